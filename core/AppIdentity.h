@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace tamberlode {
+
+inline const QString kApplicationName = QStringLiteral("TamberLode");
+inline const QString kApplicationVersion = QStringLiteral("0.3.0");
+inline const QString kOrganizationDomain = QStringLiteral("org.tamberlode");
+inline const QString kOrganizationName = QStringLiteral("TamberLode");
+
+// Sets the identity that settings and data folders derive from: application name, display
+// name (GUI only, through the callback), version, organisation domain, organisation name.
+void applyApplicationIdentity(const std::function<void()>& setDisplayName = {});
+
+} // namespace tamberlode

@@ -1,0 +1,110 @@
+#include "core/OperationLogService.h"
+
+#include "core/AppPaths.h"
+#include "core/AtomicFileWriter.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace tamberlode {
+
+namespace {
+
+// A history file we cannot read is kept under a free ".bad" name instead of being replaced
+// by the next save, so no entry the user may still want is lost.
+void moveAside(const QString& path, const QString& reason)
+{
+    QString aside = path + QStringLiteral(".bad");
+    for (int n = 2; QFile::exists(aside); ++n)
+        aside = path + QStringLiteral(".bad.%1").arg(n);
+    if (QFile::rename(path, aside))
+        qWarning().noquote() << "[OperationLogService]" << reason << "— 原文件已移至" << aside;
+    else
+        qWarning().noquote() << "[OperationLogService]" << reason << "— 无法移走原文件" << path;
+}
+
+} // namespace
+
+OperationLogService::OperationLogService()
+{
+    load();
+}
+
+QString OperationLogService::filePath()
+{
+    return appDataDir() + QStringLiteral("/operation_log.json");
+}
+
+void OperationLogService::load()
+{
+    const QString path = filePath();
+    QFile file(path);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        moveAside(path, QStringLiteral("操作日志无法读取"));
+        return;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    file.close();
+    if (!document.isArray()) {
+        moveAside(path, QStringLiteral("操作日志不是有效的 JSON 数组"));
+        return;
+    }
+    const QJsonArray entries = document.array();
+    for (const QJsonValue& entry : entries) {
+        if (entry.isObject())
+            m_records.append(OperationRecord::fromJson(entry.toObject()));
+    }
+    trimToCap();
+}
+
+void OperationLogService::save() const
+{
+    QJsonArray entries;
+    for (const OperationRecord& entry : m_records)
+        entries.append(entry.toJson());
+    AtomicFileWriter::write(filePath(), QJsonDocument(entries).toJson(QJsonDocument::Compact));
+}
+
+void OperationLogService::trimToCap()
+{
+    if (m_records.size() > kMaxRecords)
+        m_records.remove(0, m_records.size() - kMaxRecords);
+}
+
+void OperationLogService::record(const OperationRecord& entry)
+{
+    OperationRecord copy = entry;
+    if (!copy.time.isValid())
+        copy.time = QDateTime::currentDateTime();
+    m_records.append(copy);
+    trimToCap();
+    save();
+    emit recorded(copy);
+}
+
+void OperationLogService::recordSimple(const QString& category, const QString& action, const QString& target,
+                                       bool success, const QString& detail, const QString& source)
+{
+    OperationRecord entry;
+    entry.time = QDateTime::currentDateTime();
+    entry.category = category;
+    entry.action = action;
+    entry.target = target;
+    entry.success = success;
+    entry.detail = detail;
+    entry.source = source;
+    record(entry);
+}
+
+void OperationLogService::clear()
+{
+    m_records.clear();
+    save();
+    emit cleared();
+}
+
+} // namespace tamberlode

@@ -1,0 +1,178 @@
+#include "core/SettingsService.h"
+
+#include "platform/Dpapi.h"
+#include "platform/Platform.h"
+
+#include <QDebug>
+#include <QRandomGenerator>
+#include <QSettings>
+
+namespace tamberlode {
+
+namespace {
+
+const QString kIntervalKey = QStringLiteral("monitor/intervalMs");
+const QString kRingSizeKey = QStringLiteral("alert/ringBufferSize");
+const QString kCpuThresholdKey = QStringLiteral("monitor/cpuThresholdPercent");
+const QString kMemThresholdKey = QStringLiteral("monitor/memThresholdPercent");
+const QString kTokenKey = QStringLiteral("mcp/httpToken");
+const QString kThemeModeKey = QStringLiteral("ui/themeMode");
+const QString kStartMinimizedKey = QStringLiteral("app/startMinimized");
+
+// The token is a secret: it is stored under the user's key protection, behind this prefix.
+// A value without it was written in the clear by an older version and is read as it stands.
+const QString kProtectedPrefix = QStringLiteral("dpapi:");
+
+bool isValidThemeMode(const QString& mode)
+{
+    return mode == QLatin1String("light") || mode == QLatin1String("dark") || mode == QLatin1String("system");
+}
+
+QString readToken(const QSettings& store)
+{
+    const QString stored = store.value(kTokenKey).toString();
+    if (!stored.startsWith(kProtectedPrefix))
+        return stored;
+    return QString::fromUtf8(platform::Dpapi::unprotect(stored.mid(kProtectedPrefix.size()).toLatin1()));
+}
+
+void writeKey(const QString& key, const QVariant& value)
+{
+    QSettings store;
+    store.setValue(key, value);
+}
+
+} // namespace
+
+int SettingsService::clampMonitorInterval(int ms) { return qBound(500, ms, 5000); }
+int SettingsService::clampRingBufferSize(int n) { return qBound(100, n, 10000); }
+int SettingsService::clampThreshold(int pct) { return pct <= 0 ? 0 : qBound(50, pct, 100); }
+
+SettingsService::SettingsService()
+{
+    const QSettings store;
+    m_monitorIntervalMs = clampMonitorInterval(store.value(kIntervalKey, 1000).toInt());
+    m_alertRingBufferSize = clampRingBufferSize(store.value(kRingSizeKey, 1000).toInt());
+    m_cpuThresholdPercent = clampThreshold(store.value(kCpuThresholdKey, 80).toInt());
+    m_memThresholdPercent = clampThreshold(store.value(kMemThresholdKey, 90).toInt());
+    m_mcpHttpToken = readToken(store);
+    const QString mode = store.value(kThemeModeKey, QStringLiteral("light")).toString().toLower();
+    m_themeMode = isValidThemeMode(mode) ? mode : QStringLiteral("light");
+    m_startMinimized = store.value(kStartMinimizedKey, false).toBool();
+}
+
+void SettingsService::setMonitorIntervalMs(int ms)
+{
+    ms = clampMonitorInterval(ms);
+    if (ms == m_monitorIntervalMs)
+        return;
+    m_monitorIntervalMs = ms;
+    writeKey(kIntervalKey, ms);
+    emit monitorIntervalMsChanged(ms);
+}
+
+void SettingsService::setAlertRingBufferSize(int n)
+{
+    n = clampRingBufferSize(n);
+    if (n == m_alertRingBufferSize)
+        return;
+    m_alertRingBufferSize = n;
+    writeKey(kRingSizeKey, n);
+    emit alertRingBufferSizeChanged(n);
+}
+
+void SettingsService::setCpuThresholdPercent(int pct)
+{
+    pct = clampThreshold(pct);
+    if (pct == m_cpuThresholdPercent)
+        return;
+    m_cpuThresholdPercent = pct;
+    writeKey(kCpuThresholdKey, pct);
+    emit cpuThresholdPercentChanged(pct);
+}
+
+void SettingsService::setMemThresholdPercent(int pct)
+{
+    pct = clampThreshold(pct);
+    if (pct == m_memThresholdPercent)
+        return;
+    m_memThresholdPercent = pct;
+    writeKey(kMemThresholdKey, pct);
+    emit memThresholdPercentChanged(pct);
+}
+
+void SettingsService::setMcpHttpToken(const QString& token)
+{
+    if (token == m_mcpHttpToken)
+        return;
+    m_mcpHttpToken = token;
+    if (token.isEmpty()) {
+        writeKey(kTokenKey, QString());
+    } else {
+        const QByteArray sealed = platform::Dpapi::protect(token.toUtf8());
+        if (sealed.isEmpty())
+            qWarning() << "[SettingsService] MCP HTTP token 无法加密保存, 仅在本次运行中有效";
+        else
+            writeKey(kTokenKey, kProtectedPrefix + QString::fromLatin1(sealed));
+    }
+    emit mcpHttpTokenChanged(token);
+}
+
+void SettingsService::setThemeMode(const QString& mode)
+{
+    const QString normalized = mode.toLower();
+    if (!isValidThemeMode(normalized) || normalized == m_themeMode)
+        return;
+    m_themeMode = normalized;
+    writeKey(kThemeModeKey, normalized);
+    emit themeModeChanged(normalized);
+}
+
+void SettingsService::setStartMinimized(bool on)
+{
+    if (on == m_startMinimized)
+        return;
+    m_startMinimized = on;
+    writeKey(kStartMinimizedKey, on);
+    emit startMinimizedChanged(on);
+}
+
+bool SettingsService::autoStart()
+{
+    if (!m_autoStartKnown) {
+        m_autoStart = platform::isAutoStartEnabled();
+        m_autoStartKnown = true;
+    }
+    return m_autoStart;
+}
+
+ToolResult SettingsService::setAutoStart(bool on)
+{
+    const ToolResult result = platform::setAutoStart(on);
+    if (result.ok) {
+        m_autoStart = on;
+        m_autoStartKnown = true;
+        emit autoStartChanged(on);
+    }
+    return result;
+}
+
+QString SettingsService::generateToken()
+{
+    QByteArray bytes;
+    bytes.reserve(32);
+    for (int i = 0; i < 8; ++i) {
+        const quint32 draw = QRandomGenerator::system()->generate();
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.append(char((draw >> shift) & 0xff));
+    }
+    return QString::fromLatin1(bytes.toHex());
+}
+
+void SettingsService::onSystemThemeChanged(bool)
+{
+    if (m_themeMode == QLatin1String("system"))
+        emit themeModeChanged(m_themeMode);
+}
+
+} // namespace tamberlode

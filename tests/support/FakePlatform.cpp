@@ -1,0 +1,139 @@
+#include "support/FakePlatform.h"
+
+#include <QMutexLocker>
+
+namespace tamberlode::test {
+
+FakePlatform::FakePlatform()
+{
+    platform::setBackend(this);
+}
+
+FakePlatform::~FakePlatform()
+{
+    platform::setBackend(nullptr);
+}
+
+QStringList FakePlatform::calls() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_calls;
+}
+
+void FakePlatform::note(const QString& call)
+{
+    QMutexLocker lock(&m_mutex);
+    m_calls.append(call);
+}
+
+ToolResult FakePlatform::changed(const QString& call, const ToolResult& linuxAnswer)
+{
+    note(call);
+    return changeResult ? *changeResult : linuxAnswer;
+}
+
+QList<ProcessSnapshot> FakePlatform::listProcesses(QString* error)
+{
+    return processes ? *processes : LinuxBackend::listProcesses(error);
+}
+
+QList<StartupItem> FakePlatform::listRunKeyItems(QString* error)
+{
+    return runKeyItems ? *runKeyItems : LinuxBackend::listRunKeyItems(error);
+}
+
+QList<StartupItem> FakePlatform::listScheduledTasks(QString* error)
+{
+    return scheduledTasks ? *scheduledTasks : LinuxBackend::listScheduledTasks(error);
+}
+
+QList<StartupItem> FakePlatform::listShellExtensions(QString* error)
+{
+    return shellExtensions ? *shellExtensions : LinuxBackend::listShellExtensions(error);
+}
+
+QList<NetConnection> FakePlatform::listConnections(QString* error)
+{
+    return connections ? *connections : LinuxBackend::listConnections(error);
+}
+
+QList<UninstallEntry> FakePlatform::listUninstallEntries(QString* error)
+{
+    return uninstallEntries ? *uninstallEntries : LinuxBackend::listUninstallEntries(error);
+}
+
+QList<ServiceItem> FakePlatform::listServices(QString* error)
+{
+    return services ? *services : LinuxBackend::listServices(error);
+}
+
+QString FakePlatform::processCommandLine(quint32 pid)
+{
+    return commandLines.value(pid);
+}
+
+QStringList FakePlatform::serviceDependents(const QString& name)
+{
+    return dependents.value(name);
+}
+
+QStringList FakePlatform::serviceDependencies(const QString& name)
+{
+    return dependencies.value(name);
+}
+
+int FakePlatform::verifySignature(const QString& path)
+{
+    note(QStringLiteral("verifySignature:") + path);
+    return signatureStatuses.value(path, SignatureStatus::Unknown);
+}
+
+QString FakePlatform::signatureSigner(const QString& path)
+{
+    return signers.value(path);
+}
+
+void FakePlatform::sampleSystemMetrics(SystemMetrics& sample)
+{
+    sample = metrics.value_or(SystemMetrics{});
+}
+
+void FakePlatform::sampleCommitCharge(SystemMetrics& sample)
+{
+    sample = metrics.value_or(SystemMetrics{});
+}
+
+ToolResult FakePlatform::setStartupEnabled(int scope, const QString& name, bool enabled)
+{
+    return changed(QStringLiteral("setStartupEnabled:%1:%2:%3").arg(scope).arg(name).arg(enabled),
+                   LinuxBackend::setStartupEnabled(scope, name, enabled));
+}
+
+ToolResult FakePlatform::launchUninstaller(const UninstallEntry& entry)
+{
+    return changed(QStringLiteral("launchUninstaller:") + entry.keyName, LinuxBackend::launchUninstaller(entry));
+}
+
+ToolResult FakePlatform::startService(const QString& name)
+{
+    return changed(QStringLiteral("startService:") + name, LinuxBackend::startService(name));
+}
+
+ToolResult FakePlatform::stopService(const QString& name)
+{
+    return changed(QStringLiteral("stopService:") + name, LinuxBackend::stopService(name));
+}
+
+ToolResult FakePlatform::setServiceStartType(const QString& name, ServiceStartType type)
+{
+    return changed(QStringLiteral("setServiceStartType:%1:%2").arg(name).arg(int(type)),
+                   LinuxBackend::setServiceStartType(name, type));
+}
+
+ToolResult FakePlatform::moveToRecycleBin(const QStringList& paths)
+{
+    return changed(QStringLiteral("moveToRecycleBin:") + paths.join(QLatin1Char('|')),
+                   LinuxBackend::moveToRecycleBin(paths));
+}
+
+} // namespace tamberlode::test

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/linux/LinuxBackend.h"
+
+#include <QHash>
+#include <QMutex>
+#include <optional>
+
+namespace tamberlode::test {
+
+// The platform test double: answers like the Linux back-end except where a test set a
+// fixture. Constructing it installs it as the process-wide back-end; destroying it restores
+// the built-in one.
+class FakePlatform : public platform::LinuxBackend {
+public:
+    FakePlatform();
+    ~FakePlatform() override;
+
+    // Fixtures; an unset list keeps the Linux answer (empty list with its failure text).
+    std::optional<QList<ProcessSnapshot>> processes;
+    std::optional<QList<StartupItem>> runKeyItems;
+    std::optional<QList<StartupItem>> scheduledTasks;
+    std::optional<QList<StartupItem>> shellExtensions;
+    std::optional<QList<NetConnection>> connections;
+    std::optional<QList<UninstallEntry>> uninstallEntries;
+    std::optional<QList<ServiceItem>> services;
+    QHash<quint32, QString> commandLines;
+    QHash<QString, QStringList> dependents;
+    QHash<QString, QStringList> dependencies;
+    QHash<QString, int> signatureStatuses;
+    QHash<QString, QString> signers;
+    std::optional<SystemMetrics> metrics;
+    std::optional<ToolResult> changeResult; // answer of every changing operation when set
+
+    // What the code under test asked for, in order ("startService:Spooler", ...).
+    QStringList calls() const;
+
+    QList<ProcessSnapshot> listProcesses(QString* error) override;
+    QList<StartupItem> listRunKeyItems(QString* error) override;
+    QList<StartupItem> listScheduledTasks(QString* error) override;
+    QList<StartupItem> listShellExtensions(QString* error) override;
+    QList<NetConnection> listConnections(QString* error) override;
+    QList<UninstallEntry> listUninstallEntries(QString* error) override;
+    QList<ServiceItem> listServices(QString* error) override;
+    QString processCommandLine(quint32 pid) override;
+    QStringList serviceDependents(const QString& name) override;
+    QStringList serviceDependencies(const QString& name) override;
+    int verifySignature(const QString& path) override;
+    QString signatureSigner(const QString& path) override;
+    void sampleSystemMetrics(SystemMetrics& sample) override;
+    void sampleCommitCharge(SystemMetrics& sample) override;
+
+    ToolResult setStartupEnabled(int scope, const QString& name, bool enabled) override;
+    ToolResult launchUninstaller(const UninstallEntry& entry) override;
+    ToolResult startService(const QString& name) override;
+    ToolResult stopService(const QString& name) override;
+    ToolResult setServiceStartType(const QString& name, ServiceStartType type) override;
+    ToolResult moveToRecycleBin(const QStringList& paths) override;
+
+private:
+    void note(const QString& call);
+    ToolResult changed(const QString& call, const ToolResult& linuxAnswer);
+
+    mutable QMutex m_mutex;
+    QStringList m_calls;
+};
+
+} // namespace tamberlode::test

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/AppIdentity.h"
+#include "core/records/SystemRecords.h"
+#include "support/TestSandbox.h"
+
+#include <QTest>
+
+// Like QTEST_GUILESS_MAIN, but inside a sandbox and with the program's identity, so the
+// code under test finds its settings and data where the program would.
+#define TAMBERLODE_TEST_MAIN(TestClass)                                                                               \
+    int main(int argc, char** argv)                                                                                   \
+    {                                                                                                                 \
+        tamberlode::test::TestSandbox sandbox;                                                                        \
+        QCoreApplication app(argc, argv);                                                                             \
+        tamberlode::applyApplicationIdentity();                                                                       \
+        tamberlode::registerSystemRecordMetaTypes();                                                                  \
+        TestClass test;                                                                                               \
+        return QTest::qExec(&test, argc, argv);                                                                       \
+    }

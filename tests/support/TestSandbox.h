@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+namespace tamberlode::test {
+
+// Points HOME, the XDG folders and XDG_RUNTIME_DIR (0700) at a fresh temporary folder, so
+// settings, data files, keys and sockets of a test never touch the real user's. Create it
+// before the application object and before the first QSettings.
+class TestSandbox {
+public:
+    TestSandbox();
+    ~TestSandbox();
+
+    QString root() const { return m_dir.path(); }
+    QString home() const;
+    static TestSandbox* current();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace tamberlode::test
