@@ -5,6 +5,7 @@
 #include "services/NetMonitorService.h"
 #include "services/ProcessService.h"
 #include "services/ServiceManagerService.h"
+#include "services/SignatureService.h"
 #include "services/StartupService.h"
 #include "services/UninstallService.h"
 
@@ -85,6 +86,17 @@ QStringList ServiceManagerService::platformDependents(const QString& name)
 QStringList ServiceManagerService::platformDependencies(const QString& name)
 {
     return backend().serviceDependencies(name);
+}
+
+// Called from pool threads: the back-end's verifier is reentrant.
+int SignatureService::platformVerify(const QString& path)
+{
+    return backend().verifySignature(path);
+}
+
+QString SignatureService::platformSigner(const QString& path)
+{
+    return backend().signatureSigner(path);
 }
 
 } // namespace tamberlode

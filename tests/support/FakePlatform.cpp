@@ -92,6 +92,7 @@ int FakePlatform::verifySignature(const QString& path)
 
 QString FakePlatform::signatureSigner(const QString& path)
 {
+    note(QStringLiteral("signatureSigner:") + path);
     return signers.value(path);
 }
 
