@@ -10,20 +10,20 @@ ActionManager::ActionManager(QObject* parent)
 {
 }
 
-QAction* ActionManager::registerAction(const ActionSpec& spec)
+QAction* ActionManager::registerAction(const ActionSpec& command)
 {
-    if (QAction* existing = m_actions.value(spec.id)) {
-        qWarning() << "ActionManager: id" << spec.id << "已注册,返回已有 QAction";
+    if (QAction* existing = m_actions.value(command.id)) {
+        qWarning() << "ActionManager: id" << command.id << "已注册,返回已有 QAction";
         return existing;
     }
-    auto* created = new QAction(spec.icon, spec.text, this);
-    created->setToolTip(spec.description.isEmpty() ? spec.text : spec.description);
-    if (!spec.shortcut.isEmpty())
-        created->setShortcut(spec.shortcut);
-    created->setProperty("tamberCategory", spec.category);
-    created->setProperty("tamberActionId", spec.id);
-    m_actions.insert(spec.id, created);
-    emit actionRegistered(spec.id);
+    auto* created = new QAction(command.icon, command.text, this);
+    created->setToolTip(command.description.isEmpty() ? command.text : command.description);
+    if (!command.shortcut.isEmpty())
+        created->setShortcut(command.shortcut);
+    created->setProperty("tamberCategory", command.category);
+    created->setProperty("tamberActionId", command.id);
+    m_actions.insert(command.id, created);
+    emit actionRegistered(command.id);
     return created;
 }
 

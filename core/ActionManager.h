@@ -33,7 +33,7 @@ public:
     QString name() const override { return QStringLiteral("ActionManager"); }
 
     // An id registered before keeps its first action; the returned action is never null.
-    QAction* registerAction(const ActionSpec& spec);
+    QAction* registerAction(const ActionSpec& command);
     QAction* action(const QString& id) const;
     QList<QAction*> actions() const;
     // Sets the shortcut and returns the other actions already using it; it does not resolve

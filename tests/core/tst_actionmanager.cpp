@@ -9,16 +9,16 @@ using namespace tamberlode;
 
 namespace {
 
-ActionSpec spec(const QString& id, const QString& text, const QKeySequence& shortcut = {},
-                const QString& description = {})
+ActionSpec command(const QString& id, const QString& text, const QKeySequence& shortcut = {},
+                   const QString& description = {})
 {
-    ActionSpec s;
-    s.id = id;
-    s.text = text;
-    s.description = description;
-    s.shortcut = shortcut;
-    s.category = QStringLiteral("窗口");
-    return s;
+    ActionSpec c;
+    c.id = id;
+    c.text = text;
+    c.description = description;
+    c.shortcut = shortcut;
+    c.category = QStringLiteral("窗口");
+    return c;
 }
 
 QStringList sorted(QStringList ids)
@@ -39,8 +39,8 @@ private slots:
         auto* manager = new ActionManager(&window);
         QCOMPARE(manager->name(), QStringLiteral("ActionManager"));
         QSignalSpy registered(manager, &ActionManager::actionRegistered);
-        QAction* quit = manager->registerAction(spec("app.quit", "退出", QKeySequence("Ctrl+Q"), "退出程序"));
-        QAction* settings = manager->registerAction(spec("app.open-settings", "设置"));
+        QAction* quit = manager->registerAction(command("app.quit", "退出", QKeySequence("Ctrl+Q"), "退出程序"));
+        QAction* settings = manager->registerAction(command("app.open-settings", "设置"));
         QVERIFY(quit && settings);
         QCOMPARE(quit->parent(), manager);
         QCOMPARE(quit->toolTip(), QStringLiteral("退出程序"));
@@ -59,10 +59,10 @@ private slots:
     void duplicateIdKeepsTheFirstAction()
     {
         ActionManager manager(nullptr);
-        QAction* first = manager.registerAction(spec("app.quit", "退出", QKeySequence("Ctrl+Q")));
+        QAction* first = manager.registerAction(command("app.quit", "退出", QKeySequence("Ctrl+Q")));
         QSignalSpy registered(&manager, &ActionManager::actionRegistered);
         test::MessageRecorder recorder;
-        QAction* second = manager.registerAction(spec("app.quit", "离开", QKeySequence("Ctrl+W")));
+        QAction* second = manager.registerAction(command("app.quit", "离开", QKeySequence("Ctrl+W")));
         QCOMPARE(second, first);
         QCOMPARE(first->text(), QStringLiteral("退出"));
         QCOMPARE(first->shortcut(), QKeySequence("Ctrl+Q"));
@@ -74,9 +74,9 @@ private slots:
     void setShortcutReportsOtherUsers()
     {
         ActionManager manager(nullptr);
-        manager.registerAction(spec("app.quit", "退出", QKeySequence("Ctrl+Q")));
-        manager.registerAction(spec("app.toggle-window", "显示/隐藏", QKeySequence("Ctrl+Q")));
-        manager.registerAction(spec("app.command-bar", "命令", QKeySequence("Ctrl+K")));
+        manager.registerAction(command("app.quit", "退出", QKeySequence("Ctrl+Q")));
+        manager.registerAction(command("app.toggle-window", "显示/隐藏", QKeySequence("Ctrl+Q")));
+        manager.registerAction(command("app.command-bar", "命令", QKeySequence("Ctrl+K")));
         QSignalSpy changed(&manager, &ActionManager::shortcutChanged);
 
         // Its own sequence again: not a conflict with itself, but with the other user.
@@ -100,7 +100,7 @@ private slots:
     void setShortcutOfUnknownIdChangesNothing()
     {
         ActionManager manager(nullptr);
-        manager.registerAction(spec("app.quit", "退出", QKeySequence("Ctrl+Q")));
+        manager.registerAction(command("app.quit", "退出", QKeySequence("Ctrl+Q")));
         QSignalSpy changed(&manager, &ActionManager::shortcutChanged);
         test::MessageRecorder recorder;
         QCOMPARE(manager.setShortcut("app.none", QKeySequence("Ctrl+Q")), QStringList());
