@@ -56,6 +56,7 @@ public:
     ToolResult startService(const QString& name) override;
     ToolResult stopService(const QString& name) override;
     ToolResult setServiceStartType(const QString& name, ServiceStartType type) override;
+    ToolResult setServiceFlag(const QString& name, bool on) override;
     ToolResult moveToRecycleBin(const QStringList& paths) override;
     QList<EnvironmentVariable> listEnvironmentVariables(EnvScope scope) override;
     bool writeEnvironmentVariable(EnvScope scope, const QString& name, const QString& value,
