@@ -28,6 +28,8 @@ TestSandbox::TestSandbox()
     const QString runtime = root() + QStringLiteral("/runtime");
     pointAt("XDG_RUNTIME_DIR", runtime);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // Local sockets of a plain name live in the temporary folder.
+    pointAt("TMPDIR", root() + QStringLiteral("/tmp"));
     activeSandbox = this;
 }
 
