@@ -32,6 +32,7 @@ public:
     std::optional<SystemMetrics> metrics;
     std::optional<ToolResult> changeResult; // answer of every changing operation when set
     std::optional<bool> systemDarkMode;
+    QHash<EnvScope, QList<EnvironmentVariable>> environmentVariables;
 
     // What the code under test asked for, in order ("startService:Spooler", ...).
     QStringList calls() const;
@@ -58,6 +59,11 @@ public:
     ToolResult stopService(const QString& name) override;
     ToolResult setServiceStartType(const QString& name, ServiceStartType type) override;
     ToolResult moveToRecycleBin(const QStringList& paths) override;
+    QList<EnvironmentVariable> listEnvironmentVariables(EnvScope scope) override;
+    bool writeEnvironmentVariable(EnvScope scope, const QString& name, const QString& value,
+                                  bool expandable) override;
+    bool deleteEnvironmentVariable(EnvScope scope, const QString& name) override;
+    void broadcastEnvironmentChange() override;
 
 private:
     void note(const QString& call);
