@@ -1,5 +1,8 @@
 #include "mcp/McpToolSupport.h"
 
+#include "mcp/ConsentClient.h"
+
+#include <QJsonArray>
 #include <QVariant>
 
 #include <stdexcept>
@@ -35,6 +38,26 @@ quint16 portArgument(const QJsonObject& arguments)
 QString textArgument(const QJsonObject& arguments, const QString& key)
 {
     return arguments.value(key).toString();
+}
+
+void requireConsent(const ConsentRequest& request)
+{
+    const ConsentReply reply = requestConsent(request);
+    if (!reply.granted)
+        fail(reply.message.isEmpty() ? QStringLiteral("用户未授权此操作") : reply.message);
+}
+
+bool flagArgument(const QJsonObject& arguments, const QString& key)
+{
+    return arguments.value(key).toBool();
+}
+
+QStringList textListArgument(const QJsonObject& arguments, const QString& key)
+{
+    QStringList texts;
+    for (const QJsonValue& element : arguments.value(key).toArray())
+        texts.append(element.toString());
+    return texts;
 }
 
 } // namespace tamberlode::mcptool

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "mcp/ConsentRequest.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // What every tool handler shares: lenient argument readers, the fixed failure texts of the
 // common arguments, and how a handler fails.
@@ -22,6 +25,17 @@ quint16 portArgument(const QJsonObject& arguments);
 
 // The value's text when it is a string, else empty; not trimmed.
 QString textArgument(const QJsonObject& arguments, const QString& key);
+
+// The value when it is a JSON boolean, else false.
+bool flagArgument(const QJsonObject& arguments, const QString& key);
+
+// The elements of an array value as texts, a non-string element as an empty text; anything
+// other than an array reads as an empty list.
+QStringList textListArgument(const QJsonObject& arguments, const QString& key);
+
+// Asks the user at the GUI (blocking); a refusal ends the handler with the reply's message,
+// or a fixed text when the reply carries none.
+void requireConsent(const ConsentRequest& request);
 
 // An empty list from a list service whose last error is set is a failure with that text;
 // an empty list without an error is a valid, empty result.

@@ -1,6 +1,7 @@
 #include "mcp/ToolRegistry.h"
 
 #include "mcp/McpServer.h"
+#include "mcp/tools/FileTools.h"
 #include "mcp/tools/ProcessTools.h"
 #include "mcp/tools/SystemInfoTools.h"
 
@@ -114,17 +115,17 @@ QList<ToolDefinition> toolDefinitions()
          objectSchema({{"root_path", textProperty(QStringLiteral("扫描根目录 (绝对路径). 默认为用户 Home 目录"))},
                        {"min_size_bytes", integerProperty(QStringLiteral("最小文件大小 (字节). 默认 50MB = 52428800"), 52428800)},
                        {"max_results", integerProperty(QStringLiteral("返回的 top N 数量. 默认 50"), 50)}}),
-         {}},
+         toolFindLargeFiles},
         {"scan_junk",
          QStringLiteral("扫描可清理的磁盘垃圾 (只读) — 约 30 个分类, 按 group 分三组: system(临时/日志/转储/缩略图/更新缓存等), browser(Chrome/Edge/Firefox 缓存), devtools(npm/pip/gradle/cargo/uv/JetBrains/Maven 等开发缓存, 开发机大头)。每项返回 group/safety/可释放空间/文件数/代表性路径。safety=safe 绝对安全删, safety=caution 删后有副作用(更新需重下/索引重建/依赖重下)。清理用 clean_junk 传回这里拿到的 category_id; browser 类清理前需关闭对应浏览器。"),
          noArguments(),
-         {}},
+         toolScanJunk},
         {"verify_signatures",
          QStringLiteral("对 exe 文件做 Windows Authenticode 数字签名验证 (只读)。传 paths 数组验指定文件; 不传则验当前全部进程的 exe (去重)。返回每个的签名状态 (已签名/签名无效/未签名/未知) + 汇总计数。用于排查可疑进程 (未签名/签名无效的 exe 风险高)。首次验签每文件 ~50-300ms, 缓存命中秒回 (结果跨会话持久化, mtime 未变直接复用); 验全部进程可能耗时数十秒。排查可疑进程时建议传 only_suspicious=true, 输出只留非已签名条目, 极大省 token。"),
          objectSchema({{"paths", textListProperty(QStringLiteral("要验签的 exe 绝对路径数组. 留空 = 验当前全部进程的 exe"))},
                        {"only_suspicious", flagProperty(QStringLiteral("默认 false. true = results[] 仅返回非'已签名'条目 (签名无效/未签名/未知), 计数仍含全部. 排查可疑进程时省 token"))},
                        {"include_signer", flagProperty(QStringLiteral("默认 false. true = 对有签名条目额外返回 signer 字段(签名者证书主体名, 如 'Microsoft Corporation'). 区分微软官方 vs 第三方厂商; 每个有签名文件多一次读盘, 慎对全量进程开启"))}}),
-         {}},
+         toolVerifySignatures},
         {"get_app_info",
          QStringLiteral("返回 TamberLode 自身的元信息 — 版本, 平台, Qt 版本, 数据目录. AI client 初次握手后建议先调一次, 用于了解可用能力上下文"),
          noArguments(),
@@ -167,13 +168,13 @@ QList<ToolDefinition> toolDefinitions()
          objectSchema({{"path", textProperty(QStringLiteral("要解锁的文件或文件夹绝对路径"))},
                        {"reason", textProperty(QStringLiteral("解锁该文件的理由, 会展示在用户授权弹窗中"))}},
                       {"path"}),
-         {}},
+         toolUnlockFile},
         {"clean_junk",
          QStringLiteral("清理指定分类的磁盘垃圾 — 把它们的内容移到回收站 (可恢复)。⚠ 写操作 — 执行前会在 TamberLode 主程序弹窗请求用户授权, 用户拒绝或主程序未运行则不执行 (返回 isError)。先用 scan_junk 拿 category_id, 再传 category_ids[] 调本 tool。对 safety=caution 的分类(windows_update/prefetch)建议先向用户说明副作用。"),
          objectSchema({{"category_ids", textListProperty(QStringLiteral("要清理的分类 id 数组 (来自 scan_junk 的 category_id), 如 [\"user_temp\",\"crash_dumps\"]"))},
                        {"reason", textProperty(QStringLiteral("清理这些垃圾的理由, 会展示在用户授权弹窗中"))}},
                       {"category_ids"}),
-         {}},
+         toolCleanJunk},
         {"start_service",
          QStringLiteral("启动一个已停止的 Windows 服务 (StartServiceW)。⚠ 写操作 — 执行前在 TamberLode 主程序弹窗请求授权, 需管理员权限。已运行则直接返回。用 list_services 拿 name 后再调。"),
          objectSchema({{"name", textProperty(QStringLiteral("服务键名 (非显示名), 来自 list_services"))},

@@ -41,9 +41,9 @@ QJsonObject toolCall(int id, const QString& name, const QJsonObject& arguments)
                        {"params", QJsonObject{{"name", name}, {"arguments", arguments}}}};
 }
 
-// The tools whose handlers come with the file-tool family; until then they are not offered.
-const QSet<QString> kUnlistedTools{"find_large_files", "scan_junk", "verify_signatures", "unlock_file", "clean_junk",
-                                   "list_processes", "list_startup_items", "list_network_connections",
+// The tools whose handlers come with the process, list and service tool families; until then
+// they are not offered.
+const QSet<QString> kUnlistedTools{"list_processes", "list_startup_items", "list_network_connections",
                                    "find_process_by_port", "list_uninstall_entries", "list_services",
                                    "get_process_tree", "kill_process", "kill_by_port", "set_startup_item_enabled",
                                    "start_service", "stop_service", "set_service_start_type"};

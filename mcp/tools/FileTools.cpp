@@ -1,0 +1,500 @@
+#include "mcp/tools/FileTools.h"
+
+#include "core/records/SignatureStatus.h"
+#include "mcp/McpToolSupport.h"
+#include "platform/Platform.h"
+#include "scanners/JunkCategories.h"
+#include "scanners/JunkMeasurement.h"
+#include "services/FileUnlockService.h"
+#include "services/ProcessService.h"
+#include "services/SignatureService.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QSet>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace tamberlode {
+
+using namespace mcptool;
+
+namespace {
+
+constexpr qint64 kDefaultMinSizeBytes = 52428800;
+constexpr int kDefaultMaxResults = 50;
+// How far the candidate buffer may grow past the limit before it is trimmed.
+constexpr int kTrimSlack = 200;
+constexpr int kLargeFileProgressEvery = 500;
+constexpr int kSignatureProgressEvery = 20;
+constexpr int kSamplePathCount = 5;
+constexpr double kBytesPerMiB = 1048576.0;
+
+// A megabyte figure as clients read it: one decimal.
+double megabytes(qint64 bytes)
+{
+    return QString::number(double(bytes) / kBytesPerMiB, 'f', 1).toDouble();
+}
+
+QString slashed(QString path)
+{
+    return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+// --- find_large_files ---
+
+struct LargeFile {
+    qint64 size = 0;
+    QString path;
+};
+
+bool largerFirst(const LargeFile& a, const LargeFile& b)
+{
+    return a.size > b.size;
+}
+
+QString rootArgument(const QJsonObject& arguments)
+{
+    const QJsonValue root = arguments.value(QLatin1String("root_path"));
+    return root.isString() ? root.toString() : QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+}
+
+qint64 minSizeArgument(const QJsonObject& arguments)
+{
+    const qint64 minSize = integerArgument(arguments, QStringLiteral("min_size_bytes"));
+    return minSize > 0 ? minSize : kDefaultMinSizeBytes;
+}
+
+// Negative limits mean no results, and the limit plus the trim slack must stay a valid size.
+int maxResultsArgument(const QJsonObject& arguments)
+{
+    const int limit = arguments.value(QLatin1String("max_results")).toInt(kDefaultMaxResults);
+    return std::clamp(limit, 0, std::numeric_limits<int>::max() - kTrimSlack);
+}
+
+void keepLargest(std::vector<LargeFile>& files, int limit)
+{
+    if (files.size() <= size_t(limit))
+        return;
+    std::nth_element(files.begin(), files.begin() + limit, files.end(), largerFirst);
+    files.resize(size_t(limit));
+}
+
+// Visits every non-folder entry below `root`. Folders reached through a link or a junction are
+// not entered: they may lead anywhere, up to a loop back into the tree.
+template <typename Visit>
+void walkFilesBelow(const QString& root, Visit visit)
+{
+    QStringList pending{root};
+    while (!pending.isEmpty()) {
+        QDirIterator it(pending.takeLast(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        while (it.hasNext()) {
+            it.next();
+            const QFileInfo entry = it.fileInfo();
+            if (!entry.isDir())
+                visit(entry);
+            else if (!entry.isSymbolicLink() && !entry.isJunction())
+                pending.append(entry.filePath());
+        }
+    }
+}
+
+QJsonArray largeFileEntries(const std::vector<LargeFile>& files)
+{
+    QJsonArray entries;
+    for (const LargeFile& file : files)
+        entries.append(QJsonObject{{"path", file.path}, {"size_bytes", file.size}, {"size_mb", megabytes(file.size)}});
+    return entries;
+}
+
+// --- scan_junk and clean_junk ---
+
+QString groupName(qint32 group)
+{
+    switch (group) {
+    case JunkGroupSystem: return QStringLiteral("system");
+    case JunkGroupBrowser: return QStringLiteral("browser");
+    default: return QStringLiteral("devtools");
+    }
+}
+
+QString safetyName(qint32 safety)
+{
+    return safety == JunkSafetySafe ? QStringLiteral("safe") : QStringLiteral("caution");
+}
+
+bool holdsFiles(const JunkItem& item)
+{
+    return item.fileCount != 0 && !item.samplePaths.isEmpty();
+}
+
+QJsonObject scannedEntry(const JunkItem& item)
+{
+    return QJsonObject{
+        {"category_id", item.id},
+        {"category_name", item.name},
+        {"group", groupName(item.group)},
+        {"description", item.description},
+        {"safety", safetyName(item.safety)},
+        {"size_bytes", item.sizeBytes},
+        {"size_mb", megabytes(item.sizeBytes)},
+        {"file_count", item.fileCount},
+        {"sample_paths", QJsonArray::fromStringList(item.samplePaths.mid(0, kSamplePathCount))},
+    };
+}
+
+QString sizeText(qint64 bytes)
+{
+    if (bytes <= 0)
+        return QStringLiteral("0 MB");
+    const double mb = double(bytes) / kBytesPerMiB;
+    if (mb < 100)
+        return QString::number(mb, 'f', 1) + QStringLiteral(" MB");
+    if (mb < 1024)
+        return QString::number(mb, 'f', 0) + QStringLiteral(" MB");
+    return QString::number(mb / 1024, 'f', 2) + QStringLiteral(" GB");
+}
+
+QSet<QString> wantedCategoryIds(const QJsonObject& arguments)
+{
+    const QStringList ids = textListArgument(arguments, QStringLiteral("category_ids"));
+    if (ids.isEmpty())
+        fail(QStringLiteral("参数 category_ids 不能为空 — 先用 scan_junk 拿 category_id"));
+    QSet<QString> wanted;
+    for (const QString& id : ids) {
+        const QString trimmed = id.trimmed();
+        if (!trimmed.isEmpty())
+            wanted.insert(trimmed);
+    }
+    return wanted;
+}
+
+// What a clean of the wanted categories will move, measured before the user is asked.
+struct CleanPlan {
+    QList<JunkCategory> categories; // the ones to clean, each with the paths below
+    QList<QStringList> paths;
+    qint64 bytes = 0;
+    qint64 fileCount = 0;
+    QJsonArray entries;
+    QJsonArray skipped;
+    QStringList summaryLines;
+
+    bool isEmpty() const { return categories.isEmpty(); }
+};
+
+void addToPlan(CleanPlan& plan, const JunkCategory& category, const JunkItem& item)
+{
+    plan.categories.append(category);
+    plan.paths.append(item.samplePaths);
+    plan.bytes += item.sizeBytes;
+    plan.fileCount += item.fileCount;
+    plan.entries.append(QJsonObject{{"category_id", item.id},
+                                    {"category_name", item.name},
+                                    {"size_bytes", item.sizeBytes},
+                                    {"file_count", item.fileCount}});
+    plan.summaryLines.append(QStringLiteral("  - %1 (%2, %3 项)")
+                                 .arg(item.name, sizeText(item.sizeBytes), QString::number(item.fileCount)));
+}
+
+CleanPlan planClean(const QSet<QString>& wanted)
+{
+    CleanPlan plan;
+    for (const JunkCategory& category : junkCategories()) {
+        if (!wanted.contains(category.id))
+            continue;
+        const QStringList blockers = junkRunningBlockers(category.blockingProcesses);
+        if (!blockers.isEmpty()) {
+            plan.skipped.append(QJsonObject{
+                {"category_id", category.id},
+                {"reason", QStringLiteral("进程运行中, 请先关闭: %1").arg(blockers.join(QStringLiteral(", ")))}});
+            continue;
+        }
+        const JunkItem item = measureJunkCategory(category);
+        if (holdsFiles(item))
+            addToPlan(plan, category, item);
+    }
+    return plan;
+}
+
+QJsonObject nothingCleaned(const CleanPlan& plan)
+{
+    const QString note = plan.skipped.isEmpty()
+        ? QStringLiteral("匹配的分类当前无可清理内容 (可能已清理过, 或 category_id 无效 — 用 scan_junk 确认有效 id)")
+        : QStringLiteral("所有匹配分类都因进程运行中被跳过, 请先关闭对应程序再试");
+    return QJsonObject{{"cleaned", false}, {"skipped", plan.skipped}, {"note", note}};
+}
+
+ConsentRequest cleanConsent(const CleanPlan& plan, const QString& reason)
+{
+    const QString summary = QStringLiteral("AI 请求清理 %1 类垃圾 (共 %2 个文件, 约 %3 MB) 到回收站")
+                                .arg(QString::number(plan.categories.size()), QString::number(plan.fileCount),
+                                     QString::number(double(plan.bytes) / kBytesPerMiB, 'f', 1));
+    const QString detail = QStringLiteral("将移到回收站 (可从回收站恢复) 的分类:\n%1").arg(plan.summaryLines.join('\n'));
+    return {QStringLiteral("clean_junk"), QStringLiteral("清理磁盘垃圾"), summary, detail, reason};
+}
+
+// The disk may have changed while the user decided: each path is checked again against its
+// category's folders, and a path that no longer lies inside them (or is gone) is not moved.
+QStringList confirmedPaths(const CleanPlan& plan)
+{
+    QStringList confirmed;
+    QSet<QString> taken;
+    for (qsizetype i = 0; i < plan.categories.size(); ++i) {
+        for (const QString& path : plan.paths.at(i)) {
+            if (taken.contains(path))
+                continue;
+            if (!isInsideJunkBase(path, plan.categories.at(i))) {
+                qWarning().noquote() << "[FileTools] 不再位于垃圾分类目录内, 未移动:" << path;
+                continue;
+            }
+            taken.insert(path);
+            confirmed.append(path);
+        }
+    }
+    return confirmed;
+}
+
+// --- verify_signatures ---
+
+QStringList pathsToVerify(const QJsonObject& arguments)
+{
+    QStringList candidates = textListArgument(arguments, QStringLiteral("paths"));
+    if (candidates.isEmpty()) {
+        for (const ProcessSnapshot& process : ProcessService::instance().listProcesses())
+            candidates.append(process.exePath);
+    }
+    QStringList paths;
+    QSet<QString> taken;
+    for (const QString& path : std::as_const(candidates)) {
+        if (path.isEmpty() || taken.contains(path))
+            continue;
+        taken.insert(path);
+        paths.append(path);
+    }
+    return paths;
+}
+
+struct SignatureCounts {
+    int trusted = 0;
+    int untrusted = 0;
+    int unsignedCount = 0;
+    int unknown = 0;
+
+    void add(int status)
+    {
+        switch (status) {
+        case SignatureStatus::Signed: ++trusted; break;
+        case SignatureStatus::Invalid: ++untrusted; break;
+        case SignatureStatus::Unsigned: ++unsignedCount; break;
+        default: ++unknown; break;
+        }
+    }
+};
+
+// The labels clients read: a value outside the known ones is answered as an empty text.
+QString signatureLabel(int status)
+{
+    return status >= SignatureStatus::NotQueried && status <= SignatureStatus::Unknown ? signatureStatusLabel(status)
+                                                                                        : QString();
+}
+
+// --- unlock_file ---
+
+QString processLine(const ProcessInfo& process)
+{
+    return process.name.isEmpty() ? QStringLiteral("PID %1").arg(process.pid)
+                                   : QStringLiteral("%1 (PID %2)").arg(process.name, QString::number(process.pid));
+}
+
+ConsentRequest unlockConsent(const QString& nativePath, const QList<ProcessInfo>& processes, const QString& reason)
+{
+    QStringList lines;
+    for (const ProcessInfo& process : processes)
+        lines.append(processLine(process));
+    const QString summary = QStringLiteral("AI 请求解锁文件「%1」").arg(QFileInfo(nativePath).fileName());
+    const QString detail = QStringLiteral("路径: %1\n将关闭以下 %2 个占用进程的句柄:\n  - %3")
+                               .arg(nativePath, QString::number(processes.size()), lines.join(QStringLiteral("\n  - ")));
+    return {QStringLiteral("unlock_file"), QStringLiteral("解锁文件"), summary, detail, reason};
+}
+
+QJsonArray closedProcessEntries(const QList<ProcessInfo>& processes)
+{
+    QJsonArray entries;
+    for (const ProcessInfo& process : processes)
+        entries.append(QJsonObject{{"pid", process.pid}, {"app_name", process.name}, {"exe_path", process.path}});
+    return entries;
+}
+
+} // namespace
+
+QJsonObject toolFindLargeFiles(const QJsonObject& arguments, const McpProgressCallback& progress)
+{
+    const QString root = rootArgument(arguments);
+    const qint64 minSize = minSizeArgument(arguments);
+    const int limit = maxResultsArgument(arguments);
+    if (!QFileInfo(root).isDir())
+        fail(QStringLiteral("路径不存在: %1").arg(root));
+
+    std::vector<LargeFile> candidates;
+    qint64 scanned = 0;
+    walkFilesBelow(root, [&](const QFileInfo& file) {
+        ++scanned;
+        const QString path = slashed(file.absoluteFilePath());
+        if (file.size() >= minSize) {
+            candidates.push_back({file.size(), path});
+            if (candidates.size() >= size_t(limit) + kTrimSlack)
+                keepLargest(candidates, limit);
+        }
+        if (progress && scanned % kLargeFileProgressEvery == 0)
+            progress(QJsonObject{{"scanned_files", scanned},
+                                 {"current_hits", qint64(candidates.size())},
+                                 {"current_path", path}});
+    });
+    keepLargest(candidates, limit);
+    std::sort(candidates.begin(), candidates.end(), largerFirst);
+
+    return QJsonObject{
+        {"scanned_files", scanned},
+        {"hit_count", qint64(candidates.size())},
+        {"root_path", root},
+        {"min_size_bytes", minSize},
+        {"files", largeFileEntries(candidates)},
+    };
+}
+
+QJsonObject toolScanJunk(const QJsonObject&, const McpProgressCallback& progress)
+{
+    const QList<JunkCategory> table = junkCategories();
+    QJsonArray entries;
+    qint64 totalBytes = 0;
+    qint64 totalFiles = 0;
+    for (qsizetype i = 0; i < table.size(); ++i) {
+        if (progress)
+            progress(QJsonObject{{"scanning_category", table.at(i).name}, {"index", i + 1}, {"total", table.size()}});
+        const JunkItem item = measureJunkCategory(table.at(i));
+        if (!holdsFiles(item))
+            continue;
+        totalBytes += item.sizeBytes;
+        totalFiles += item.fileCount;
+        entries.append(scannedEntry(item));
+    }
+    return QJsonObject{
+        {"category_count", entries.size()},
+        {"total_size_bytes", totalBytes},
+        {"total_size_mb", megabytes(totalBytes)},
+        {"total_file_count", totalFiles},
+        {"categories", entries},
+        {"note",
+         QStringLiteral("清理用 clean_junk 传 category_ids[]; 那是写操作, 执行前会在 TamberLode 主程序弹窗请求授权。"
+                        "safety=caution 的分类(更新缓存/Prefetch)建议先向用户说明副作用再清。")},
+    };
+}
+
+QJsonObject toolCleanJunk(const QJsonObject& arguments, const McpProgressCallback&)
+{
+    const CleanPlan plan = planClean(wantedCategoryIds(arguments));
+    if (plan.isEmpty())
+        return nothingCleaned(plan);
+
+    requireConsent(cleanConsent(plan, textArgument(arguments, QStringLiteral("reason"))));
+
+    const QStringList paths = confirmedPaths(plan);
+    if (paths.isEmpty())
+        return nothingCleaned(plan);
+    const ToolResult moved = platform::moveToRecycleBin(paths);
+    if (!moved.ok)
+        fail(moved.message);
+    return QJsonObject{
+        {"cleaned", true},
+        {"freed_bytes", plan.bytes},
+        {"freed_mb", megabytes(plan.bytes)},
+        {"file_count", plan.fileCount},
+        {"categories", plan.entries},
+        {"skipped", plan.skipped},
+        {"message", moved.message},
+    };
+}
+
+QJsonObject toolVerifySignatures(const QJsonObject& arguments, const McpProgressCallback& progress)
+{
+    const QStringList paths = pathsToVerify(arguments);
+    if (paths.isEmpty())
+        return QJsonObject{{"total", 0},
+                           {"results", QJsonArray()},
+                           {"note", QStringLiteral("无可验签路径 (入参 paths 为空且无可读 exe 路径的进程)")}};
+    const bool onlySuspicious = flagArgument(arguments, QStringLiteral("only_suspicious"));
+    const bool includeSigner = flagArgument(arguments, QStringLiteral("include_signer"));
+
+    SignatureService& signatures = SignatureService::instance();
+    SignatureCounts counts;
+    QJsonArray results;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString& path = paths.at(i);
+        const int status = signatures.verify(path);
+        counts.add(status);
+        if (!(onlySuspicious && status == SignatureStatus::Signed)) {
+            QJsonObject entry{{"path", path}, {"signature", signatureLabel(status)}};
+            if (includeSigner && (status == SignatureStatus::Signed || status == SignatureStatus::Invalid)) {
+                const QString signer = signatures.signer(path);
+                if (!signer.isEmpty())
+                    entry.insert(QLatin1String("signer"), signer);
+            }
+            results.append(entry);
+        }
+        if (progress && (i + 1) % kSignatureProgressEvery == 0)
+            progress(QJsonObject{{"verified", i + 1}, {"total", paths.size()}});
+    }
+    signatures.flush();
+
+    QJsonObject answer{
+        {"total", paths.size()},
+        {"trusted", counts.trusted},
+        {"untrusted", counts.untrusted},
+        {"unsigned", counts.unsignedCount},
+        {"unknown", counts.unknown},
+        {"results", results},
+    };
+    if (onlySuspicious) {
+        answer.insert(QLatin1String("only_suspicious"), true);
+        answer.insert(QLatin1String("omitted_trusted"), counts.trusted);
+        answer.insert(QLatin1String("note"),
+                      QStringLiteral("only_suspicious=true: results[] 仅含非 Trusted 条目, 已省略 %1 个已签名进程")
+                          .arg(counts.trusted));
+    }
+    return answer;
+}
+
+QJsonObject toolUnlockFile(const QJsonObject& arguments, const McpProgressCallback&)
+{
+    const QString given = textArgument(arguments, QStringLiteral("path")).trimmed();
+    if (given.isEmpty())
+        fail(QStringLiteral("参数 path 不能为空"));
+    if (!QFileInfo::exists(given))
+        fail(QStringLiteral("路径不存在: %1").arg(given));
+    const QString path = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(given).absoluteFilePath()));
+
+    FileUnlockService& unlocker = FileUnlockService::instance();
+    const UnlockQueryResult query = unlocker.querySync({path});
+    if (!query.ok)
+        fail(query.error);
+    if (query.processes.isEmpty())
+        return QJsonObject{{"unlocked", true}, {"path", path}, {"note", QStringLiteral("该文件当前未被任何进程占用,无需解锁")}};
+
+    requireConsent(unlockConsent(path, query.processes, textArgument(arguments, QStringLiteral("reason"))));
+
+    const ToolResult closed = unlocker.closeHandlesSync();
+    if (!closed.ok)
+        fail(closed.message);
+    return QJsonObject{{"unlocked", true},
+                       {"path", path},
+                       {"closed_processes", closedProcessEntries(query.processes)},
+                       {"message", closed.message}};
+}
+
+} // namespace tamberlode
