@@ -1,14 +1,12 @@
 #include "mcp/ConsentClient.h"
 #include "mcp/ConsentProtocol.h"
+#include "support/ConsentPeer.h"
 #include "support/MessageRecorder.h"
 #include "support/TestMain.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QProcess>
 #include <QTimer>
 
 #include <chrono>
@@ -91,30 +89,12 @@ class TestConsentClient : public QObject {
     Q_OBJECT
 
 private:
-    QProcess m_peer;
-
-    // Starts the stand-in endpoint from a copy of it named `programName`.
-    bool startPeerNamed(const QString& programName)
-    {
-        const QString dir = test::TestSandbox::current()->root() + QStringLiteral("/bin");
-        QDir().mkpath(dir);
-        const QString copy = dir + QLatin1Char('/') + programName;
-        QFile::remove(copy);
-        if (!QFile::copy(QStringLiteral(CONSENT_PEER_HELPER), copy))
-            return false;
-        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        m_peer.start(copy, {});
-        return m_peer.waitForStarted() && m_peer.waitForReadyRead(5000)
-               && m_peer.readLine().trimmed() == QByteArrayLiteral("listening");
-    }
+    test::ConsentPeer m_peer;
 
 private slots:
     void cleanup()
     {
-        if (m_peer.state() != QProcess::NotRunning) {
-            m_peer.kill();
-            m_peer.waitForFinished();
-        }
+        m_peer.stop();
     }
 
     void withoutGuiRefusesAtOnce()
@@ -209,7 +189,7 @@ private slots:
     {
         QFETCH(QString, programName);
         QFETCH(bool, trusted);
-        QVERIFY(startPeerNamed(programName));
+        QVERIFY(m_peer.start(QStringLiteral(CONSENT_PEER_HELPER), programName));
         test::MessageRecorder messages;
         auto reply = askInBackground();
         QTRY_VERIFY_WITH_TIMEOUT(isReady(reply), 10000);
@@ -217,13 +197,13 @@ private slots:
         QCOMPARE(answer.granted, trusted);
         QByteArray peerOutput;
         if (trusted) {
-            QTRY_VERIFY((peerOutput += m_peer.readAll()).startsWith("request:{\"action\":\"kill_process\""));
+            QTRY_VERIFY((peerOutput += m_peer.output()).startsWith("request:{\"action\":\"kill_process\""));
             return;
         }
         QCOMPARE(answer.message, kNotRunning);
         QCOMPARE(messages.count(QtWarningMsg, QStringLiteral("[ConsentClient]")), 1);
         QTest::qWait(300);
-        QCOMPARE(m_peer.readAll(), QByteArray()); // not a byte of the request reached it
+        QCOMPARE(m_peer.output(), QByteArray()); // not a byte of the request reached it
     }
 };
 

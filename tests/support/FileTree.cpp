@@ -6,6 +6,16 @@
 
 namespace tamberlode::test {
 
+namespace {
+
+bool openEmpty(QFile& out)
+{
+    QDir().mkpath(QFileInfo(out.fileName()).absolutePath());
+    return out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+} // namespace
+
 FileTree::FileTree()
 {
     Q_ASSERT(m_dir.isValid());
@@ -24,12 +34,18 @@ QString FileTree::dir(const QString& relative) const
 
 QString FileTree::file(const QString& relative, qint64 size) const
 {
-    const QString target = path(relative);
-    QDir().mkpath(QFileInfo(target).absolutePath());
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(QByteArray(size, 'x')) != size)
+    QFile out(path(relative));
+    if (!openEmpty(out) || out.write(QByteArray(size, 'x')) != size)
         return {};
-    return target;
+    return out.fileName();
+}
+
+QString FileTree::sparseFile(const QString& relative, qint64 size) const
+{
+    QFile out(path(relative));
+    if (!openEmpty(out) || !out.resize(size))
+        return {};
+    return out.fileName();
 }
 
 QString FileTree::symlink(const QString& relative, const QString& target) const

@@ -17,6 +17,8 @@ public:
     // Each returns the absolute path it created (forward slashes), or an empty text on failure.
     QString dir(const QString& relative) const;
     QString file(const QString& relative, qint64 size) const;
+    // A file of `size` bytes that takes next to no disk space (a hole where the file system allows).
+    QString sparseFile(const QString& relative, qint64 size) const;
     QString symlink(const QString& relative, const QString& target) const;
 
 private:
