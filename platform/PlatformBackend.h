@@ -28,6 +28,8 @@ public:
     virtual int toggleForegroundTopmost() = 0;
     virtual bool isClassicContextMenuEnabled() = 0;
     virtual bool setClassicContextMenu(bool on) = 0;
+    // Whether setNumLock and installNumLockHook act on this platform.
+    virtual bool canGuardNumLock() = 0;
     virtual void setNumLock(bool on) = 0;
     virtual void installNumLockHook(std::function<void()> callback) = 0;
     virtual RestorePointResult createRestorePoint(const QString& description) = 0;

@@ -42,6 +42,7 @@ bool LinuxBackend::setKeepAwake(bool) { return false; }
 int LinuxBackend::toggleForegroundTopmost() { return -1; }
 bool LinuxBackend::isClassicContextMenuEnabled() { return false; }
 bool LinuxBackend::setClassicContextMenu(bool) { return false; }
+bool LinuxBackend::canGuardNumLock() { return false; }
 void LinuxBackend::setNumLock(bool) {}
 void LinuxBackend::installNumLockHook(std::function<void()>) {}
 

@@ -136,4 +136,20 @@ ToolResult FakePlatform::moveToRecycleBin(const QStringList& paths)
                    LinuxBackend::moveToRecycleBin(paths));
 }
 
+bool FakePlatform::canGuardNumLock()
+{
+    return numLockGuardable;
+}
+
+void FakePlatform::setNumLock(bool on)
+{
+    note(QStringLiteral("setNumLock:%1").arg(on));
+}
+
+void FakePlatform::installNumLockHook(std::function<void()> callback)
+{
+    note(QStringLiteral("installNumLockHook"));
+    numLockHook = std::move(callback);
+}
+
 } // namespace tamberlode::test

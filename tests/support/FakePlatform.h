@@ -31,6 +31,8 @@ public:
     QHash<QString, QString> signers;
     std::optional<SystemMetrics> metrics;
     std::optional<ToolResult> changeResult; // answer of every changing operation when set
+    bool numLockGuardable = false;           // pretend NumLock can be watched and set
+    std::function<void()> numLockHook;       // the callback handed to installNumLockHook
 
     // What the code under test asked for, in order ("startService:Spooler", ...).
     QStringList calls() const;
@@ -56,6 +58,9 @@ public:
     ToolResult stopService(const QString& name) override;
     ToolResult setServiceStartType(const QString& name, ServiceStartType type) override;
     ToolResult moveToRecycleBin(const QStringList& paths) override;
+    bool canGuardNumLock() override;
+    void setNumLock(bool on) override;
+    void installNumLockHook(std::function<void()> callback) override;
 
 private:
     void note(const QString& call);
