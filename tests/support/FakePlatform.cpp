@@ -152,4 +152,30 @@ void FakePlatform::installNumLockHook(std::function<void()> callback)
     numLockHook = std::move(callback);
 }
 
+QList<EnvironmentVariable> FakePlatform::listEnvironmentVariables(EnvScope scope)
+{
+    return environmentVariables.value(scope);
+}
+
+bool FakePlatform::writeEnvironmentVariable(EnvScope scope, const QString& name, const QString& value,
+                                            bool expandable)
+{
+    return changed(QStringLiteral("writeEnvironmentVariable:%1:%2:%3:%4")
+                       .arg(envScopeText(scope), name, value)
+                       .arg(expandable),
+                   ToolResult::failure({}))
+        .ok;
+}
+
+bool FakePlatform::deleteEnvironmentVariable(EnvScope scope, const QString& name)
+{
+    return changed(QStringLiteral("deleteEnvironmentVariable:%1:%2").arg(envScopeText(scope), name), ToolResult::failure({}))
+        .ok;
+}
+
+void FakePlatform::broadcastEnvironmentChange()
+{
+    note(QStringLiteral("broadcastEnvironmentChange"));
+}
+
 } // namespace tamberlode::test

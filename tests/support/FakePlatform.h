@@ -33,6 +33,7 @@ public:
     std::optional<ToolResult> changeResult; // answer of every changing operation when set
     bool numLockGuardable = false;           // pretend NumLock can be watched and set
     std::function<void()> numLockHook;       // the callback handed to installNumLockHook
+    QHash<EnvScope, QList<EnvironmentVariable>> environmentVariables;
 
     // What the code under test asked for, in order ("startService:Spooler", ...).
     QStringList calls() const;
@@ -61,6 +62,11 @@ public:
     bool canGuardNumLock() override;
     void setNumLock(bool on) override;
     void installNumLockHook(std::function<void()> callback) override;
+    QList<EnvironmentVariable> listEnvironmentVariables(EnvScope scope) override;
+    bool writeEnvironmentVariable(EnvScope scope, const QString& name, const QString& value,
+                                  bool expandable) override;
+    bool deleteEnvironmentVariable(EnvScope scope, const QString& name) override;
+    void broadcastEnvironmentChange() override;
 
 private:
     void note(const QString& call);
