@@ -74,11 +74,13 @@ QString FakePlatform::processCommandLine(quint32 pid)
 
 QStringList FakePlatform::serviceDependents(const QString& name)
 {
+    note(QStringLiteral("serviceDependents:") + name);
     return dependents.value(name);
 }
 
 QStringList FakePlatform::serviceDependencies(const QString& name)
 {
+    note(QStringLiteral("serviceDependencies:") + name);
     return dependencies.value(name);
 }
 
@@ -90,6 +92,7 @@ int FakePlatform::verifySignature(const QString& path)
 
 QString FakePlatform::signatureSigner(const QString& path)
 {
+    note(QStringLiteral("signatureSigner:") + path);
     return signers.value(path);
 }
 
@@ -128,6 +131,11 @@ ToolResult FakePlatform::setServiceStartType(const QString& name, ServiceStartTy
 {
     return changed(QStringLiteral("setServiceStartType:%1:%2").arg(name).arg(int(type)),
                    LinuxBackend::setServiceStartType(name, type));
+}
+
+ToolResult FakePlatform::setServiceFlag(const QString& name, bool on)
+{
+    return changed(QStringLiteral("setServiceFlag:%1:%2").arg(name).arg(on), LinuxBackend::setServiceFlag(name, on));
 }
 
 ToolResult FakePlatform::moveToRecycleBin(const QStringList& paths)

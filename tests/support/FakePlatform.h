@@ -58,6 +58,7 @@ public:
     ToolResult startService(const QString& name) override;
     ToolResult stopService(const QString& name) override;
     ToolResult setServiceStartType(const QString& name, ServiceStartType type) override;
+    ToolResult setServiceFlag(const QString& name, bool on) override;
     ToolResult moveToRecycleBin(const QStringList& paths) override;
     bool canGuardNumLock() override;
     void setNumLock(bool on) override;

@@ -1,21 +1,8 @@
 #pragma once
 
-#include "core/AppIdentity.h"
-#include "core/records/SystemRecords.h"
-#include "support/TestSandbox.h"
+#include "support/TestMain.h"
 
 #include <QApplication>
-#include <QTest>
 
-// TAMBERLODE_TEST_MAIN for tests that need widgets: the same sandbox and identity, with a
-// QApplication (offscreen under ctest).
-#define TAMBERLODE_GUI_TEST_MAIN(TestClass)                                                                           \
-    int main(int argc, char** argv)                                                                                   \
-    {                                                                                                                 \
-        tamberlode::test::TestSandbox sandbox;                                                                        \
-        QApplication app(argc, argv);                                                                                 \
-        tamberlode::applyApplicationIdentity();                                                                       \
-        tamberlode::registerSystemRecordMetaTypes();                                                                  \
-        TestClass test;                                                                                               \
-        return QTest::qExec(&test, argc, argv);                                                                       \
-    }
+// TAMBERLODE_TEST_MAIN for tests that need widgets, screens or painting (run offscreen).
+#define TAMBERLODE_GUI_TEST_MAIN(TestClass) TAMBERLODE_TEST_MAIN_WITH_APP(QApplication, TestClass)
