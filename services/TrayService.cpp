@@ -1,5 +1,7 @@
 #include "services/TrayService.h"
 
+#include "ui/IconHelper.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDebug>
@@ -73,7 +75,7 @@ void TrayService::show()
         qWarning().noquote() << QStringLiteral("[TrayService] show() 调用前必须先 setShowAction + setQuitAction");
         return;
     }
-    m_icon = new QSystemTrayIcon(QGuiApplication::windowIcon(), this);
+    m_icon = new QSystemTrayIcon(IconHelper::appIcon(), this);
     const QString displayName = QGuiApplication::applicationDisplayName();
     m_icon->setToolTip(displayName.isEmpty() ? QStringLiteral("TamberLode") : displayName);
     rebuildMenu();
