@@ -33,11 +33,13 @@ public:
     std::optional<ToolResult> changeResult; // answer of every changing operation when set
     bool numLockGuardable = false;           // pretend NumLock can be watched and set
     std::function<void()> numLockHook;       // the callback handed to installNumLockHook
+    std::optional<bool> systemDarkMode;
     QHash<EnvScope, QList<EnvironmentVariable>> environmentVariables;
 
     // What the code under test asked for, in order ("startService:Spooler", ...).
     QStringList calls() const;
 
+    bool isSystemDarkMode() override;
     QList<ProcessSnapshot> listProcesses(QString* error) override;
     QList<StartupItem> listRunKeyItems(QString* error) override;
     QList<StartupItem> listScheduledTasks(QString* error) override;
