@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
@@ -102,6 +103,17 @@ private slots:
         const QImage picture(path);
         QVERIFY2(!picture.isNull(), output.constData());
         QCOMPARE(picture.size(), QSize(1320, 800));
+    }
+
+    void unwritablePathStillQuits()
+    {
+        QByteArray output;
+        const QString path = QStringLiteral("/nonexistent-folder/shot.png");
+        QCOMPARE(runUnderXvfb({test::ChildProcess::builtProgram(QStringLiteral("tamber-lode")), "--shot", path,
+                               "--panel", "no-such-panel"},
+                              &output),
+                 0);
+        QVERIFY(!QFile::exists(path));
     }
 
     void windowAppearsOnlyWhenAsked_data()
