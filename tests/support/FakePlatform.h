@@ -31,6 +31,7 @@ public:
     QHash<QString, QString> signers;
     std::optional<SystemMetrics> metrics;
     std::optional<ToolResult> changeResult; // answer of every changing operation when set
+    QHash<EnvScope, QList<EnvironmentVariable>> environmentVariables;
 
     // What the code under test asked for, in order ("startService:Spooler", ...).
     QStringList calls() const;
@@ -55,7 +56,13 @@ public:
     ToolResult startService(const QString& name) override;
     ToolResult stopService(const QString& name) override;
     ToolResult setServiceStartType(const QString& name, ServiceStartType type) override;
+    ToolResult setServiceFlag(const QString& name, bool on) override;
     ToolResult moveToRecycleBin(const QStringList& paths) override;
+    QList<EnvironmentVariable> listEnvironmentVariables(EnvScope scope) override;
+    bool writeEnvironmentVariable(EnvScope scope, const QString& name, const QString& value,
+                                  bool expandable) override;
+    bool deleteEnvironmentVariable(EnvScope scope, const QString& name) override;
+    void broadcastEnvironmentChange() override;
 
 private:
     void note(const QString& call);
