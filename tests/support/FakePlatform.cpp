@@ -32,6 +32,11 @@ ToolResult FakePlatform::changed(const QString& call, const ToolResult& linuxAns
     return changeResult ? *changeResult : linuxAnswer;
 }
 
+bool FakePlatform::isSystemDarkMode()
+{
+    return systemDarkMode.value_or(LinuxBackend::isSystemDarkMode());
+}
+
 QList<ProcessSnapshot> FakePlatform::listProcesses(QString* error)
 {
     return processes ? *processes : LinuxBackend::listProcesses(error);

@@ -31,11 +31,13 @@ public:
     QHash<QString, QString> signers;
     std::optional<SystemMetrics> metrics;
     std::optional<ToolResult> changeResult; // answer of every changing operation when set
+    std::optional<bool> systemDarkMode;
     QHash<EnvScope, QList<EnvironmentVariable>> environmentVariables;
 
     // What the code under test asked for, in order ("startService:Spooler", ...).
     QStringList calls() const;
 
+    bool isSystemDarkMode() override;
     QList<ProcessSnapshot> listProcesses(QString* error) override;
     QList<StartupItem> listRunKeyItems(QString* error) override;
     QList<StartupItem> listScheduledTasks(QString* error) override;
