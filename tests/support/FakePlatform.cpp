@@ -136,4 +136,9 @@ ToolResult FakePlatform::moveToRecycleBin(const QStringList& paths)
                    LinuxBackend::moveToRecycleBin(paths));
 }
 
+bool FakePlatform::supportsDefender()
+{
+    return defenderSupported ? *defenderSupported : LinuxBackend::supportsDefender();
+}
+
 } // namespace tamberlode::test

@@ -31,6 +31,7 @@ public:
     QHash<QString, QString> signers;
     std::optional<SystemMetrics> metrics;
     std::optional<ToolResult> changeResult; // answer of every changing operation when set
+    std::optional<bool> defenderSupported;   // lets the virus scanner drive fake Defender programs
 
     // What the code under test asked for, in order ("startService:Spooler", ...).
     QStringList calls() const;
@@ -56,6 +57,7 @@ public:
     ToolResult stopService(const QString& name) override;
     ToolResult setServiceStartType(const QString& name, ServiceStartType type) override;
     ToolResult moveToRecycleBin(const QStringList& paths) override;
+    bool supportsDefender() override;
 
 private:
     void note(const QString& call);
