@@ -34,6 +34,8 @@ inline bool isForegroundWindow(quintptr nativeWindowId) { return backend().isFor
 inline bool isDragInProgress() { return backend().isDragInProgress(); }
 inline bool isWindowUnderCursorOwnedBy(quint32 pid) { return backend().isWindowUnderCursorOwnedBy(pid); }
 
+inline LocalPeer identifyLocalPeer(qintptr socketDescriptor) { return backend().identifyLocalPeer(socketDescriptor); }
+
 inline QList<EnvironmentVariable> listEnvironmentVariables(EnvScope scope) { return backend().listEnvironmentVariables(scope); }
 inline bool writeEnvironmentVariable(EnvScope scope, const QString& name, const QString& value, bool expandable)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records/SystemRecords.h"
+#include "platform/LocalPeer.h"
 
 #include <QList>
 #include <QString>
@@ -47,6 +48,9 @@ public:
     virtual bool isForegroundWindow(quintptr nativeWindowId) = 0;
     virtual bool isDragInProgress() = 0;
     virtual bool isWindowUnderCursorOwnedBy(quint32 pid) = 0;
+
+    // Local sockets
+    virtual LocalPeer identifyLocalPeer(qintptr socketDescriptor) = 0;
 
     // Environment variables
     virtual QList<EnvironmentVariable> listEnvironmentVariables(EnvScope scope) = 0;

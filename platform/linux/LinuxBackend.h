@@ -33,6 +33,8 @@ public:
     bool isDragInProgress() override;
     bool isWindowUnderCursorOwnedBy(quint32 pid) override;
 
+    LocalPeer identifyLocalPeer(qintptr socketDescriptor) override;
+
     QList<EnvironmentVariable> listEnvironmentVariables(EnvScope scope) override;
     bool writeEnvironmentVariable(EnvScope scope, const QString& name, const QString& value,
                                   bool expandable) override;

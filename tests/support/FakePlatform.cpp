@@ -32,6 +32,11 @@ ToolResult FakePlatform::changed(const QString& call, const ToolResult& linuxAns
     return changeResult ? *changeResult : linuxAnswer;
 }
 
+bool FakePlatform::isSystemDarkMode()
+{
+    return systemDarkMode.value_or(LinuxBackend::isSystemDarkMode());
+}
+
 QList<ProcessSnapshot> FakePlatform::listProcesses(QString* error)
 {
     return processes ? *processes : LinuxBackend::listProcesses(error);
@@ -74,11 +79,13 @@ QString FakePlatform::processCommandLine(quint32 pid)
 
 QStringList FakePlatform::serviceDependents(const QString& name)
 {
+    note(QStringLiteral("serviceDependents:") + name);
     return dependents.value(name);
 }
 
 QStringList FakePlatform::serviceDependencies(const QString& name)
 {
+    note(QStringLiteral("serviceDependencies:") + name);
     return dependencies.value(name);
 }
 
@@ -90,6 +97,7 @@ int FakePlatform::verifySignature(const QString& path)
 
 QString FakePlatform::signatureSigner(const QString& path)
 {
+    note(QStringLiteral("signatureSigner:") + path);
     return signers.value(path);
 }
 
@@ -130,10 +138,41 @@ ToolResult FakePlatform::setServiceStartType(const QString& name, ServiceStartTy
                    LinuxBackend::setServiceStartType(name, type));
 }
 
+ToolResult FakePlatform::setServiceFlag(const QString& name, bool on)
+{
+    return changed(QStringLiteral("setServiceFlag:%1:%2").arg(name).arg(on), LinuxBackend::setServiceFlag(name, on));
+}
+
 ToolResult FakePlatform::moveToRecycleBin(const QStringList& paths)
 {
     return changed(QStringLiteral("moveToRecycleBin:") + paths.join(QLatin1Char('|')),
                    LinuxBackend::moveToRecycleBin(paths));
+}
+
+QList<EnvironmentVariable> FakePlatform::listEnvironmentVariables(EnvScope scope)
+{
+    return environmentVariables.value(scope);
+}
+
+bool FakePlatform::writeEnvironmentVariable(EnvScope scope, const QString& name, const QString& value,
+                                            bool expandable)
+{
+    return changed(QStringLiteral("writeEnvironmentVariable:%1:%2:%3:%4")
+                       .arg(envScopeText(scope), name, value)
+                       .arg(expandable),
+                   ToolResult::failure({}))
+        .ok;
+}
+
+bool FakePlatform::deleteEnvironmentVariable(EnvScope scope, const QString& name)
+{
+    return changed(QStringLiteral("deleteEnvironmentVariable:%1:%2").arg(envScopeText(scope), name), ToolResult::failure({}))
+        .ok;
+}
+
+void FakePlatform::broadcastEnvironmentChange()
+{
+    note(QStringLiteral("broadcastEnvironmentChange"));
 }
 
 bool FakePlatform::supportsDefender()

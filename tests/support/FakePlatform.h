@@ -31,11 +31,14 @@ public:
     QHash<QString, QString> signers;
     std::optional<SystemMetrics> metrics;
     std::optional<ToolResult> changeResult; // answer of every changing operation when set
+    std::optional<bool> systemDarkMode;
+    QHash<EnvScope, QList<EnvironmentVariable>> environmentVariables;
     std::optional<bool> defenderSupported;   // lets the virus scanner drive fake Defender programs
 
     // What the code under test asked for, in order ("startService:Spooler", ...).
     QStringList calls() const;
 
+    bool isSystemDarkMode() override;
     QList<ProcessSnapshot> listProcesses(QString* error) override;
     QList<StartupItem> listRunKeyItems(QString* error) override;
     QList<StartupItem> listScheduledTasks(QString* error) override;
@@ -56,7 +59,13 @@ public:
     ToolResult startService(const QString& name) override;
     ToolResult stopService(const QString& name) override;
     ToolResult setServiceStartType(const QString& name, ServiceStartType type) override;
+    ToolResult setServiceFlag(const QString& name, bool on) override;
     ToolResult moveToRecycleBin(const QStringList& paths) override;
+    QList<EnvironmentVariable> listEnvironmentVariables(EnvScope scope) override;
+    bool writeEnvironmentVariable(EnvScope scope, const QString& name, const QString& value,
+                                  bool expandable) override;
+    bool deleteEnvironmentVariable(EnvScope scope, const QString& name) override;
+    void broadcastEnvironmentChange() override;
     bool supportsDefender() override;
 
 private:

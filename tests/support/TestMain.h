@@ -8,11 +8,14 @@
 
 // Like QTEST_GUILESS_MAIN, but inside a sandbox and with the program's identity, so the
 // code under test finds its settings and data where the program would.
-#define TAMBERLODE_TEST_MAIN(TestClass)                                                                               \
+#define TAMBERLODE_TEST_MAIN(TestClass) TAMBERLODE_TEST_MAIN_WITH_APP(QCoreApplication, TestClass)
+
+// The same with another application class (GuiTestMain.h uses QApplication).
+#define TAMBERLODE_TEST_MAIN_WITH_APP(AppClass, TestClass)                                                            \
     int main(int argc, char** argv)                                                                                   \
     {                                                                                                                 \
         tamberlode::test::TestSandbox sandbox;                                                                        \
-        QCoreApplication app(argc, argv);                                                                             \
+        AppClass app(argc, argv);                                                                                     \
         tamberlode::applyApplicationIdentity();                                                                       \
         tamberlode::registerSystemRecordMetaTypes();                                                                  \
         TestClass test;                                                                                               \

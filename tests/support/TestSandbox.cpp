@@ -25,6 +25,7 @@ TestSandbox::TestSandbox()
     pointAt("XDG_DATA_HOME", root() + QStringLiteral("/data"));
     pointAt("XDG_CACHE_HOME", root() + QStringLiteral("/cache"));
     pointAt("XDG_STATE_HOME", root() + QStringLiteral("/state"));
+    pointAt("TMPDIR", root() + QStringLiteral("/tmp")); // local sockets of tests live here
     const QString runtime = root() + QStringLiteral("/runtime");
     pointAt("XDG_RUNTIME_DIR", runtime);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -5,7 +5,7 @@
 
 namespace tamberlode::test {
 
-// Points HOME, the XDG folders and XDG_RUNTIME_DIR (0700) at a fresh temporary folder, so
+// Points HOME, the XDG folders, XDG_RUNTIME_DIR (0700) and TMPDIR at a fresh temporary folder, so
 // settings, data files, keys and sockets of a test never touch the real user's. Create it
 // before the application object and before the first QSettings.
 class TestSandbox {

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "core/records/NetConnection.h"
+
+#include <QString>
+
+// Display texts shared by the lists, the monitor, the AI prompts and the MCP tools.
+namespace tamberlode {
+
+// ServiceState and ServiceStartType numbers; any other value gives an empty text.
+QString formatServiceState(int state);
+QString formatServiceStartType(int type);
+
+// TcpState numbers; any other value gives an empty text.
+QString formatTcpState(int state);
+// "—" when there is no remote end (UDP, listening), "[addr]:port" for IPv6, else "addr:port".
+QString formatRemoteEndpoint(const NetConnection& connection);
+// A rate in KB/s: "12 KB/s" below 1024, "1.5 MB/s" from there on.
+QString formatRate(double kbPerSecond);
+
+} // namespace tamberlode

@@ -1,0 +1,113 @@
+#include "mcp/ConsentDialog.h"
+
+#include "app/Theme.h"
+
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace tamberlode {
+
+namespace {
+
+// Summary, detail and reason come from the AI and from process and file names: they are
+// shown as they are, never interpreted as markup.
+QLabel* textLabel(const QString& text, const QString& styleTemplate, const char* color)
+{
+    auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setStyleSheet(styleTemplate.arg(QString::fromLatin1(color)));
+    return label;
+}
+
+} // namespace
+
+ConsentDialog::ConsentDialog(const ConsentRequest& request, QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(request.title.isEmpty() ? QStringLiteral("TamberLode — 写操作授权")
+                                           : QStringLiteral("TamberLode — %1").arg(request.title));
+    setModal(true);
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setMinimumWidth(520);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 18, 20, 14);
+    layout->setSpacing(14);
+    addHeader(layout, request.summary);
+
+    // The 54-pixel indent is the icon width plus the header spacing: the lines below start
+    // under the headline.
+    if (!request.detail.isEmpty())
+        layout->addWidget(textLabel(request.detail, QStringLiteral("color: %1; font-size: 12px; padding-left: 54px;"),
+                                    themeColorTextSecondary()));
+    if (!request.reason.isEmpty()) {
+        layout->addWidget(textLabel(
+            tr("AI 给出的理由:"),
+            QStringLiteral("color: %1; font-size: 11px; font-weight: 400; padding-left: 54px; margin-top: 4px;"),
+            themeColorTextSecondary()));
+        layout->addWidget(textLabel(request.reason,
+                                    QStringLiteral("color: %1; font-size: 12px; padding-left: 54px; padding-right: 8px;"),
+                                    themeColorText()));
+    }
+    layout->addWidget(textLabel(tr("仅在你了解并信任此操作时点「允许」。"),
+                                QStringLiteral("color: %1; font-size: 11px; padding-left: 54px; margin-top: 8px;"),
+                                themeColorDanger()));
+    layout->addStretch(1);
+    addButtons(layout);
+}
+
+void ConsentDialog::addHeader(QBoxLayout* layout, const QString& summary)
+{
+    auto* header = new QHBoxLayout;
+    header->setSpacing(14);
+    auto* icon = new QLabel;
+    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(40, 40, QIcon::Normal, QIcon::Off));
+    header->addWidget(icon, 0, Qt::AlignTop);
+    header->addWidget(textLabel(summary.isEmpty() ? QStringLiteral("AI 请求执行一项系统写操作") : summary,
+                                QStringLiteral("font-size: 13px; font-weight: 400; color: %1;"), themeColorText()),
+                      1);
+    layout->addLayout(header);
+}
+
+void ConsentDialog::addButtons(QBoxLayout* layout)
+{
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* refuse = buttons->addButton(tr("拒绝"), QDialogButtonBox::RejectRole);
+    QPushButton* allow = buttons->addButton(tr("允许"), QDialogButtonBox::AcceptRole);
+    // Enter must refuse: only "拒绝" may become the default button.
+    refuse->setDefault(true);
+    refuse->setAutoDefault(true);
+    allow->setAutoDefault(false);
+    connect(refuse, &QPushButton::clicked, this, [this] {
+        m_granted = false;
+        reject();
+    });
+    connect(allow, &QPushButton::clicked, this, [this] {
+        m_granted = true;
+        accept();
+    });
+    layout->addWidget(buttons);
+}
+
+void ConsentDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QPoint centre = screen->availableGeometry().center();
+        const QSize size = geometry().isValid() ? this->size() : sizeHint();
+        move(centre - QPoint(size.width() / 2, size.height() / 2));
+    }
+    // Comes to the front also when the GUI sits in the background or in the tray.
+    raise();
+    activateWindow();
+}
+
+} // namespace tamberlode

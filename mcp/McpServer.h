@@ -1,0 +1,47 @@
+#pragma once
+
+#include "mcp/McpToolEntry.h"
+
+#include <QHash>
+#include <QJsonValue>
+#include <QObject>
+#include <QStringList>
+
+namespace tamberlode {
+
+// The JSON-RPC 2.0 side of the Model Context Protocol: the tool table, the dispatcher and
+// the stdio transport. Apart from the tool table it keeps no state, so any transport may
+// hand it requests one after another.
+class McpServer : public QObject {
+    Q_OBJECT
+
+public:
+    explicit McpServer(QObject* parent = nullptr);
+
+    // Replaces an entry of the same name. Called before the server serves.
+    void registerTool(const QString& name, const QString& description, const QJsonObject& inputSchema,
+                      McpToolHandler handler);
+
+    // Answers one request on the server's thread, running the tool handler inside the call.
+    // Returns the response, or an empty object when nothing is to be sent. `progress` is
+    // passed to the handler of "tools/call" only.
+    QJsonObject handleRequest(const QJsonObject& request, const McpProgressCallback& progress = {});
+
+    // Serves standard input and output until standard input ends; returns the event loop's
+    // exit code (0 then). Needs the application object.
+    int runStdio();
+
+private:
+    QJsonObject handleInitialize() const;
+    QJsonObject handleToolsList() const;
+    QJsonObject handleToolsCall(const QJsonObject& params, const McpProgressCallback& progress) const;
+
+    static QJsonObject makeResult(const QJsonValue& id, const QJsonObject& result);
+    static QJsonObject makeError(const QJsonValue& id, int code, const QString& message);
+    static void readStdio(McpServer* server);
+
+    QHash<QString, McpToolEntry> m_tools;
+    QStringList m_registrationOrder; // tools/list answers in this order
+};
+
+} // namespace tamberlode

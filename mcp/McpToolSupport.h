@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+// What every tool handler shares: lenient argument readers, the fixed failure texts of the
+// common arguments, and how a handler fails.
+namespace tamberlode::mcptool {
+
+// Ends the handler with `message` as the tool's failure text.
+[[noreturn]] void fail(const QString& message);
+
+// A JSON number or a string holding an integer; anything else, or a missing value, reads as 0.
+qint64 integerArgument(const QJsonObject& arguments, const QString& key);
+
+// "pid", at least 1, else the handler fails. Callers use its low 32 bits as the process id.
+qint64 pidArgument(const QJsonObject& arguments);
+
+// "port", 1 to 65535, else the handler fails.
+quint16 portArgument(const QJsonObject& arguments);
+
+// The value's text when it is a string, else empty; not trimmed.
+QString textArgument(const QJsonObject& arguments, const QString& key);
+
+// An empty list from a list service whose last error is set is a failure with that text;
+// an empty list without an error is a valid, empty result.
+template <typename List>
+void requireListed(const List& list, const QString& lastError)
+{
+    if (list.isEmpty() && !lastError.isEmpty())
+        fail(lastError);
+}
+
+} // namespace tamberlode::mcptool

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "mcp/McpToolEntry.h"
+
+// Handlers of the startup, network, software, metrics and self-description tools.
+namespace tamberlode {
+
+QJsonObject toolGetSystemMetrics(const QJsonObject& arguments, const McpProgressCallback& progress);
+QJsonObject toolGetAppInfo(const QJsonObject& arguments, const McpProgressCallback& progress);
+
+} // namespace tamberlode

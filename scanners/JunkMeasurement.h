@@ -1,0 +1,25 @@
+#pragma once
+
+#include "scanners/JunkCategory.h"
+#include "scanners/JunkItem.h"
+
+#include <atomic>
+
+namespace tamberlode {
+
+// Measures one category and lists what a clean of it removes. `cancel` may be null; once it is
+// set the measurement stops at the next entry and returns what it counted so far.
+//
+// Nothing leaves the category's folders: links (symbolic links, junctions) are entered, counted
+// or listed only when their target lies inside the folder they were found in, and a folder
+// that resolves to the root of a file system is never measured.
+JunkItem measureJunkCategory(const JunkCategory& category, const std::atomic_bool* cancel = nullptr);
+
+// Whether `path` may be removed as junk of `category`: an absolute, clean path of an existing
+// entry that, with every link among its parent folders resolved, lies strictly below one of the
+// category's folders and, when it is a link itself, points inside that folder too. A clean
+// calls it for each path right before the path is moved, because the disk may have changed
+// since the measurement.
+bool isInsideJunkBase(const QString& path, const JunkCategory& category);
+
+} // namespace tamberlode

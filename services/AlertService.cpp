@@ -1,0 +1,106 @@
+#include "services/AlertService.h"
+
+#include "core/SettingsService.h"
+#include "services/RegistryWatchWorker.h"
+#include "services/UsnJournalWorker.h"
+
+#include <QDeadlineTimer>
+#include <QDebug>
+
+namespace tamberlode {
+
+namespace {
+
+constexpr int kStopWaitMs = 3000;
+
+struct RegistryWatch {
+    int source;
+    int hive;
+    const char* subKey;
+};
+
+constexpr RegistryWatch kRegistryWatches[] = {
+    {AlertSource::Startup, 0, "Software\\Microsoft\\Windows\\CurrentVersion\\Run"},
+    {AlertSource::Startup, 1, "Software\\Microsoft\\Windows\\CurrentVersion\\Run"},
+    {AlertSource::Software, 0, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"},
+    {AlertSource::Service, 0, "System\\CurrentControlSet\\Services"},
+};
+
+} // namespace
+
+AlertService::AlertService()
+{
+    AlertEvent::registerMetaType();
+    connect(&SettingsService::instance(), &SettingsService::alertRingBufferSizeChanged, this,
+            [this](int n) { m_ring.trimTo(n); });
+}
+
+AlertService::~AlertService()
+{
+    stopWorkers();
+}
+
+void AlertService::start()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    startWorker(new UsnJournalWorker(QLatin1Char('C')));
+    for (const RegistryWatch& watch : kRegistryWatches)
+        startWorker(new RegistryWatchWorker(watch.source, watch.hive, QString::fromLatin1(watch.subKey)));
+}
+
+void AlertService::stop()
+{
+    if (!m_running)
+        return;
+    stopWorkers();
+    m_running = false;
+}
+
+QList<AlertEvent> AlertService::recent(int n) const
+{
+    return m_ring.recent(n);
+}
+
+template <typename Worker>
+void AlertService::startWorker(Worker* worker)
+{
+    auto* thread = new QThread;
+    worker->moveToThread(thread);
+    connect(thread, &QThread::started, worker, &Worker::process);
+    connect(worker, &Worker::alert, this, &AlertService::alertReceived, Qt::QueuedConnection);
+    connect(worker, &Worker::alert, this, &AlertService::appendToRing, Qt::QueuedConnection);
+    connect(worker, &Worker::failed, this, &AlertService::workerFailed, Qt::QueuedConnection);
+    // quit() is thread-safe; calling it directly ends the thread even while the GUI thread is busy.
+    connect(worker, &Worker::stopped, thread, &QThread::quit, Qt::DirectConnection);
+    // The worker is deleted on the GUI thread, after its thread has finished, so that
+    // stopWorkers (also on the GUI thread) never sees it half destroyed.
+    connect(thread, &QThread::finished, thread, [worker] { delete worker; });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start(QThread::InheritPriority);
+    m_workers.append({worker, thread});
+}
+
+void AlertService::stopWorkers()
+{
+    for (const WorkerEntry& entry : std::as_const(m_workers)) {
+        if (entry.worker)
+            QMetaObject::invokeMethod(entry.worker, "cancel", Qt::DirectConnection);
+    }
+    for (const WorkerEntry& entry : std::as_const(m_workers)) {
+        if (!entry.thread)
+            continue;
+        entry.thread->quit();
+        if (!entry.thread->wait(QDeadlineTimer(kStopWaitMs, Qt::CoarseTimer)))
+            qWarning() << "AlertService: thread did not stop within 3s";
+    }
+    m_workers.clear();
+}
+
+void AlertService::appendToRing(const AlertEvent& event)
+{
+    m_ring.append(event, SettingsService::instance().alertRingBufferSize());
+}
+
+} // namespace tamberlode

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/Singleton.h"
+#include "services/AlertEvent.h"
+#include "services/AlertRing.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+
+namespace tamberlode {
+
+// Runs the five watches (the change journal of drive C: and four registry keys), each as a
+// worker on a thread of its own, while the alert panel is shown. Every event and failure is
+// re-emitted on the GUI thread, and the newest events are kept across stops.
+class AlertService : public QObject, public Singleton<AlertService> {
+    Q_OBJECT
+public:
+    AlertService();
+    ~AlertService() override;
+
+    void start();
+    void stop();
+    // The newest n events, oldest first among them.
+    QList<AlertEvent> recent(int n) const;
+
+signals:
+    void alertReceived(tamberlode::AlertEvent evt);
+    void workerFailed(QString reason);
+
+private:
+    struct WorkerEntry {
+        QPointer<QObject> worker;
+        QPointer<QThread> thread;
+    };
+
+    template <typename Worker>
+    void startWorker(Worker* worker);
+    void stopWorkers();
+    void appendToRing(const AlertEvent& event);
+
+    QList<WorkerEntry> m_workers;
+    AlertRing m_ring;
+    bool m_running = false;
+};
+
+} // namespace tamberlode

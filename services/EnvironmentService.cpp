@@ -1,0 +1,97 @@
+#include "services/EnvironmentService.h"
+
+#include "core/JsonFields.h"
+#include "platform/Platform.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace tamberlode {
+
+namespace {
+
+const QString kEmptyName = QStringLiteral("变量名不能为空");
+
+bool broadcastOnSuccess(bool done)
+{
+    if (done)
+        platform::broadcastEnvironmentChange();
+    return done;
+}
+
+} // namespace
+
+EnvironmentService& EnvironmentService::instance()
+{
+    static EnvironmentService store;
+    return store;
+}
+
+QList<EnvironmentVariable> EnvironmentService::list(EnvScope scope) const
+{
+    return platform::listEnvironmentVariables(scope);
+}
+
+std::optional<EnvironmentVariable> EnvironmentService::find(const QList<EnvironmentVariable>& variables,
+                                                            const QString& name)
+{
+    for (const EnvironmentVariable& variable : variables) {
+        if (variable.name.compare(name, Qt::CaseInsensitive) == 0)
+            return variable;
+    }
+    return std::nullopt;
+}
+
+ToolResult EnvironmentService::set(EnvScope scope, const QString& name, const QString& value, bool expandable)
+{
+    if (name.isEmpty())
+        return ToolResult::failure(kEmptyName);
+    if (!broadcastOnSuccess(platform::writeEnvironmentVariable(scope, name, value, expandable)))
+        return ToolResult::failure(QStringLiteral("写入注册表失败(可能权限不足)"));
+    return ToolResult::success(QStringLiteral("已保存 %1").arg(name));
+}
+
+ToolResult EnvironmentService::remove(EnvScope scope, const QString& name)
+{
+    if (name.isEmpty())
+        return ToolResult::failure(kEmptyName);
+    if (!broadcastOnSuccess(platform::deleteEnvironmentVariable(scope, name)))
+        return ToolResult::failure(QStringLiteral("删除失败(可能权限不足)"));
+    return ToolResult::success(QStringLiteral("已删除 %1").arg(name));
+}
+
+QString EnvironmentService::makeUndoTargetId(EnvScope scope, const QString& name)
+{
+    return envScopeText(scope) + QLatin1Char(':') + name;
+}
+
+QString EnvironmentService::makeUndoArg(const std::optional<EnvironmentVariable>& previous)
+{
+    QJsonObject arg{{QStringLiteral("existed"), previous.has_value()}};
+    if (previous) {
+        arg.insert(QStringLiteral("value"), previous->value);
+        arg.insert(QStringLiteral("expandable"), previous->expandable);
+    }
+    return QString::fromUtf8(QJsonDocument(arg).toJson(QJsonDocument::Compact));
+}
+
+bool EnvironmentService::restore(const QString& undoTargetId, const QString& undoArg)
+{
+    const qsizetype colon = undoTargetId.indexOf(QLatin1Char(':'));
+    if (colon <= 0 || colon == undoTargetId.size() - 1)
+        return false;
+    const EnvScope scope = undoTargetId.left(colon) == QLatin1String("system") ? EnvScope::System : EnvScope::User;
+    const QString name = undoTargetId.mid(colon + 1);
+
+    const QJsonObject previous = QJsonDocument::fromJson(undoArg.toUtf8()).object();
+    // A damaged record must not turn into a delete: only a real boolean says what existed.
+    const QJsonValue existed = previous.value(QStringLiteral("existed"));
+    if (!existed.isBool())
+        return false;
+    if (!existed.toBool())
+        return broadcastOnSuccess(platform::deleteEnvironmentVariable(scope, name));
+    return broadcastOnSuccess(platform::writeEnvironmentVariable(scope, name, json::string(previous, QStringLiteral("value")),
+                                                                 json::boolean(previous, QStringLiteral("expandable"), false)));
+}
+
+} // namespace tamberlode

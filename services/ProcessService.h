@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/LastError.h"
+#include "core/Singleton.h"
+#include "core/records/ProcessSnapshot.h"
+
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+
+namespace tamberlode {
+
+// Running processes. Called on the main thread and from the junk scanner's worker thread.
+class ProcessService : public QObject, public Singleton<ProcessService> {
+    Q_OBJECT
+public:
+    ProcessService() = default;
+
+    QList<ProcessSnapshot> listProcesses();
+    QString lastError() const;
+    // True once an enumeration has left CPU times to compare the next one against.
+    bool hasCpuBaseline() const;
+
+private:
+    QList<ProcessSnapshot> platformListProcesses(QString* error);
+
+    LastError m_lastError;
+    // Held across the whole platform call: the platform implementation updates the
+    // sampling state below in place.
+    mutable QMutex m_samplingMutex;
+    // Per-process CPU baseline kept by the platform implementation between enumerations.
+    QHash<quint32, quint64> m_cpuTimes;
+    quint32 m_sampleTick = 0;
+};
+
+} // namespace tamberlode

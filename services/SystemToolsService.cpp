@@ -1,0 +1,216 @@
+#include "services/SystemToolsService.h"
+
+#include "core/AtomicFileWriter.h"
+#include "platform/Platform.h"
+#include "services/WinTweakService.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkInterface>
+#include <QProcess>
+
+#include <algorithm>
+
+namespace tamberlode {
+
+namespace {
+
+// Runs a tool with its arguments as a list (no shell) and waits for it: its exit code,
+// -2 when it could not be started, -1 when it crashed.
+int runTool(const QString& program, const QStringList& arguments)
+{
+    return QProcess::execute(program, arguments);
+}
+
+bool readWhole(const QString& path, QByteArray* content, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    *content = file.readAll();
+    return true;
+}
+
+} // namespace
+
+bool SystemToolsService::isSupported()
+{
+#ifdef Q_OS_WIN
+    return true;
+#else
+    return false;
+#endif
+}
+
+ToolResult SystemToolsService::setKeepAwake(bool on)
+{
+    if (!isSupported())
+        return ToolResult::failure(tr("防睡眠仅在 Windows 平台可用"));
+    if (!platform::setKeepAwake(on))
+        return ToolResult::failure(tr("设置防睡眠失败"));
+    m_keepAwake = on;
+    emit keepAwakeChanged(on);
+    return ToolResult::success(on ? tr("已开启防睡眠:屏幕与系统将保持唤醒") : tr("已关闭防睡眠:恢复正常电源策略"));
+}
+
+ToolResult SystemToolsService::createRestorePoint(const QString& description)
+{
+    if (!isSupported())
+        return ToolResult::failure(tr("系统还原点仅在 Windows 平台可用"));
+    const RestorePointResult result = platform::createRestorePoint(description);
+    return {result.code == 0, result.message};
+}
+
+ToolResult SystemToolsService::emptyRecycleBin()
+{
+    if (!isSupported())
+        return ToolResult::failure(tr("清空回收站仅在 Windows 平台可用"));
+    if (!platform::emptyRecycleBin())
+        return ToolResult::failure(tr("清空回收站失败"));
+    return ToolResult::success(tr("已清空回收站"));
+}
+
+ToolResult SystemToolsService::restartExplorer()
+{
+    if (!isSupported())
+        return ToolResult::failure(tr("重启资源管理器仅在 Windows 平台可用"));
+    if (!WinTweakService::instance().restartExplorer())
+        return ToolResult::failure(tr("重启资源管理器失败"));
+    return ToolResult::success(tr("已重启资源管理器"));
+}
+
+ToolResult SystemToolsService::toggleTopmost()
+{
+    if (!isSupported())
+        return ToolResult::failure(tr("置顶窗口仅在 Windows 平台可用"));
+    const int state = platform::toggleForegroundTopmost();
+    if (state < 0)
+        return ToolResult::failure(tr("置顶失败:未找到前台窗口"));
+    return ToolResult::success(state == 1 ? tr("已置顶当前窗口") : tr("已取消置顶"));
+}
+
+ToolResult SystemToolsService::unblockFile(const QString& path)
+{
+    if (!isSupported())
+        return ToolResult::failure(tr("解除阻止标记仅在 Windows 平台可用"));
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return ToolResult::failure(tr("文件不存在"));
+    if (!platform::unblockFile(path))
+        return ToolResult::failure(tr("解除阻止标记失败"));
+    return ToolResult::success(tr("已解除「%1」的阻止标记").arg(QFileInfo(path).fileName()));
+}
+
+QString SystemToolsService::hostsFilePath()
+{
+    QString root = QString::fromLocal8Bit(qgetenv("SystemRoot"));
+    if (root.isEmpty())
+        root = QStringLiteral("C:/Windows");
+    return root + QStringLiteral("/System32/drivers/etc/hosts");
+}
+
+QString SystemToolsService::readHosts() const
+{
+    QFile file(hostsFilePath());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+ToolResult SystemToolsService::replaceHostsFile(const QString& path, const QString& content)
+{
+    // The user's own file: without a verified copy of what is there now, nothing is replaced.
+    if (QFile::exists(path)) {
+        const QString backup = path + QStringLiteral(".bak");
+        QByteArray original;
+        QByteArray copy;
+        QString error;
+        if (!readWhole(path, &original, &error) || !AtomicFileWriter::write(backup, original, &error)
+            || !readWhole(backup, &copy, &error) || copy != original)
+            return ToolResult::failure(tr("备份 hosts 失败,未修改原文件:%1").arg(error));
+    }
+    QByteArray bytes = content.toUtf8();
+#ifdef Q_OS_WIN
+    bytes.replace("\n", "\r\n"); // the hosts file is a text file with CR LF line ends there
+#endif
+    QString error;
+    if (!AtomicFileWriter::write(path, bytes, &error))
+        return ToolResult::failure(tr("写入 hosts 失败(需管理员权限):%1").arg(error));
+    return ToolResult::success();
+}
+
+ToolResult SystemToolsService::saveHosts(const QString& content)
+{
+    if (!isSupported())
+        return ToolResult::failure(tr("hosts 编辑仅在 Windows 平台可用"));
+    const ToolResult written = replaceHostsFile(hostsFilePath(), content);
+    if (!written.ok)
+        return written;
+    flushDns();
+    return ToolResult::success(tr("已保存 hosts 并刷新 DNS(原文件已备份为 hosts.bak)"));
+}
+
+ToolResult SystemToolsService::flushDns()
+{
+    if (!isSupported())
+        return ToolResult::failure(tr("刷新 DNS 仅在 Windows 平台可用"));
+    const int code = runTool(QStringLiteral("ipconfig"), {QStringLiteral("/flushdns")});
+    if (code != 0)
+        return ToolResult::failure(tr("刷新 DNS 失败(退出码 %1)").arg(code));
+    return ToolResult::success(tr("已刷新 DNS 解析缓存"));
+}
+
+QStringList SystemToolsService::activeInterfaceNames()
+{
+    QStringList names;
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& interface : interfaces) {
+        const auto flags = interface.flags();
+        if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::IsRunning)
+            || flags.testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        const QList<QNetworkAddressEntry> entries = interface.addressEntries();
+        const bool hasIpv4 = std::any_of(entries.begin(), entries.end(), [](const QNetworkAddressEntry& entry) {
+            return entry.ip().protocol() == QAbstractSocket::IPv4Protocol;
+        });
+        if (hasIpv4)
+            names.append(interface.humanReadableName());
+    }
+    return names;
+}
+
+ToolResult SystemToolsService::setDnsServers(const QString& primary, const QString& secondary)
+{
+    if (!isSupported())
+        return ToolResult::failure(tr("DNS 切换仅在 Windows 平台可用"));
+    const QStringList interfaces = activeInterfaceNames();
+    if (interfaces.isEmpty())
+        return ToolResult::failure(tr("未找到活动网络接口"));
+    const QString netsh = QStringLiteral("netsh");
+    const QStringList prefix{QStringLiteral("interface"), QStringLiteral("ipv4")};
+    int changed = 0;
+    for (const QString& name : interfaces) {
+        const QString nameArg = QStringLiteral("name=%1").arg(name);
+        if (primary.isEmpty()) {
+            const QStringList dhcp{QStringLiteral("set"), QStringLiteral("dnsservers"), nameArg, QStringLiteral("source=dhcp")};
+            changed += runTool(netsh, prefix + dhcp) == 0 ? 1 : 0;
+            continue;
+        }
+        const QStringList set{QStringLiteral("set"), QStringLiteral("dnsservers"), nameArg, QStringLiteral("static"), primary,
+                              QStringLiteral("primary")};
+        if (runTool(netsh, prefix + set) != 0)
+            continue;
+        ++changed;
+        if (!secondary.isEmpty())
+            runTool(netsh, prefix + QStringList{QStringLiteral("add"), QStringLiteral("dnsservers"), nameArg, secondary,
+                                                QStringLiteral("index=2")});
+    }
+    flushDns();
+    if (changed == 0)
+        return ToolResult::failure(tr("DNS 设置失败(需管理员权限)"));
+    const QString how = primary.isEmpty() ? tr("恢复 DHCP 自动获取") : tr("设为 %1").arg(primary);
+    return ToolResult::success(tr("已对 %1 个接口%2并刷新 DNS").arg(changed).arg(how));
+}
+
+} // namespace tamberlode

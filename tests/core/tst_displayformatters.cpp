@@ -1,0 +1,113 @@
+#include "core/DisplayFormatters.h"
+#include "support/TestMain.h"
+
+using namespace tamberlode;
+
+namespace {
+
+NetConnection connection(qint32 protocol, qint32 family, qint32 state, const QString& address, quint16 port)
+{
+    NetConnection c;
+    c.protocol = protocol;
+    c.family = family;
+    c.state = state;
+    c.remoteAddress = address;
+    c.remotePort = port;
+    return c;
+}
+
+} // namespace
+
+class TestDisplayFormatters : public QObject {
+    Q_OBJECT
+
+private slots:
+    void numberedTexts_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("state stopped") << "state" << 0 << "已停止";
+        QTest::newRow("state start pending") << "state" << 1 << "启动中…";
+        QTest::newRow("state running") << "state" << 3 << "运行中";
+        QTest::newRow("state paused") << "state" << 6 << "已暂停";
+        QTest::newRow("state unknown") << "state" << 7 << "未知";
+        QTest::newRow("state 8") << "state" << 8 << "";
+        QTest::newRow("state -1") << "state" << -1 << "";
+        QTest::newRow("start boot") << "start" << 0 << "引导";
+        QTest::newRow("start delayed") << "start" << 3 << "自动(延迟)";
+        QTest::newRow("start disabled") << "start" << 5 << "已禁用";
+        QTest::newRow("start unknown") << "start" << 6 << "未知";
+        QTest::newRow("start 7") << "start" << 7 << "";
+        QTest::newRow("start -1") << "start" << -1 << "";
+        QTest::newRow("tcp closed") << "tcp" << 0 << "已关闭";
+        QTest::newRow("tcp listen") << "tcp" << 1 << "监听中";
+        QTest::newRow("tcp established") << "tcp" << 4 << "已建立";
+        QTest::newRow("tcp close wait") << "tcp" << 7 << "CLOSE_WAIT";
+        QTest::newRow("tcp delete tcb") << "tcp" << 11 << "DELETE_TCB";
+        QTest::newRow("tcp unknown") << "tcp" << 12 << "UNKNOWN";
+        QTest::newRow("tcp 13") << "tcp" << 13 << "";
+        QTest::newRow("tcp -1") << "tcp" << -1 << "";
+    }
+
+    void numberedTexts()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, value);
+        QFETCH(QString, text);
+        const QString actual = kind == "state" ? formatServiceState(value)
+            : kind == "start"                  ? formatServiceStartType(value)
+                                               : formatTcpState(value);
+        QCOMPARE(actual, text);
+    }
+
+    void pendingStatesEndInOneEllipsis()
+    {
+        for (int state : {1, 2, 4, 5})
+            QVERIFY(formatServiceState(state).endsWith(QChar(0x2026)));
+    }
+
+    void remoteEndpoint_data()
+    {
+        QTest::addColumn<NetConnection>("c");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("udp") << connection(NetProtocolUdp, NetFamilyIPv4, TcpEstablished, "8.8.8.8", 53) << "—";
+        QTest::newRow("udp ipv6") << connection(NetProtocolUdp, NetFamilyIPv6, TcpUnknown, "::1", 53) << "—";
+        QTest::newRow("listening") << connection(NetProtocolTcp, NetFamilyIPv4, TcpListen, "0.0.0.0", 0) << "—";
+        QTest::newRow("ipv4") << connection(NetProtocolTcp, NetFamilyIPv4, TcpEstablished, "93.184.216.34", 443)
+                              << "93.184.216.34:443";
+        QTest::newRow("ipv6") << connection(NetProtocolTcp, NetFamilyIPv6, TcpEstablished, "2606:4700::1111", 443)
+                              << "[2606:4700::1111]:443";
+        QTest::newRow("time wait") << connection(NetProtocolTcp, NetFamilyIPv4, TcpTimeWait, "10.0.0.2", 65535)
+                                   << "10.0.0.2:65535";
+    }
+
+    void remoteEndpoint()
+    {
+        QFETCH(NetConnection, c);
+        QFETCH(QString, text);
+        QCOMPARE(formatRemoteEndpoint(c), text);
+    }
+
+    void rate_data()
+    {
+        QTest::addColumn<double>("kbPerSecond");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0.0 << "0 KB/s";
+        QTest::newRow("rounded") << 12.6 << "13 KB/s";
+        QTest::newRow("just below") << 1023.4 << "1023 KB/s";
+        QTest::newRow("one MB") << 1024.0 << "1.0 MB/s";
+        QTest::newRow("one and a half") << 1536.0 << "1.5 MB/s";
+        QTest::newRow("large") << 10.0 * 1024 * 1024 << "10240.0 MB/s";
+    }
+
+    void rate()
+    {
+        QFETCH(double, kbPerSecond);
+        QFETCH(QString, text);
+        QCOMPARE(formatRate(kbPerSecond), text);
+    }
+};
+
+TAMBERLODE_TEST_MAIN(TestDisplayFormatters)
+#include "tst_displayformatters.moc"

@@ -1,0 +1,167 @@
+#include "services/SystemToolsService.h"
+#include "support/FakePlatform.h"
+#include "support/TestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkInterface>
+#include <QSignalSpy>
+
+using namespace tamberlode;
+
+namespace {
+
+using Action = std::function<ToolResult(SystemToolsService&)>;
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+} // namespace
+
+class TestSystemToolsService : public QObject {
+    Q_OBJECT
+
+    QString m_dir;
+
+private slots:
+    void init()
+    {
+        m_dir = test::TestSandbox::current()->root() + QStringLiteral("/win");
+        QDir(m_dir).removeRecursively();
+        QDir().mkpath(m_dir);
+        qunsetenv("SystemRoot");
+    }
+
+    void linuxAnswersEachActionWithItsMessage_data()
+    {
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("keep awake") << Action([](auto& s) { return s.setKeepAwake(true); }) << "防睡眠仅在 Windows 平台可用";
+        QTest::newRow("restore point") << Action([](auto& s) { return s.createRestorePoint("x"); })
+                                       << "系统还原点仅在 Windows 平台可用";
+        QTest::newRow("recycle bin") << Action([](auto& s) { return s.emptyRecycleBin(); }) << "清空回收站仅在 Windows 平台可用";
+        QTest::newRow("explorer") << Action([](auto& s) { return s.restartExplorer(); }) << "重启资源管理器仅在 Windows 平台可用";
+        QTest::newRow("topmost") << Action([](auto& s) { return s.toggleTopmost(); }) << "置顶窗口仅在 Windows 平台可用";
+        QTest::newRow("unblock, even an empty path") << Action([](auto& s) { return s.unblockFile(""); })
+                                                     << "解除阻止标记仅在 Windows 平台可用";
+        QTest::newRow("hosts") << Action([](auto& s) { return s.saveHosts("127.0.0.1 a\n"); }) << "hosts 编辑仅在 Windows 平台可用";
+        QTest::newRow("flush dns") << Action([](auto& s) { return s.flushDns(); }) << "刷新 DNS 仅在 Windows 平台可用";
+        QTest::newRow("dns servers") << Action([](auto& s) { return s.setDnsServers("1.1.1.1", ""); })
+                                     << "DNS 切换仅在 Windows 平台可用";
+    }
+
+    void linuxAnswersEachActionWithItsMessage()
+    {
+        QFETCH(Action, action);
+        QFETCH(QString, message);
+        test::FakePlatform fake;
+        qputenv("SystemRoot", QFile::encodeName(m_dir));
+        writeFile(SystemToolsService::hostsFilePath(), "old\n");
+        SystemToolsService service;
+        QSignalSpy awake(&service, &SystemToolsService::keepAwakeChanged);
+        const ToolResult result = action(service);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.message, message);
+        QCOMPARE(awake.count(), 0);
+        QVERIFY(!service.keepAwake());
+        QVERIFY(fake.calls().isEmpty());
+        QCOMPARE(contentOf(SystemToolsService::hostsFilePath()), QByteArray("old\n"));
+        QVERIFY(!QFile::exists(SystemToolsService::hostsFilePath() + ".bak"));
+    }
+
+    void hostsPathFollowsSystemRoot_data()
+    {
+        QTest::addColumn<QByteArray>("systemRoot"); // empty: unset
+        QTest::addColumn<bool>("set");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("unset") << QByteArray() << false << "C:/Windows/System32/drivers/etc/hosts";
+        QTest::newRow("empty") << QByteArray() << true << "C:/Windows/System32/drivers/etc/hosts";
+        QTest::newRow("set") << QByteArray("D:\\WINNT") << true << "D:\\WINNT/System32/drivers/etc/hosts";
+    }
+
+    void hostsPathFollowsSystemRoot()
+    {
+        QFETCH(QByteArray, systemRoot);
+        QFETCH(bool, set);
+        QFETCH(QString, path);
+        if (set)
+            qputenv("SystemRoot", systemRoot);
+        QCOMPARE(SystemToolsService::hostsFilePath(), path);
+    }
+
+    void readHostsDecodesTextWithPlainLineEnds()
+    {
+        SystemToolsService service;
+        qputenv("SystemRoot", QFile::encodeName(m_dir));
+        QCOMPARE(service.readHosts(), QString()); // no file
+        writeFile(SystemToolsService::hostsFilePath(), "# 本机\r\n127.0.0.1 localhost\r\n");
+        QCOMPARE(service.readHosts(), QStringLiteral("# 本机\n127.0.0.1 localhost\n"));
+    }
+
+    void replacingKeepsOneBackupOfThePreviousFile()
+    {
+        const QString hosts = m_dir + "/hosts";
+        writeFile(hosts, "first\n");
+        QVERIFY(SystemToolsService::replaceHostsFile(hosts, "second 第二\n").ok);
+        QVERIFY(SystemToolsService::replaceHostsFile(hosts, "third\n").ok);
+        QCOMPARE(contentOf(hosts), QByteArray("third\n"));
+        QCOMPARE(contentOf(hosts + ".bak"), QString("second 第二\n").toUtf8());
+        QCOMPARE(QDir(m_dir).entryList(QDir::Files), (QStringList{"hosts", "hosts.bak"}));
+    }
+
+    void missingFileIsCreatedWithoutBackup()
+    {
+        const QString hosts = m_dir + "/hosts";
+        QVERIFY(SystemToolsService::replaceHostsFile(hosts, "new\n").ok);
+        QCOMPARE(contentOf(hosts), QByteArray("new\n"));
+        QVERIFY(!QFile::exists(hosts + ".bak"));
+    }
+
+    void fileIsKeptWhenNoBackupCanBeMade_data()
+    {
+        QTest::addColumn<bool>("hostsIsFolder");
+        QTest::newRow("backup place taken") << false;
+        QTest::newRow("current file unreadable") << true;
+    }
+
+    void fileIsKeptWhenNoBackupCanBeMade()
+    {
+        QFETCH(bool, hostsIsFolder);
+        const QString hosts = m_dir + "/hosts";
+        if (hostsIsFolder) {
+            QVERIFY(QDir().mkpath(hosts));
+        } else {
+            writeFile(hosts, "keep me\n");
+            QVERIFY(QDir().mkpath(hosts + ".bak"));
+        }
+        const ToolResult result = SystemToolsService::replaceHostsFile(hosts, "replaced\n");
+        QVERIFY(!result.ok);
+        QVERIFY2(result.message.startsWith("备份 hosts 失败,未修改原文件:"), qPrintable(result.message));
+        if (!hostsIsFolder)
+            QCOMPARE(contentOf(hosts), QByteArray("keep me\n"));
+        QVERIFY(QFileInfo(hosts).isDir() == hostsIsFolder);
+    }
+
+    void activeInterfacesLeaveOutLoopback()
+    {
+        const QStringList names = SystemToolsService::activeInterfaceNames();
+        for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
+            if (interface.flags().testFlag(QNetworkInterface::IsLoopBack))
+                QVERIFY(!names.contains(interface.humanReadableName()));
+        }
+    }
+};
+
+TAMBERLODE_TEST_MAIN(TestSystemToolsService)
+#include "tst_systemtoolsservice.moc"

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QStringList>
+
+#include <optional>
+
+namespace tamberlode::test {
+
+// Runs one of the built programs as a child process over pipes: lines in on its standard
+// input, lines out of its standard output, each read bounded by a timeout. Standard error
+// is kept apart so it never mixes with the protocol lines. A child still running when the
+// helper dies is killed.
+class ChildProcess {
+public:
+    ChildProcess();
+    ~ChildProcess();
+
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Path of a program in the build folder named by TAMBERLODE_BUILD_DIR.
+    static QString builtProgram(const QString& name);
+
+    // Starts the built program `name`; false (with the reason in errorString) when it does not start.
+    bool start(const QString& name, const QStringList& arguments = {});
+    QString errorString() const;
+
+    void writeLine(const QByteArray& line);
+    void closeInput();
+
+    // The next line of standard output without its line break; nothing when no whole line
+    // came within the timeout or the output ended.
+    std::optional<QByteArray> readLine(int timeoutMs = 10000);
+
+    // Waits for the program to end and returns whatever output it still wrote.
+    bool waitForExit(int timeoutMs = 10000);
+    QByteArray remainingOutput();
+    int exitCode() const;
+    QProcess::ExitStatus exitStatus() const;
+    QByteArray standardError();
+
+private:
+    QProcess m_process;
+};
+
+} // namespace tamberlode::test

@@ -1,0 +1,73 @@
+#include "support/ConsentResponder.h"
+
+#include <QJsonDocument>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMutexLocker>
+
+namespace tamberlode::test {
+
+namespace {
+
+const QString kSocketName = QStringLiteral("tamberlode-consent-v1");
+
+QByteArray readRequestLine(QLocalSocket& socket)
+{
+    QByteArray buffer;
+    while (!buffer.contains('\n') && socket.waitForReadyRead(5000))
+        buffer += socket.readAll();
+    return buffer.left(buffer.indexOf('\n'));
+}
+
+} // namespace
+
+ConsentResponder::ConsentResponder(bool granted, const QString& message)
+    : m_granted(granted)
+    , m_message(message)
+{
+    std::promise<bool> listening;
+    std::future<bool> result = listening.get_future();
+    m_thread = std::thread([this, &listening] { serve(listening); });
+    m_listening = result.get();
+}
+
+ConsentResponder::~ConsentResponder()
+{
+    m_stop = true;
+    m_thread.join();
+}
+
+QList<QJsonObject> ConsentResponder::requests() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_requests;
+}
+
+void ConsentResponder::serve(std::promise<bool>& listening)
+{
+    QLocalServer server;
+    QLocalServer::removeServer(kSocketName);
+    const bool ok = server.listen(kSocketName);
+    listening.set_value(ok); // the promise is gone after this
+    if (!ok)
+        return;
+    while (!m_stop) {
+        if (!server.waitForNewConnection(50))
+            continue;
+        QLocalSocket* socket = server.nextPendingConnection();
+        const QJsonObject request = QJsonDocument::fromJson(readRequestLine(*socket)).object();
+        {
+            QMutexLocker lock(&m_mutex);
+            m_requests.append(request);
+        }
+        if (beforeReply)
+            beforeReply(request);
+        const QJsonObject reply{{"granted", m_granted}, {"message", m_message}};
+        socket->write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
+        socket->waitForBytesWritten(3000);
+        socket->disconnectFromServer();
+        delete socket;
+    }
+}
+
+} // namespace tamberlode::test

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QTcpServer>
+#include <QUrl>
+
+class QTcpSocket;
+
+namespace tamberlode::test {
+
+// A plain HTTP/1.1 server on 127.0.0.1 that stands in for a remote peer: it answers each
+// path with a canned response (404 for any other) and records every request it receives.
+// One request per connection; the connection is closed after the answer.
+class LoopbackHttpServer : public QObject {
+    Q_OBJECT
+public:
+    struct Response {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/json";
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        bool sendContentLength = true; // false: the end of the body is the end of the connection
+        bool hangUp = false;           // close the connection without answering
+    };
+
+    struct Request {
+        QByteArray method;
+        QByteArray target; // path and query as sent
+        QHash<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body;
+    };
+
+    explicit LoopbackHttpServer(QObject* parent = nullptr);
+
+    bool isListening() const { return m_server.isListening(); }
+    quint16 port() const { return m_server.serverPort(); }
+    // http://127.0.0.1:<port><path>
+    QUrl url(const QString& path = {}) const;
+
+    void setResponse(const QByteArray& path, const Response& response);
+    void setJson(const QByteArray& path, const QByteArray& json, int status = 200);
+    void setBody(const QByteArray& path, const QByteArray& body, const QByteArray& contentType = "application/octet-stream");
+
+    QList<Request> requests() const { return m_requests; }
+    int requestCount(const QByteArray& path) const;
+
+signals:
+    void requestReceived(const QByteArray& target);
+
+private:
+    void onNewConnection();
+    void onReadyRead(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const Request& request);
+
+    QTcpServer m_server;
+    QHash<QByteArray, Response> m_responses;
+    QHash<QTcpSocket*, QByteArray> m_pending;
+    QList<Request> m_requests;
+};
+
+} // namespace tamberlode::test
