@@ -24,18 +24,19 @@ struct FileTreeEntry {
     QDateTime modified() const;
 };
 
-// Walks a directory tree depth-first and lists its files, hidden and system entries
-// included. It descends into every subdirectory, hidden ones included, but never through a
-// symbolic link to a directory (such a link is not listed either); unreadable directories
-// are passed over silently. Reads one directory entry and at most one status query per
-// listed file, so scanning costs what the tree's size demands and no more.
+// Walks a directory tree and lists its files, hidden and system entries included. It
+// descends into every subdirectory, hidden ones included, but never through a symbolic link
+// to a directory (such a link is not listed either); unreadable directories are passed over
+// silently. Costs one status query per listed file and none per directory. A few threads
+// read directories ahead, so the order of the entries is not defined; the visitor itself
+// runs on the calling thread only.
 class FileTreeWalker {
 public:
     // Returns true to go on, false to stop the walk at once.
     using Visitor = std::function<bool(const FileTreeEntry&)>;
 
     // Lists the tree below `rootPath` (followed when it is itself a link). Returns false
-    // when the walk was stopped by the visitor.
+    // when the walk was stopped by the visitor; the reading threads are gone on return.
     static bool walk(const QString& rootPath, const Visitor& visit);
 };
 

@@ -16,6 +16,8 @@ constexpr int kDefaultMaxResults = 500;
 // Room above maxResults before the buffer is trimmed: trims stay rare and linear.
 constexpr int kTrimSlack = 200;
 constexpr int kProgressEvery = 200;
+// What is reserved up front; a larger limit grows the buffer as matches come.
+constexpr qint64 kMaxReservedItems = 100000;
 
 bool largerFirst(const LargeFileItem& a, const LargeFileItem& b)
 {
@@ -51,8 +53,10 @@ void LargeFileScanner::process()
         emit failed(QStringLiteral("路径不存在: %1").arg(m_rootPath));
         return;
     }
+    // In 64 bits: a caller's limit near the int maximum must not wrap the trim bound.
+    const qint64 trimAt = qint64(m_maxResults) + kTrimSlack;
     QList<LargeFileItem> buffer;
-    buffer.reserve(m_maxResults + kTrimSlack);
+    buffer.reserve(qsizetype(std::min<qint64>(trimAt, kMaxReservedItems)));
     int scanned = 0;
     const bool completed = platform::FileTreeWalker::walk(m_rootPath, [&](const platform::FileTreeEntry& entry) {
         if (m_cancelled.load(std::memory_order_relaxed))
@@ -60,7 +64,7 @@ void LargeFileScanner::process()
         ++scanned;
         if (entry.sizeBytes >= m_minSizeBytes) {
             buffer.append({QDir::fromNativeSeparators(entry.path()), entry.sizeBytes, entry.modified()});
-            if (buffer.size() >= m_maxResults + kTrimSlack)
+            if (buffer.size() >= trimAt)
                 keepLargest(buffer);
         }
         if (scanned % kProgressEvery == 0)
