@@ -59,6 +59,8 @@ public:
 
     int verifySignature(const QString& path) override;
     QString signatureSigner(const QString& path) override;
+
+    bool supportsDefender() override;
 };
 
 } // namespace tamberlode::platform
