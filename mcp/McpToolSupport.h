@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/records/NetConnection.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 
 // What every tool handler shares: lenient argument readers, the fixed failure texts of the
-// common arguments, and how a handler fails.
+// common arguments, the consent step of the write tools, and how a handler fails.
 namespace tamberlode::mcptool {
 
 // Ends the handler with `message` as the tool's failure text.
@@ -31,5 +33,16 @@ void requireListed(const List& list, const QString& lastError)
     if (list.isEmpty() && !lastError.isEmpty())
         fail(lastError);
 }
+
+// Asks the user through the GUI, with the call's "reason" argument, and blocks until the
+// answer; a refusal ends the handler with the reply's message before anything changes.
+void requireConsent(const QString& action, const QString& title, const QString& summary, const QString& detail,
+                    const QJsonObject& arguments);
+
+// Megabytes with one decimal below 100 and none from 100 up, followed by " MB".
+QString megabytesText(double megabytes);
+
+// One TCP or UDP endpoint as the connection tools list it.
+QJsonObject connectionJson(const NetConnection& connection);
 
 } // namespace tamberlode::mcptool

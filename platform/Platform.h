@@ -45,4 +45,6 @@ inline bool writeEnvironmentVariable(EnvScope scope, const QString& name, const 
 inline bool deleteEnvironmentVariable(EnvScope scope, const QString& name) { return backend().deleteEnvironmentVariable(scope, name); }
 inline void broadcastEnvironmentChange() { backend().broadcastEnvironmentChange(); }
 
+inline bool supportsDefender() { return backend().supportsDefender(); }
+
 } // namespace tamberlode::platform

@@ -81,6 +81,9 @@ public:
     // Bound to the signature service; called from pool threads, so must be reentrant.
     virtual int verifySignature(const QString& path) = 0;
     virtual QString signatureSigner(const QString& path) = 0;
+
+    // Whether Windows Defender can be driven here (PowerShell and its command-line scanner).
+    virtual bool supportsDefender() = 0;
 };
 
 // The back-end in use: the one built for this platform unless a test installed another.

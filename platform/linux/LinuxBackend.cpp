@@ -139,4 +139,8 @@ int LinuxBackend::verifySignature(const QString&)
 
 QString LinuxBackend::signatureSigner(const QString&) { return {}; }
 
+// Neither PowerShell nor Defender exists here: the virus scanner fails at once instead of
+// looking for them.
+bool LinuxBackend::supportsDefender() { return false; }
+
 } // namespace tamberlode::platform

@@ -60,6 +60,8 @@ public:
 
     int verifySignature(const QString& path) override;
     QString signatureSigner(const QString& path) override;
+
+    bool supportsDefender() override;
 };
 
 } // namespace tamberlode::platform

@@ -42,11 +42,7 @@ QJsonObject toolCall(int id, const QString& name, const QJsonObject& arguments)
 }
 
 // The tools whose handlers come with the file-tool family; until then they are not offered.
-const QSet<QString> kUnlistedTools{"find_large_files", "scan_junk", "verify_signatures", "unlock_file", "clean_junk",
-                                   "list_processes", "list_startup_items", "list_network_connections",
-                                   "find_process_by_port", "list_uninstall_entries", "list_services",
-                                   "get_process_tree", "kill_process", "kill_by_port", "set_startup_item_enabled",
-                                   "start_service", "stop_service", "set_service_start_type"};
+const QSet<QString> kUnlistedTools{"find_large_files", "scan_junk", "verify_signatures", "unlock_file", "clean_junk"};
 
 } // namespace
 
@@ -192,6 +188,11 @@ private slots:
         QTest::newRow("unknown tool") << "no_such_tool" << QJsonObject() << "Unknown tool: no_such_tool";
         QTest::newRow("handler throws") << "get_process_command_line" << QJsonObject{{"pid", "x"}}
                                         << "Tool 'get_process_command_line' failed: 参数 pid 缺失或非法 — 必须是正整数";
+        QTest::newRow("no process list here") << "list_processes" << QJsonObject()
+                                              << "Tool 'list_processes' failed: 当前平台不支持进程枚举";
+        // Fails at the look-up, before any consent request could be sent.
+        QTest::newRow("kill unknown pid") << "kill_process" << QJsonObject{{"pid", 1234}}
+                                          << "Tool 'kill_process' failed: 找不到 PID 1234 对应的进程 — 可能已退出";
     }
 
     void toolFailuresAreToolResults()

@@ -191,4 +191,9 @@ void FakePlatform::broadcastEnvironmentChange()
     note(QStringLiteral("broadcastEnvironmentChange"));
 }
 
+bool FakePlatform::supportsDefender()
+{
+    return defenderSupported ? *defenderSupported : LinuxBackend::supportsDefender();
+}
+
 } // namespace tamberlode::test

@@ -35,6 +35,7 @@ public:
     std::function<void()> numLockHook;       // the callback handed to installNumLockHook
     std::optional<bool> systemDarkMode;
     QHash<EnvScope, QList<EnvironmentVariable>> environmentVariables;
+    std::optional<bool> defenderSupported;   // lets the virus scanner drive fake Defender programs
 
     // What the code under test asked for, in order ("startService:Spooler", ...).
     QStringList calls() const;
@@ -70,6 +71,7 @@ public:
                                   bool expandable) override;
     bool deleteEnvironmentVariable(EnvScope scope, const QString& name) override;
     void broadcastEnvironmentChange() override;
+    bool supportsDefender() override;
 
 private:
     void note(const QString& call);
