@@ -1,6 +1,7 @@
 // tamber-lode: one executable, three modes. The mode is chosen from the raw arguments before
 // any application object exists, so Qt's own options play no part in it.
 
+#include "app/GuiMode.h"
 #include "core/AppIdentity.h"
 #include "core/SettingsService.h"
 #include "mcp/McpHttpServer.h"
@@ -90,12 +91,6 @@ int runHttpMode(int argc, char** argv)
     return app.exec();
 }
 
-int reportModeMissing(const char* mode)
-{
-    std::fprintf(stderr, "tamber-lode: the %s mode is not part of this build; use --mcp-stdio\n", mode);
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -106,7 +101,7 @@ int main(int argc, char** argv)
     case StartMode::Http:
         return runHttpMode(argc, argv);
     case StartMode::Gui:
-        return reportModeMissing("GUI");
+        return tamberlode::runGuiMode(argc, argv);
     }
     return 1;
 }

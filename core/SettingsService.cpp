@@ -61,44 +61,34 @@ SettingsService::SettingsService()
     m_startMinimized = store.value(kStartMinimizedKey, false).toBool();
 }
 
+template <typename T>
+void SettingsService::update(T& field, const T& value, const QString& key, void (SettingsService::*changed)(T))
+{
+    if (value == field)
+        return;
+    field = value;
+    writeKey(key, value);
+    emit (this->*changed)(value);
+}
+
 void SettingsService::setMonitorIntervalMs(int ms)
 {
-    ms = clampMonitorInterval(ms);
-    if (ms == m_monitorIntervalMs)
-        return;
-    m_monitorIntervalMs = ms;
-    writeKey(kIntervalKey, ms);
-    emit monitorIntervalMsChanged(ms);
+    update(m_monitorIntervalMs, clampMonitorInterval(ms), kIntervalKey, &SettingsService::monitorIntervalMsChanged);
 }
 
 void SettingsService::setAlertRingBufferSize(int n)
 {
-    n = clampRingBufferSize(n);
-    if (n == m_alertRingBufferSize)
-        return;
-    m_alertRingBufferSize = n;
-    writeKey(kRingSizeKey, n);
-    emit alertRingBufferSizeChanged(n);
+    update(m_alertRingBufferSize, clampRingBufferSize(n), kRingSizeKey, &SettingsService::alertRingBufferSizeChanged);
 }
 
 void SettingsService::setCpuThresholdPercent(int pct)
 {
-    pct = clampThreshold(pct);
-    if (pct == m_cpuThresholdPercent)
-        return;
-    m_cpuThresholdPercent = pct;
-    writeKey(kCpuThresholdKey, pct);
-    emit cpuThresholdPercentChanged(pct);
+    update(m_cpuThresholdPercent, clampThreshold(pct), kCpuThresholdKey, &SettingsService::cpuThresholdPercentChanged);
 }
 
 void SettingsService::setMemThresholdPercent(int pct)
 {
-    pct = clampThreshold(pct);
-    if (pct == m_memThresholdPercent)
-        return;
-    m_memThresholdPercent = pct;
-    writeKey(kMemThresholdKey, pct);
-    emit memThresholdPercentChanged(pct);
+    update(m_memThresholdPercent, clampThreshold(pct), kMemThresholdKey, &SettingsService::memThresholdPercentChanged);
 }
 
 void SettingsService::setMcpHttpToken(const QString& token)
@@ -121,20 +111,13 @@ void SettingsService::setMcpHttpToken(const QString& token)
 void SettingsService::setThemeMode(const QString& mode)
 {
     const QString normalized = mode.toLower();
-    if (!isValidThemeMode(normalized) || normalized == m_themeMode)
-        return;
-    m_themeMode = normalized;
-    writeKey(kThemeModeKey, normalized);
-    emit themeModeChanged(normalized);
+    if (isValidThemeMode(normalized))
+        update(m_themeMode, normalized, kThemeModeKey, &SettingsService::themeModeChanged);
 }
 
 void SettingsService::setStartMinimized(bool on)
 {
-    if (on == m_startMinimized)
-        return;
-    m_startMinimized = on;
-    writeKey(kStartMinimizedKey, on);
-    emit startMinimizedChanged(on);
+    update(m_startMinimized, on, kStartMinimizedKey, &SettingsService::startMinimizedChanged);
 }
 
 bool SettingsService::autoStart()

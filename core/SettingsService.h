@@ -56,6 +56,10 @@ signals:
     void autoStartChanged(bool on);
 
 private:
+    // Normalised value in: unchanged → nothing; else assign, write the key, then emit.
+    template <typename T>
+    void update(T& field, const T& value, const QString& key, void (SettingsService::*changed)(T));
+
     int m_monitorIntervalMs = 1000;
     int m_alertRingBufferSize = 1000;
     int m_cpuThresholdPercent = 80;

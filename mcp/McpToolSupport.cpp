@@ -1,5 +1,6 @@
 #include "mcp/McpToolSupport.h"
 
+#include "core/DisplayFormatters.h"
 #include "mcp/ConsentClient.h"
 
 #include <QJsonArray>
@@ -40,13 +41,6 @@ QString textArgument(const QJsonObject& arguments, const QString& key)
     return arguments.value(key).toString();
 }
 
-void requireConsent(const ConsentRequest& request)
-{
-    const ConsentReply reply = requestConsent(request);
-    if (!reply.granted)
-        fail(reply.message.isEmpty() ? QStringLiteral("用户未授权此操作") : reply.message);
-}
-
 bool flagArgument(const QJsonObject& arguments, const QString& key)
 {
     return arguments.value(key).toBool();
@@ -58,6 +52,42 @@ QStringList textListArgument(const QJsonObject& arguments, const QString& key)
     for (const QJsonValue& element : arguments.value(key).toArray())
         texts.append(element.toString());
     return texts;
+}
+
+void requireConsent(const QString& action, const QString& title, const QString& summary, const QString& detail,
+                    const QJsonObject& arguments)
+{
+    const ConsentReply reply = requestConsent(ConsentRequest{action, title, summary, detail,
+                                                             textArgument(arguments, QStringLiteral("reason"))});
+    if (!reply.granted)
+        fail(reply.message.isEmpty() ? QStringLiteral("用户未授权此操作") : reply.message);
+}
+
+QString megabytesText(double megabytes)
+{
+    return QString::number(megabytes, 'f', megabytes < 100 ? 1 : 0) + QStringLiteral(" MB");
+}
+
+QString sizeText(double megabytes)
+{
+    return megabytes < 1024 ? megabytesText(megabytes) : QString::number(megabytes / 1024, 'f', 2) + QStringLiteral(" GB");
+}
+
+QJsonObject connectionJson(const NetConnection& connection)
+{
+    const bool udp = connection.protocol != NetProtocolTcp;
+    const QString local = connection.family == NetFamilyIPv6
+        ? QStringLiteral("[%1]:%2").arg(connection.localAddress).arg(connection.localPort)
+        : QStringLiteral("%1:%2").arg(connection.localAddress).arg(connection.localPort);
+    return QJsonObject{
+        {"protocol", udp ? QStringLiteral("UDP") : QStringLiteral("TCP")},
+        {"ip_version", connection.family == NetFamilyIPv4 ? QStringLiteral("IPv4") : QStringLiteral("IPv6")},
+        {"local", local},
+        {"remote", formatRemoteEndpoint(connection)},
+        {"state", udp ? QStringLiteral("—") : formatTcpState(connection.state)},
+        {"pid", qint64(connection.pid)},
+        {"process_name", connection.processName},
+    };
 }
 
 } // namespace tamberlode::mcptool

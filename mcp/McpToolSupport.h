@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mcp/ConsentRequest.h"
+#include "core/records/NetConnection.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -8,7 +8,7 @@
 #include <QStringList>
 
 // What every tool handler shares: lenient argument readers, the fixed failure texts of the
-// common arguments, and how a handler fails.
+// common arguments, the consent step of the write tools, and how a handler fails.
 namespace tamberlode::mcptool {
 
 // Ends the handler with `message` as the tool's failure text.
@@ -33,10 +33,6 @@ bool flagArgument(const QJsonObject& arguments, const QString& key);
 // other than an array reads as an empty list.
 QStringList textListArgument(const QJsonObject& arguments, const QString& key);
 
-// Asks the user at the GUI (blocking); a refusal ends the handler with the reply's message,
-// or a fixed text when the reply carries none.
-void requireConsent(const ConsentRequest& request);
-
 // An empty list from a list service whose last error is set is a failure with that text;
 // an empty list without an error is a valid, empty result.
 template <typename List>
@@ -45,5 +41,19 @@ void requireListed(const List& list, const QString& lastError)
     if (list.isEmpty() && !lastError.isEmpty())
         fail(lastError);
 }
+
+// Asks the user through the GUI, with the call's "reason" argument, and blocks until the
+// answer; a refusal ends the handler with the reply's message before anything changes.
+void requireConsent(const QString& action, const QString& title, const QString& summary, const QString& detail,
+                    const QJsonObject& arguments);
+
+// Megabytes with one decimal below 100 and none from 100 up, followed by " MB".
+QString megabytesText(double megabytes);
+
+// As megabytesText below 1024 MB; from there gigabytes with two decimals, followed by " GB".
+QString sizeText(double megabytes);
+
+// One TCP or UDP endpoint as the connection tools list it.
+QJsonObject connectionJson(const NetConnection& connection);
 
 } // namespace tamberlode::mcptool

@@ -13,6 +13,7 @@ inline bool setKeepAwake(bool on) { return backend().setKeepAwake(on); }
 inline int toggleForegroundTopmost() { return backend().toggleForegroundTopmost(); }
 inline bool isClassicContextMenuEnabled() { return backend().isClassicContextMenuEnabled(); }
 inline bool setClassicContextMenu(bool on) { return backend().setClassicContextMenu(on); }
+inline bool canGuardNumLock() { return backend().canGuardNumLock(); }
 inline void setNumLock(bool on) { backend().setNumLock(on); }
 inline void installNumLockHook(std::function<void()> callback) { backend().installNumLockHook(std::move(callback)); }
 inline RestorePointResult createRestorePoint(const QString& description) { return backend().createRestorePoint(description); }
@@ -43,5 +44,7 @@ inline bool writeEnvironmentVariable(EnvScope scope, const QString& name, const 
 }
 inline bool deleteEnvironmentVariable(EnvScope scope, const QString& name) { return backend().deleteEnvironmentVariable(scope, name); }
 inline void broadcastEnvironmentChange() { backend().broadcastEnvironmentChange(); }
+
+inline bool supportsDefender() { return backend().supportsDefender(); }
 
 } // namespace tamberlode::platform

@@ -29,6 +29,8 @@ public:
     virtual int toggleForegroundTopmost() = 0;
     virtual bool isClassicContextMenuEnabled() = 0;
     virtual bool setClassicContextMenu(bool on) = 0;
+    // Whether setNumLock and installNumLockHook act on this platform.
+    virtual bool canGuardNumLock() = 0;
     virtual void setNumLock(bool on) = 0;
     virtual void installNumLockHook(std::function<void()> callback) = 0;
     virtual RestorePointResult createRestorePoint(const QString& description) = 0;
@@ -79,6 +81,9 @@ public:
     // Bound to the signature service; called from pool threads, so must be reentrant.
     virtual int verifySignature(const QString& path) = 0;
     virtual QString signatureSigner(const QString& path) = 0;
+
+    // Whether Windows Defender can be driven here (PowerShell and its command-line scanner).
+    virtual bool supportsDefender() = 0;
 };
 
 // The back-end in use: the one built for this platform unless a test installed another.

@@ -149,16 +149,9 @@ QJsonObject scannedEntry(const JunkItem& item)
     };
 }
 
-QString sizeText(qint64 bytes)
+QString cleanSizeText(qint64 bytes)
 {
-    if (bytes <= 0)
-        return QStringLiteral("0 MB");
-    const double mb = double(bytes) / kBytesPerMiB;
-    if (mb < 100)
-        return QString::number(mb, 'f', 1) + QStringLiteral(" MB");
-    if (mb < 1024)
-        return QString::number(mb, 'f', 0) + QStringLiteral(" MB");
-    return QString::number(mb / 1024, 'f', 2) + QStringLiteral(" GB");
+    return bytes <= 0 ? QStringLiteral("0 MB") : sizeText(double(bytes) / kBytesPerMiB);
 }
 
 QSet<QString> wantedCategoryIds(const QJsonObject& arguments)
@@ -199,7 +192,7 @@ void addToPlan(CleanPlan& plan, const JunkCategory& category, const JunkItem& it
                                     {"size_bytes", item.sizeBytes},
                                     {"file_count", item.fileCount}});
     plan.summaryLines.append(QStringLiteral("  - %1 (%2, %3 项)")
-                                 .arg(item.name, sizeText(item.sizeBytes), QString::number(item.fileCount)));
+                                 .arg(item.name, cleanSizeText(item.sizeBytes), QString::number(item.fileCount)));
 }
 
 CleanPlan planClean(const QSet<QString>& wanted)
@@ -230,13 +223,13 @@ QJsonObject nothingCleaned(const CleanPlan& plan)
     return QJsonObject{{"cleaned", false}, {"skipped", plan.skipped}, {"note", note}};
 }
 
-ConsentRequest cleanConsent(const CleanPlan& plan, const QString& reason)
+void askToClean(const CleanPlan& plan, const QJsonObject& arguments)
 {
     const QString summary = QStringLiteral("AI 请求清理 %1 类垃圾 (共 %2 个文件, 约 %3 MB) 到回收站")
                                 .arg(QString::number(plan.categories.size()), QString::number(plan.fileCount),
                                      QString::number(double(plan.bytes) / kBytesPerMiB, 'f', 1));
     const QString detail = QStringLiteral("将移到回收站 (可从回收站恢复) 的分类:\n%1").arg(plan.summaryLines.join('\n'));
-    return {QStringLiteral("clean_junk"), QStringLiteral("清理磁盘垃圾"), summary, detail, reason};
+    requireConsent(QStringLiteral("clean_junk"), QStringLiteral("清理磁盘垃圾"), summary, detail, arguments);
 }
 
 // The disk may have changed while the user decided: each path is checked again against its
@@ -312,7 +305,7 @@ QString processLine(const ProcessInfo& process)
                                    : QStringLiteral("%1 (PID %2)").arg(process.name, QString::number(process.pid));
 }
 
-ConsentRequest unlockConsent(const QString& nativePath, const QList<ProcessInfo>& processes, const QString& reason)
+void askToUnlock(const QString& nativePath, const QList<ProcessInfo>& processes, const QJsonObject& arguments)
 {
     QStringList lines;
     for (const ProcessInfo& process : processes)
@@ -320,7 +313,7 @@ ConsentRequest unlockConsent(const QString& nativePath, const QList<ProcessInfo>
     const QString summary = QStringLiteral("AI 请求解锁文件「%1」").arg(QFileInfo(nativePath).fileName());
     const QString detail = QStringLiteral("路径: %1\n将关闭以下 %2 个占用进程的句柄:\n  - %3")
                                .arg(nativePath, QString::number(processes.size()), lines.join(QStringLiteral("\n  - ")));
-    return {QStringLiteral("unlock_file"), QStringLiteral("解锁文件"), summary, detail, reason};
+    requireConsent(QStringLiteral("unlock_file"), QStringLiteral("解锁文件"), summary, detail, arguments);
 }
 
 QJsonArray closedProcessEntries(const QList<ProcessInfo>& processes)
@@ -402,7 +395,7 @@ QJsonObject toolCleanJunk(const QJsonObject& arguments, const McpProgressCallbac
     if (plan.isEmpty())
         return nothingCleaned(plan);
 
-    requireConsent(cleanConsent(plan, textArgument(arguments, QStringLiteral("reason"))));
+    askToClean(plan, arguments);
 
     const QStringList paths = confirmedPaths(plan);
     if (paths.isEmpty())
@@ -486,7 +479,7 @@ QJsonObject toolUnlockFile(const QJsonObject& arguments, const McpProgressCallba
     if (query.processes.isEmpty())
         return QJsonObject{{"unlocked", true}, {"path", path}, {"note", QStringLiteral("该文件当前未被任何进程占用,无需解锁")}};
 
-    requireConsent(unlockConsent(path, query.processes, textArgument(arguments, QStringLiteral("reason"))));
+    askToUnlock(path, query.processes, arguments);
 
     const ToolResult closed = unlocker.closeHandlesSync();
     if (!closed.ok)

@@ -7,5 +7,9 @@ namespace tamberlode {
 
 QJsonObject toolGetSystemMetrics(const QJsonObject& arguments, const McpProgressCallback& progress);
 QJsonObject toolGetAppInfo(const QJsonObject& arguments, const McpProgressCallback& progress);
+QJsonObject toolListStartupItems(const QJsonObject& arguments, const McpProgressCallback& progress);
+QJsonObject toolSetStartupItemEnabled(const QJsonObject& arguments, const McpProgressCallback& progress);
+QJsonObject toolListNetworkConnections(const QJsonObject& arguments, const McpProgressCallback& progress);
+QJsonObject toolListUninstallEntries(const QJsonObject& arguments, const McpProgressCallback& progress);
 
 } // namespace tamberlode

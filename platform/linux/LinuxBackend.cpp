@@ -42,6 +42,7 @@ bool LinuxBackend::setKeepAwake(bool) { return false; }
 int LinuxBackend::toggleForegroundTopmost() { return -1; }
 bool LinuxBackend::isClassicContextMenuEnabled() { return false; }
 bool LinuxBackend::setClassicContextMenu(bool) { return false; }
+bool LinuxBackend::canGuardNumLock() { return false; }
 void LinuxBackend::setNumLock(bool) {}
 void LinuxBackend::installNumLockHook(std::function<void()>) {}
 
@@ -137,5 +138,9 @@ int LinuxBackend::verifySignature(const QString&)
 }
 
 QString LinuxBackend::signatureSigner(const QString&) { return {}; }
+
+// Neither PowerShell nor Defender exists here: the virus scanner fails at once instead of
+// looking for them.
+bool LinuxBackend::supportsDefender() { return false; }
 
 } // namespace tamberlode::platform

@@ -15,6 +15,7 @@ public:
     int toggleForegroundTopmost() override;
     bool isClassicContextMenuEnabled() override;
     bool setClassicContextMenu(bool on) override;
+    bool canGuardNumLock() override;
     void setNumLock(bool on) override;
     void installNumLockHook(std::function<void()> callback) override;
     RestorePointResult createRestorePoint(const QString& description) override;
@@ -59,6 +60,8 @@ public:
 
     int verifySignature(const QString& path) override;
     QString signatureSigner(const QString& path) override;
+
+    bool supportsDefender() override;
 };
 
 } // namespace tamberlode::platform

@@ -8,8 +8,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
 
+#include <algorithm>
 #include <memory>
 
 using namespace tamberlode;
@@ -41,12 +41,18 @@ QJsonObject toolCall(int id, const QString& name, const QJsonObject& arguments)
                        {"params", QJsonObject{{"name", name}, {"arguments", arguments}}}};
 }
 
-// The tools whose handlers come with the process, list and service tool families; until then
-// they are not offered.
-const QSet<QString> kUnlistedTools{"list_processes", "list_startup_items", "list_network_connections",
-                                   "find_process_by_port", "list_uninstall_entries", "list_services",
-                                   "get_process_tree", "kill_process", "kill_by_port", "set_startup_item_enabled",
-                                   "start_service", "stop_service", "set_service_start_type"};
+QJsonArray byName(const QJsonArray& tools)
+{
+    QList<QJsonObject> sorted;
+    for (const QJsonValue& tool : tools)
+        sorted.append(tool.toObject());
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QJsonObject& a, const QJsonObject& b) { return a["name"].toString() < b["name"].toString(); });
+    QJsonArray array;
+    for (const QJsonObject& tool : sorted)
+        array.append(tool);
+    return array;
+}
 
 } // namespace
 
@@ -123,25 +129,14 @@ private slots:
 
         QFile file(QStringLiteral(TAMBERLODE_MCP_TEST_DATA "/expected_tools.json"));
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const QJsonArray all = QJsonDocument::fromJson(file.readAll()).array();
-        QCOMPARE(all.size(), 21);
-        QHash<QString, QJsonObject> expectedTools;
-        for (const QJsonValue& tool : all) {
-            if (!kUnlistedTools.contains(tool["name"].toString()))
-                expectedTools.insert(tool["name"].toString(), tool.toObject());
-        }
+        const QJsonArray expectedTools = QJsonDocument::fromJson(file.readAll()).array();
+        QCOMPARE(expectedTools.size(), 21);
 
         const QJsonObject list = send(QJsonObject{{"jsonrpc", "2.0"}, {"id", "list"}, {"method", "tools/list"}});
         QCOMPARE(list.value("id").toString(), "list");
-        const QJsonArray tools = list.value("result").toObject().value("tools").toArray();
-        QSet<QString> seen;
-        for (const QJsonValue& tool : tools) {
-            const QString name = tool["name"].toString();
-            QVERIFY2(!seen.contains(name), qPrintable(name));
-            seen.insert(name);
-            QCOMPARE(tool.toObject(), expectedTools.value(name));
-        }
-        QCOMPARE(seen.size(), expectedTools.size());
+        QCOMPARE(list.value("result").toObject().keys(), QStringList{"tools"});
+        // The listing order is the server's own: compare the whole document in name order.
+        QCOMPARE(byName(list.value("result")["tools"].toArray()), byName(expectedTools));
     }
 
     void readToolsAnswerWithIndentedText_data()
@@ -192,6 +187,11 @@ private slots:
         QTest::newRow("unknown tool") << "no_such_tool" << QJsonObject() << "Unknown tool: no_such_tool";
         QTest::newRow("handler throws") << "get_process_command_line" << QJsonObject{{"pid", "x"}}
                                         << "Tool 'get_process_command_line' failed: 参数 pid 缺失或非法 — 必须是正整数";
+        QTest::newRow("no process list here") << "list_processes" << QJsonObject()
+                                              << "Tool 'list_processes' failed: 当前平台不支持进程枚举";
+        // Fails at the look-up, before any consent request could be sent.
+        QTest::newRow("kill unknown pid") << "kill_process" << QJsonObject{{"pid", 1234}}
+                                          << "Tool 'kill_process' failed: 找不到 PID 1234 对应的进程 — 可能已退出";
     }
 
     void toolFailuresAreToolResults()

@@ -116,6 +116,7 @@ private slots:
         QVERIFY(platform::listEnvironmentVariables(EnvScope::User).isEmpty());
         QVERIFY(!platform::writeEnvironmentVariable(EnvScope::User, "A", "b", false));
         QVERIFY(!platform::deleteEnvironmentVariable(EnvScope::System, "A"));
+        QVERIFY(!platform::supportsDefender());
         QVERIFY(platform::backend().serviceDependents("x").isEmpty());
         bool hookRan = false;
         platform::installNumLockHook([&] { hookRan = true; });

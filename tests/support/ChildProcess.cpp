@@ -60,6 +60,12 @@ std::optional<QByteArray> ChildProcess::readLine(int timeoutMs)
     return line;
 }
 
+void ChildProcess::terminate(int timeoutMs)
+{
+    m_process.terminate();
+    m_process.waitForFinished(timeoutMs);
+}
+
 bool ChildProcess::waitForExit(int timeoutMs)
 {
     return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);

@@ -34,6 +34,9 @@ public:
     // came within the timeout or the output ended.
     std::optional<QByteArray> readLine(int timeoutMs = 10000);
 
+    // Asks the program to end (SIGTERM) and waits for it.
+    void terminate(int timeoutMs = 10000);
+
     // Waits for the program to end and returns whatever output it still wrote.
     bool waitForExit(int timeoutMs = 10000);
     QByteArray remainingOutput();

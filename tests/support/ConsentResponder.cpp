@@ -4,6 +4,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMutexLocker>
+#include <QThread>
 
 namespace tamberlode::test {
 
@@ -27,14 +28,16 @@ ConsentResponder::ConsentResponder(bool granted, const QString& message)
 {
     std::promise<bool> listening;
     std::future<bool> result = listening.get_future();
-    m_thread = std::thread([this, &listening] { serve(listening); });
+    // A QThread, not a bare thread: the local server needs Qt's socket notifiers.
+    m_thread.reset(QThread::create([this, &listening] { serve(listening); }));
+    m_thread->start();
     m_listening = result.get();
 }
 
 ConsentResponder::~ConsentResponder()
 {
     m_stop = true;
-    m_thread.join();
+    m_thread->wait();
 }
 
 QList<QJsonObject> ConsentResponder::requests() const

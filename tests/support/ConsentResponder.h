@@ -8,7 +8,9 @@
 #include <atomic>
 #include <functional>
 #include <future>
-#include <thread>
+#include <memory>
+
+class QThread;
 
 namespace tamberlode::test {
 
@@ -40,7 +42,7 @@ private:
     std::atomic<bool> m_stop{false};
     mutable QMutex m_mutex;
     QList<QJsonObject> m_requests;
-    std::thread m_thread;
+    std::unique_ptr<QThread> m_thread;
 };
 
 } // namespace tamberlode::test

@@ -149,6 +149,22 @@ ToolResult FakePlatform::moveToRecycleBin(const QStringList& paths)
                    LinuxBackend::moveToRecycleBin(paths));
 }
 
+bool FakePlatform::canGuardNumLock()
+{
+    return numLockGuardable;
+}
+
+void FakePlatform::setNumLock(bool on)
+{
+    note(QStringLiteral("setNumLock:%1").arg(on));
+}
+
+void FakePlatform::installNumLockHook(std::function<void()> callback)
+{
+    note(QStringLiteral("installNumLockHook"));
+    numLockHook = std::move(callback);
+}
+
 QList<EnvironmentVariable> FakePlatform::listEnvironmentVariables(EnvScope scope)
 {
     return environmentVariables.value(scope);
@@ -173,6 +189,11 @@ bool FakePlatform::deleteEnvironmentVariable(EnvScope scope, const QString& name
 void FakePlatform::broadcastEnvironmentChange()
 {
     note(QStringLiteral("broadcastEnvironmentChange"));
+}
+
+bool FakePlatform::supportsDefender()
+{
+    return defenderSupported ? *defenderSupported : LinuxBackend::supportsDefender();
 }
 
 } // namespace tamberlode::test

@@ -31,8 +31,11 @@ public:
     QHash<QString, QString> signers;
     std::optional<SystemMetrics> metrics;
     std::optional<ToolResult> changeResult; // answer of every changing operation when set
+    bool numLockGuardable = false;           // pretend NumLock can be watched and set
+    std::function<void()> numLockHook;       // the callback handed to installNumLockHook
     std::optional<bool> systemDarkMode;
     QHash<EnvScope, QList<EnvironmentVariable>> environmentVariables;
+    std::optional<bool> defenderSupported;   // lets the virus scanner drive fake Defender programs
 
     // What the code under test asked for, in order ("startService:Spooler", ...).
     QStringList calls() const;
@@ -60,11 +63,15 @@ public:
     ToolResult setServiceStartType(const QString& name, ServiceStartType type) override;
     ToolResult setServiceFlag(const QString& name, bool on) override;
     ToolResult moveToRecycleBin(const QStringList& paths) override;
+    bool canGuardNumLock() override;
+    void setNumLock(bool on) override;
+    void installNumLockHook(std::function<void()> callback) override;
     QList<EnvironmentVariable> listEnvironmentVariables(EnvScope scope) override;
     bool writeEnvironmentVariable(EnvScope scope, const QString& name, const QString& value,
                                   bool expandable) override;
     bool deleteEnvironmentVariable(EnvScope scope, const QString& name) override;
     void broadcastEnvironmentChange() override;
+    bool supportsDefender() override;
 
 private:
     void note(const QString& call);

@@ -1,0 +1,10 @@
+#include "app/Application.h"
+
+namespace tamberlode {
+
+Application::Application(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+}
+
+} // namespace tamberlode

@@ -1,0 +1,235 @@
+#include "platform/FileTreeWalker.h"
+
+#include <QFile>
+#include <QThread>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tamberlode::platform {
+
+namespace {
+
+// Directories are read by a few threads at once: the status query per file is a system
+// call, and the kernel answers several of them in parallel far faster than one after the
+// other. Beyond a handful of readers the file system's locks eat the gain.
+constexpr int kMaxDirectoryReaders = 6;
+// Read directories waiting for the visitor; readers pause beyond this so a slow visitor
+// does not let memory grow with the size of the tree.
+constexpr std::size_t kMaxWaitingBatches = 256;
+
+QByteArray joined(const QByteArray& directory, const char* name)
+{
+    QByteArray path;
+    const qsizetype nameLength = qsizetype(qstrlen(name));
+    path.reserve(directory.size() + 1 + nameLength);
+    path.append(directory);
+    if (!path.endsWith('/'))
+        path.append('/');
+    path.append(name, nameLength);
+    return path;
+}
+
+void fillFromStatus(FileTreeEntry& entry, const struct stat& status)
+{
+    entry.sizeBytes = qint64(status.st_size);
+    entry.modifiedMsecs = qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000;
+    entry.hasIdentity = true;
+    entry.device = quint64(status.st_dev);
+    entry.inode = quint64(status.st_ino);
+}
+
+// What one directory entry is: a subdirectory to descend into, something to list, or a
+// link to a directory, which is neither.
+enum class EntryKind { Directory, Listed, Skipped };
+
+EntryKind classify(int directoryFd, const dirent& item, FileTreeEntry& entry)
+{
+    struct stat status {};
+    const unsigned char type = item.d_type;
+    if (type == DT_DIR)
+        return EntryKind::Directory;
+    if (type != DT_LNK) {
+        // Regular files and system entries; DT_UNKNOWN (some file systems) is resolved here.
+        if (fstatat(directoryFd, item.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return EntryKind::Listed; // vanished or unreadable: listed with size 0
+        if (S_ISDIR(status.st_mode))
+            return EntryKind::Directory;
+        if (!S_ISLNK(status.st_mode)) {
+            fillFromStatus(entry, status);
+            return EntryKind::Listed;
+        }
+    }
+    if (fstatat(directoryFd, item.d_name, &status, 0) != 0)
+        return EntryKind::Listed; // a broken link is a system entry of size 0
+    if (S_ISDIR(status.st_mode))
+        return EntryKind::Skipped;
+    fillFromStatus(entry, status);
+    return EntryKind::Listed;
+}
+
+bool isDotOrDotDot(const char* name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// The listed entries of one directory, their names kept in one buffer.
+struct DirectoryBatch {
+    QByteArray directory;
+    std::vector<FileTreeEntry> entries;
+    std::vector<std::size_t> nameOffsets;
+    std::string names;
+};
+
+// Reads one directory: its listed entries into `batch`, its subdirectories into `children`.
+void readDirectory(bool isRoot, DirectoryBatch& batch, std::vector<QByteArray>& children)
+{
+    // Below the root, O_NOFOLLOW keeps a directory swapped for a link meanwhile from being
+    // followed.
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW);
+    const int fd = open(batch.directory.constData(), flags);
+    if (fd < 0)
+        return;
+    DIR* stream = fdopendir(fd);
+    if (!stream) {
+        close(fd);
+        return;
+    }
+    while (const dirent* item = readdir(stream)) {
+        if (isDotOrDotDot(item->d_name))
+            continue;
+        FileTreeEntry entry;
+        switch (classify(fd, *item, entry)) {
+        case EntryKind::Directory:
+            children.push_back(joined(batch.directory, item->d_name));
+            break;
+        case EntryKind::Listed:
+            batch.nameOffsets.push_back(batch.names.size());
+            batch.names.append(item->d_name, std::strlen(item->d_name) + 1);
+            batch.entries.push_back(entry);
+            break;
+        case EntryKind::Skipped:
+            break;
+        }
+    }
+    closedir(stream);
+}
+
+// Directories to read, read directories to visit, and the readers that move them.
+class ParallelWalk {
+public:
+    explicit ParallelWalk(const QByteArray& root) { m_pending.push_back(root); }
+
+    ~ParallelWalk()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopped = true;
+        }
+        m_changed.notify_all();
+        for (std::thread& reader : m_readers)
+            reader.join();
+    }
+
+    void start(int readerCount)
+    {
+        for (int i = 0; i < readerCount; ++i)
+            m_readers.emplace_back([this] { readLoop(); });
+    }
+
+    // The next read directory, or false when the whole tree has been read and visited.
+    bool nextBatch(DirectoryBatch& batch)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_ready.empty() || treeDone(); });
+        if (m_ready.empty())
+            return false;
+        batch = std::move(m_ready.front());
+        m_ready.pop_front();
+        m_changed.notify_all();
+        return true;
+    }
+
+private:
+    bool treeDone() const { return m_pending.empty() && m_busyReaders == 0; }
+
+    void readLoop()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] {
+                return m_stopped || treeDone() || (!m_pending.empty() && m_ready.size() < kMaxWaitingBatches);
+            });
+            if (m_stopped || treeDone())
+                return;
+            DirectoryBatch batch;
+            batch.directory = std::move(m_pending.back());
+            m_pending.pop_back();
+            const bool isRoot = !m_rootTaken;
+            m_rootTaken = true;
+            ++m_busyReaders;
+            lock.unlock();
+
+            std::vector<QByteArray> children;
+            readDirectory(isRoot, batch, children);
+
+            lock.lock();
+            --m_busyReaders;
+            for (QByteArray& child : children)
+                m_pending.push_back(std::move(child));
+            if (!batch.entries.empty())
+                m_ready.push_back(std::move(batch));
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<QByteArray> m_pending; // depth first: the newest directory is read next
+    std::deque<DirectoryBatch> m_ready;
+    int m_busyReaders = 0;
+    bool m_rootTaken = false;
+    bool m_stopped = false;
+    std::vector<std::thread> m_readers;
+};
+
+} // namespace
+
+QString FileTreeEntry::path() const
+{
+    return QFile::decodeName(joined(*directory, name));
+}
+
+QDateTime FileTreeEntry::modified() const
+{
+    return modifiedMsecs ? QDateTime::fromMSecsSinceEpoch(modifiedMsecs) : QDateTime();
+}
+
+bool FileTreeWalker::walk(const QString& rootPath, const Visitor& visit)
+{
+    ParallelWalk walk(QFile::encodeName(rootPath));
+    walk.start(std::clamp(QThread::idealThreadCount(), 1, kMaxDirectoryReaders));
+    DirectoryBatch batch;
+    while (walk.nextBatch(batch)) {
+        for (std::size_t i = 0; i < batch.entries.size(); ++i) {
+            FileTreeEntry& entry = batch.entries[i];
+            entry.directory = &batch.directory;
+            entry.name = batch.names.data() + batch.nameOffsets[i];
+            if (!visit(entry))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace tamberlode::platform

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "scanners/DuplicateFileItem.h"
+
+#include <QObject>
+
+class QThreadPool;
+
+#include <atomic>
+#include <vector>
+
+namespace tamberlode {
+
+// Scan worker that finds groups of files with identical content in a directory tree: files
+// are grouped by size, and only files sharing their size are read and compared by their
+// SHA-256 digest. Made for one run on a thread of its own: process() once, cancel() from
+// any thread.
+class DuplicateFileScanner : public QObject {
+    Q_OBJECT
+
+public:
+    DuplicateFileScanner(const QString& rootPath, qint64 minSizeBytes, int maxResults, QObject* parent = nullptr);
+
+signals:
+    void progress(int scanned, int dupFiles);
+    void finished(QList<DuplicateFileItem> items, int totalScanned, int groupCount);
+    void failed(QString reason);
+    void cancelled();
+
+public slots:
+    void process();
+    void cancel();
+
+private:
+    struct SizeClass {
+        qint64 sizeBytes = 0;
+        std::vector<QString> paths; // in the order the walk met them
+    };
+    struct Candidate;
+
+    bool collectSizeClasses(const QString& absoluteRoot, std::vector<SizeClass>& classes, int& scanned);
+    void digestBatch(std::vector<Candidate>& batch, QThreadPool& readers);
+    // Appends the groups of one size class; false once maxResults items are held.
+    bool appendGroups(const SizeClass& sizeClass, const Candidate* digests, QList<DuplicateFileItem>& items,
+                      int& groupCount);
+    bool isCancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
+
+    QString m_rootPath;
+    qint64 m_minSizeBytes;
+    int m_maxResults;
+    std::atomic_bool m_cancelled{false};
+};
+
+} // namespace tamberlode

@@ -1,0 +1,100 @@
+#include "scanners/FileContentHasher.h"
+
+#include "platform/FileReader.h"
+
+#include <QHashFunctions>
+
+#include <openssl/evp.h>
+
+#include <memory>
+#include <vector>
+
+namespace tamberlode {
+
+namespace {
+
+// Large enough that the system call per read disappears against the hashing.
+constexpr qint64 kReadBufferBytes = 1 << 20;
+
+struct HashContextDeleter {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
+// Fetched once: the implicit fetch of EVP_sha256() per initialisation costs a lookup.
+const EVP_MD* sha256Method()
+{
+    static EVP_MD* method = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return method;
+}
+
+EVP_MD_CTX* threadHashContext()
+{
+    thread_local std::unique_ptr<EVP_MD_CTX, HashContextDeleter> context(EVP_MD_CTX_new());
+    return context.get();
+}
+
+char* threadReadBuffer()
+{
+    thread_local std::vector<char> buffer(static_cast<std::size_t>(kReadBufferBytes));
+    return buffer.data();
+}
+
+QString lowerHex(const unsigned char* bytes, unsigned int length)
+{
+    return QString::fromLatin1(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), qsizetype(length)).toHex());
+}
+
+} // namespace
+
+QString FileContentHasher::sha256Hex(const QString& path, qint64 expectedSize, const std::atomic_bool& cancel)
+{
+    platform::FileReader file;
+    if (!file.open(path))
+        return {};
+    EVP_MD_CTX* context = threadHashContext();
+    if (!context || !sha256Method() || EVP_DigestInit_ex(context, sha256Method(), nullptr) != 1)
+        return {};
+    char* buffer = threadReadBuffer();
+    qint64 total = 0;
+    for (;;) {
+        if (cancel.load(std::memory_order_relaxed))
+            return {};
+        const qint64 count = file.read(buffer, kReadBufferBytes);
+        if (count < 0)
+            return {};
+        if (count == 0)
+            break;
+        if (EVP_DigestUpdate(context, buffer, std::size_t(count)) != 1)
+            return {};
+        total += count;
+        // A short read of a regular file is its end; a file that still has the size the
+        // walk saw needs no further read to prove it.
+        if (count < kReadBufferBytes && total == expectedSize)
+            break;
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context, digest, &length) != 1)
+        return {};
+    return lowerHex(digest, length);
+}
+
+std::optional<quint64> FileContentHasher::firstBlockFingerprint(const QString& path)
+{
+    platform::FileReader file;
+    if (!file.open(path))
+        return std::nullopt;
+    char block[kFirstBlockBytes];
+    qint64 filled = 0;
+    while (filled < kFirstBlockBytes) {
+        const qint64 count = file.read(block + filled, kFirstBlockBytes - filled);
+        if (count < 0)
+            return std::nullopt;
+        if (count == 0)
+            break;
+        filled += count;
+    }
+    return quint64(qHashBits(block, std::size_t(filled), 0));
+}
+
+} // namespace tamberlode

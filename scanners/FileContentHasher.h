@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <optional>
+
+namespace tamberlode {
+
+// Reads files for the duplicate scan: the SHA-256 of a whole file and a cheap fingerprint
+// of its first block. Reentrant: each thread keeps its own read buffer and hash context.
+class FileContentHasher {
+public:
+    // Bytes the first-block fingerprint covers.
+    static constexpr qint64 kFirstBlockBytes = 4096;
+
+    // The digest of the whole content as 64 lower-case hex digits; empty when the file
+    // cannot be opened, the read fails before its end, or `cancel` becomes set meanwhile.
+    // `expectedSize` (the size the walk saw) only saves the final empty read.
+    static QString sha256Hex(const QString& path, qint64 expectedSize, const std::atomic_bool& cancel);
+
+    // A 64-bit hash of the first kFirstBlockBytes bytes (fewer for a shorter file): files
+    // whose fingerprints differ cannot have the same content. Empty when unreadable.
+    static std::optional<quint64> firstBlockFingerprint(const QString& path);
+};
+
+} // namespace tamberlode

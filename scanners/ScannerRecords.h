@@ -1,0 +1,15 @@
+#pragma once
+
+// The records the scan workers report.
+#include "scanners/DefenderStatus.h"
+#include "scanners/DuplicateFileItem.h"
+#include "scanners/LargeFileItem.h"
+#include "scanners/VirusThreatItem.h"
+
+namespace tamberlode {
+
+// Makes the scan records (and lists of them) usable in queued signals. Safe to call more
+// than once and from any thread; every scanner calls it when it is constructed.
+void registerScannerMetaTypes();
+
+} // namespace tamberlode

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "scanners/DefenderStatus.h"
+#include "scanners/VirusThreatItem.h"
+
+#include <QObject>
+
+#include <atomic>
+
+class QProcess;
+
+namespace tamberlode {
+
+// Scan worker that drives Windows Defender through PowerShell and its command-line
+// scanner. One object does one job: 0 status probe, 1 scan of the custom path file by file,
+// 2 quick scan, 3 full scan (any other kind is a status probe). Made for one run on a
+// thread of its own: process() once, cancel() from any thread.
+class VirusScanner : public QObject {
+    Q_OBJECT
+
+public:
+    VirusScanner(int kind, const QString& customPath, QObject* parent = nullptr);
+
+signals:
+    void heartbeat(int elapsedSec);
+    void fileProgress(int done, int total, QString currentFile);
+    void finished(DefenderStatus status, QList<VirusThreatItem> threats);
+    void failed(QString reason);
+    void cancelled();
+
+public slots:
+    void process();
+    void cancel();
+
+private:
+    void runDefenderScript();
+    void scanCustomPath();
+    // The files to scan below `path`; false when cancelled meanwhile.
+    bool collectFiles(const QString& path, QStringList& files);
+    // False (after emitting cancelled) when the scan was cancelled during this file.
+    bool scanOneFile(const QString& scannerProgram, const QString& file, int done, int total);
+    void emitParsed(QProcess& script);
+    bool isCancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
+
+    qint32 m_kind;
+    QString m_customPath;
+    std::atomic_bool m_cancelled{false};
+};
+
+// Reads what the Defender script printed: fills the status (and the detections on
+// success) and returns true, or fills `reason` and returns false.
+bool parseDefenderOutput(const QByteArray& standardOutput, const QByteArray& standardError, DefenderStatus& status,
+                         QList<VirusThreatItem>& threats, QString& reason);
+
+} // namespace tamberlode

@@ -1,0 +1,177 @@
+// The consent road across processes: a running GUI (offscreen) holds an MCP write request in
+// its consent dialog, and a GUI that goes away meanwhile leaves the request refused, not hung.
+
+#include "mcp/ConsentClient.h"
+#include "support/ChildProcess.h"
+#include "support/TestMain.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QSettings>
+#include <QThread>
+
+#include <future>
+#include <memory>
+
+using namespace tamberlode;
+
+namespace {
+
+const QString kConsentSocket = QStringLiteral("tamberlode-consent-v1");
+const QString kConnectionLost = QStringLiteral("用户授权超时 — 已默认拒绝。");
+const QString kGuiNotRunning = QStringLiteral(
+    "TamberLode 主程序未运行 — 写操作必须经主程序弹窗授权。请先启动 TamberLode 桌面程序, 再让 AI 执行此操作。");
+// How the server words a refusal that ends clean_junk.
+const QString kCleanFailed = QStringLiteral("Tool 'clean_junk' failed: ");
+constexpr int kStillWaitingMs = 1500;
+constexpr int kPromptMs = 5000;
+
+QByteArray compact(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+bool consentEndpointAnswers()
+{
+    QLocalSocket probe;
+    probe.connectToServer(kConsentSocket);
+    const bool connected = probe.waitForConnected(200);
+    probe.abort();
+    return connected;
+}
+
+} // namespace
+
+class TestGuiConsent : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::ChildProcess> m_gui;
+    QString m_junkFile;
+
+    void startGui()
+    {
+        m_gui = std::make_unique<test::ChildProcess>();
+        QVERIFY2(m_gui->start(QStringLiteral("tamber-lode"), {"--minimized"}), qPrintable(m_gui->errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(consentEndpointAnswers(), 20000);
+    }
+
+    // Starts the sidecar and returns its answer to clean_junk, or nothing while it waits.
+    struct Sidecar {
+        test::ChildProcess process;
+        bool start()
+        {
+            if (!process.start(QStringLiteral("tamberlode-mcp")))
+                return false;
+            process.writeLine(compact({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"},
+                                       {"params", QJsonObject{{"protocolVersion", "2024-11-05"}}}}));
+            return process.readLine().has_value();
+        }
+        bool offers(const QString& tool)
+        {
+            process.writeLine(compact({{"jsonrpc", "2.0"}, {"id", 2}, {"method", "tools/list"}}));
+            const auto line = process.readLine();
+            const QJsonArray tools =
+                QJsonDocument::fromJson(line.value_or(QByteArray())).object()["result"].toObject()["tools"].toArray();
+            for (const QJsonValue& entry : tools) {
+                if (entry.toObject()["name"].toString() == tool)
+                    return true;
+            }
+            return false;
+        }
+        void askToCleanCrashDumps()
+        {
+            process.writeLine(compact(
+                {{"jsonrpc", "2.0"}, {"id", 3}, {"method", "tools/call"},
+                 {"params", QJsonObject{{"name", "clean_junk"},
+                                        {"arguments", QJsonObject{{"category_ids", QJsonArray{"crash_dumps"}},
+                                                                  {"reason", "cross-process consent test"}}}}}}));
+        }
+        // The tool's text and whether it is an error, once the answer is in.
+        std::optional<std::pair<QString, bool>> answer(int timeoutMs)
+        {
+            const auto line = process.readLine(timeoutMs);
+            if (!line)
+                return std::nullopt;
+            const QJsonObject result = QJsonDocument::fromJson(*line).object()["result"].toObject();
+            return std::pair{result["content"].toArray().at(0).toObject()["text"].toString(),
+                             result["isError"].toBool()};
+        }
+    };
+
+private slots:
+    void initTestCase()
+    {
+        // The GUI schedules the daily update check; a fresh one keeps it off the network.
+        QSettings().setValue(QStringLiteral("update/lastCheckAt"), QDateTime::currentMSecsSinceEpoch());
+        // One crash dump for clean_junk to find, in a Windows-style local folder of the sandbox.
+        const QString localAppData = test::TestSandbox::current()->root() + QStringLiteral("/LocalAppData");
+        QDir().mkpath(localAppData + QStringLiteral("/CrashDumps"));
+        qputenv("LOCALAPPDATA", QFile::encodeName(localAppData));
+        m_junkFile = localAppData + QStringLiteral("/CrashDumps/app.dmp");
+        QFile dump(m_junkFile);
+        QVERIFY(dump.open(QIODevice::WriteOnly));
+        dump.write(QByteArray(4096, 'x'));
+    }
+
+    void cleanup() { m_gui.reset(); }
+
+    void consentWaitsForTheDialogAndEndsWithTheGui()
+    {
+        startGui();
+        auto asked = std::async(std::launch::async, [] {
+            return requestConsent({QStringLiteral("kill_process"), QStringLiteral("结束进程"),
+                                   QStringLiteral("AI 请求结束一个进程"), QString(), QStringLiteral("test")});
+        });
+        QCOMPARE(asked.wait_for(std::chrono::milliseconds(kStillWaitingMs)), std::future_status::timeout);
+
+        QElapsedTimer clock;
+        clock.start();
+        m_gui->terminate();
+        QCOMPARE(asked.wait_for(std::chrono::milliseconds(kPromptMs)), std::future_status::ready);
+        const ConsentReply reply = asked.get();
+        QVERIFY(!reply.granted);
+        QCOMPARE(reply.message, kConnectionLost);
+    }
+
+    void cleanJunkWaitsOnTheGuiAndChangesNothing()
+    {
+        Sidecar sidecar;
+        QVERIFY(sidecar.start());
+        if (!sidecar.offers(QStringLiteral("clean_junk")))
+            QSKIP("clean_junk is not registered in this build");
+
+        startGui();
+        sidecar.askToCleanCrashDumps();
+        QVERIFY2(!sidecar.answer(kStillWaitingMs), "the tool must wait for the user's answer");
+
+        m_gui->terminate();
+        const auto answer = sidecar.answer(kPromptMs);
+        QVERIFY(answer);
+        QVERIFY(answer->second);
+        QCOMPARE(answer->first, kCleanFailed + kConnectionLost);
+        QVERIFY(QFile::exists(m_junkFile));
+    }
+
+    void cleanJunkWithoutGuiSaysItIsNotRunning()
+    {
+        Sidecar sidecar;
+        QVERIFY(sidecar.start());
+        if (!sidecar.offers(QStringLiteral("clean_junk")))
+            QSKIP("clean_junk is not registered in this build");
+        QVERIFY(!consentEndpointAnswers());
+        sidecar.askToCleanCrashDumps();
+        const auto answer = sidecar.answer(kPromptMs);
+        QVERIFY(answer);
+        QCOMPARE(*answer, std::pair(kCleanFailed + kGuiNotRunning, true));
+        QVERIFY(QFile::exists(m_junkFile));
+    }
+};
+
+TAMBERLODE_TEST_MAIN(TestGuiConsent)
+#include "tst_guiconsent.moc"

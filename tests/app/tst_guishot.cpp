@@ -1,0 +1,158 @@
+// The GUI program on a real X server (Xvfb): the picture mode and the start in the tray.
+// The checks run inside one xvfb-run, where this program starts itself again as a probe
+// that looks at the screen beside the GUI.
+
+#include "support/ChildProcess.h"
+#include "support/TestMain.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QProcess>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+using namespace tamberlode;
+
+namespace {
+
+const char* const kProbeVariable = "TAMBERLODE_SCREEN_PROBE";
+constexpr int kSettleMs = 2500;
+
+QString xvfbRun()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+}
+
+// Runs `arguments` under a fresh Xvfb with the xcb platform; the exit code, or -1.
+int runUnderXvfb(const QStringList& arguments, QByteArray* output, int timeoutMs = 60000)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(xvfbRun(), QStringList{"-a", "-s", "-screen 0 1600x1000x24"} + arguments);
+    const bool finished = process.waitForFinished(timeoutMs);
+    *output = process.readAll();
+    if (!finished) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+// Whether anything but the empty black root is on the screen.
+bool screenShowsAWindow()
+{
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    for (int y = 0; y < screen.height(); y += 8) {
+        for (int x = 0; x < screen.width(); x += 8) {
+            if (qGray(screen.pixel(x, y)) > 32)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Probe mode: starts the GUI with the given arguments on this display, lets it settle,
+// prints whether a window appeared, and ends the GUI.
+int probeScreen(const QStringList& guiArguments)
+{
+    test::ChildProcess gui;
+    if (!gui.start(QStringLiteral("tamber-lode"), guiArguments))
+        return 3;
+    QThread::msleep(kSettleMs);
+    const bool running = !gui.waitForExit(0);
+    const bool shown = screenShowsAWindow();
+    std::printf("running=%d shown=%d\n", int(running), int(shown));
+    return 0;
+}
+
+} // namespace
+
+class TestGuiShot : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (xvfbRun().isEmpty())
+            QSKIP("xvfb-run is not installed");
+        // The GUI schedules the daily update check; a fresh one keeps it off the network.
+        QSettings().setValue(QStringLiteral("update/lastCheckAt"), QDateTime::currentMSecsSinceEpoch());
+    }
+
+    void shotWritesThePictureAndQuits()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("shot.png"));
+        QByteArray output;
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(runUnderXvfb({test::ChildProcess::builtProgram(QStringLiteral("tamber-lode")), "--shot", path},
+                              &output),
+                 0);
+        QVERIFY2(clock.elapsed() >= 1400, "the picture waits for 900 + 500 ms");
+        const QImage picture(path);
+        QVERIFY2(!picture.isNull(), output.constData());
+        QCOMPARE(picture.size(), QSize(1320, 800));
+    }
+
+    void unwritablePathStillQuits()
+    {
+        QByteArray output;
+        const QString path = QStringLiteral("/nonexistent-folder/shot.png");
+        QCOMPARE(runUnderXvfb({test::ChildProcess::builtProgram(QStringLiteral("tamber-lode")), "--shot", path,
+                               "--panel", "no-such-panel"},
+                              &output),
+                 0);
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void windowAppearsOnlyWhenAsked_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("seen");
+        QTest::newRow("minimized") << QStringList{"--minimized"} << QByteArray("running=1 shown=0");
+        QTest::newRow("minimized with panel") << QStringList{"--minimized", "--panel", "monitor"}
+                                              << QByteArray("running=1 shown=0");
+        QTest::newRow("plain start") << QStringList() << QByteArray("running=1 shown=1");
+    }
+
+    void windowAppearsOnlyWhenAsked()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, seen);
+        QByteArray output;
+        qputenv(kProbeVariable, arguments.join(QLatin1Char('\n')).toUtf8().prepend("probe:"));
+        const int code = runUnderXvfb({QCoreApplication::applicationFilePath()}, &output);
+        qunsetenv(kProbeVariable);
+        QCOMPARE(code, 0);
+        QVERIFY2(output.contains(seen), output.constData());
+    }
+};
+
+// As a probe the program is no test: it only reports what the screen shows.
+int main(int argc, char** argv)
+{
+    const QByteArray probe = qgetenv(kProbeVariable);
+    if (probe.startsWith("probe:")) {
+        QGuiApplication app(argc, argv);
+        const QString list = QString::fromUtf8(probe.mid(6));
+        return probeScreen(list.isEmpty() ? QStringList() : list.split(QLatin1Char('\n')));
+    }
+    test::TestSandbox sandbox;
+    QCoreApplication app(argc, argv);
+    applyApplicationIdentity();
+    TestGuiShot test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_guishot.moc"

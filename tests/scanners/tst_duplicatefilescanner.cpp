@@ -1,0 +1,347 @@
+#include "scanners/DuplicateFileScanner.h"
+#include "support/TempTree.h"
+#include "support/TestMain.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+#include <functional>
+
+using namespace tamberlode;
+using tamberlode::test::TempTree;
+
+namespace {
+
+// Everything one run emitted, in order.
+struct Run {
+    QList<QPair<int, int>> progress;
+    QList<DuplicateFileItem> items;
+    int totalScanned = -1;
+    int groupCount = -1;
+    QStringList endings;
+    QString reason;
+
+    // The groups as sets of file names, in group order.
+    QList<QStringList> groups() const
+    {
+        QList<QStringList> result;
+        for (const DuplicateFileItem& item : items) {
+            if (item.groupId > result.size())
+                result.append(QStringList());
+            result[item.groupId - 1] << QFileInfo(item.path).fileName();
+        }
+        for (QStringList& names : result)
+            names.sort();
+        return result;
+    }
+};
+
+Run scan(const QString& root, qint64 minSize, int maxResults,
+         const std::function<void(DuplicateFileScanner&, int scanned, int dupFiles)>& onProgress = {})
+{
+    Run run;
+    DuplicateFileScanner scanner(root, minSize, maxResults);
+    QObject::connect(&scanner, &DuplicateFileScanner::progress, [&](int scanned, int dupFiles) {
+        run.progress.append({scanned, dupFiles});
+        if (onProgress)
+            onProgress(scanner, scanned, dupFiles);
+    });
+    QObject::connect(&scanner, &DuplicateFileScanner::finished,
+                     [&](const QList<DuplicateFileItem>& items, int total, int groups) {
+                         run.endings << QStringLiteral("finished");
+                         run.items = items;
+                         run.totalScanned = total;
+                         run.groupCount = groups;
+                     });
+    QObject::connect(&scanner, &DuplicateFileScanner::failed, [&](const QString& reason) {
+        run.endings << QStringLiteral("failed");
+        run.reason = reason;
+    });
+    QObject::connect(&scanner, &DuplicateFileScanner::cancelled, [&] { run.endings << QStringLiteral("cancelled"); });
+    scanner.process();
+    return run;
+}
+
+QString sha256Of(const QByteArray& content)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
+}
+
+const QStringList kFinished{QStringLiteral("finished")};
+const QStringList kCancelled{QStringLiteral("cancelled")};
+
+} // namespace
+
+class TestDuplicateFileScanner : public QObject {
+    Q_OBJECT
+
+private slots:
+    void twoOneByteTwinsFormGroupOne()
+    {
+        TempTree tree;
+        tree.file(QStringLiteral("a"), "x");
+        tree.file(QStringLiteral("sub/b"), "x");
+        const QDateTime time(QDate(2020, 1, 2), QTime(3, 4, 5));
+        tree.setModified(QStringLiteral("sub/b"), time);
+        const Run run = scan(tree.root(), 1, 5000);
+        QCOMPARE(run.endings, kFinished);
+        QCOMPARE(run.groupCount, 1);
+        QCOMPARE(run.totalScanned, 2);
+        QCOMPARE(run.groups(), (QList<QStringList>{{QStringLiteral("a"), QStringLiteral("b")}}));
+        for (const DuplicateFileItem& item : run.items) {
+            QCOMPARE(item.groupId, 1);
+            QCOMPARE(item.sizeBytes, 1);
+            QCOMPARE(item.sha256Hex, sha256Of("x"));
+            QVERIFY(QDir::isAbsolutePath(item.path));
+            QVERIFY(QFile::exists(item.path));
+            if (item.path.endsWith(QStringLiteral("/b")))
+                QCOMPARE(item.modified, time);
+        }
+        QCOMPARE(run.progress, (QList<QPair<int, int>>{{2, 2}}));
+    }
+
+    void groupsBySizeThenContent()
+    {
+        TempTree tree;
+        for (const char* name : {"t1", "t2", "t3"})
+            tree.file(QString::fromLatin1(name), "three");
+        tree.file(QStringLiteral("p1"), "pair-of-seven");
+        tree.file(QStringLiteral("p2"), "pair-of-seven");
+        tree.file(QStringLiteral("alone"), "only one of this size");
+        tree.file(QStringLiteral("same-size-1"), "12345678");
+        tree.file(QStringLiteral("same-size-2"), "87654321");
+        const Run run = scan(tree.root(), 1, 5000);
+        QCOMPARE(run.endings, kFinished);
+        QCOMPARE(run.groupCount, 2);
+        QCOMPARE(run.items.size(), 5);
+        QList<QStringList> groups = run.groups();
+        std::sort(groups.begin(), groups.end());
+        QCOMPARE(groups, (QList<QStringList>{{QStringLiteral("p1"), QStringLiteral("p2")},
+                                             {QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("t3")}}));
+        // One report per size class with two or more files, the differing pair included.
+        QCOMPARE(run.progress.size(), 3);
+        QCOMPARE(run.progress.last(), qMakePair(8, 5));
+    }
+
+    void emptyAndSmallFilesAreNoCandidates()
+    {
+        TempTree tree;
+        tree.file(QStringLiteral("e1"), QByteArray());
+        tree.file(QStringLiteral("e2"), QByteArray());
+        tree.file(QStringLiteral("s1"), "ab");
+        tree.file(QStringLiteral("s2"), "ab");
+        QCOMPARE(scan(tree.root(), 0, 5000).groupCount, 1);
+        const Run run = scan(tree.root(), 3, 5000);
+        QCOMPARE(run.endings, kFinished);
+        QCOMPARE(run.groupCount, 0);
+        QCOMPARE(run.totalScanned, 4);
+        QVERIFY(run.progress.isEmpty());
+    }
+
+    void limitCutsTheResult_data()
+    {
+        QTest::addColumn<int>("maxResults");
+        QTest::addColumn<int>("items");
+        QTest::newRow("3 of a group of 4") << 3 << 3;
+        QTest::newRow("0 keeps one") << 0 << 1;
+        QTest::newRow("negative keeps one") << -1 << 1;
+    }
+
+    void limitCutsTheResult()
+    {
+        QFETCH(int, maxResults);
+        QFETCH(int, items);
+        TempTree tree;
+        for (int i = 0; i < 4; ++i)
+            tree.file(QStringLiteral("four%1").arg(i), "the larger group");
+        tree.file(QStringLiteral("other1"), "op");
+        tree.file(QStringLiteral("other2"), "op");
+        const Run run = scan(tree.root(), 1, maxResults);
+        QCOMPARE(run.endings, kFinished);
+        QCOMPARE(run.items.size(), items);
+        QCOMPARE(run.groupCount, 1);
+        QCOMPARE(run.progress.size(), 1); // the limit ends the scan within the first size class
+    }
+
+    void firstBlockFilterKeepsTheResult()
+    {
+        // Above the first-block filter's threshold: twins, files that differ only in their
+        // first block, and files that share the first block but differ at the end.
+        TempTree tree;
+        const qint64 size = 100000;
+        QByteArray twin(size, 'T');
+        twin[size / 2] = 'm';
+        tree.file(QStringLiteral("twin1"), twin);
+        tree.file(QStringLiteral("twin2"), twin);
+        QByteArray head = twin;
+        head[0] = 'H';
+        tree.file(QStringLiteral("head"), head);
+        QByteArray tail = twin;
+        tail[size - 1] = 'Z';
+        tree.file(QStringLiteral("tail"), tail);
+        QByteArray tail2 = twin;
+        tail2[size - 1] = 'Y';
+        tree.file(QStringLiteral("tail2"), tail2);
+        const Run run = scan(tree.root(), 1, 5000);
+        QCOMPARE(run.groups(), (QList<QStringList>{{QStringLiteral("twin1"), QStringLiteral("twin2")}}));
+        QCOMPARE(run.items[0].sha256Hex, sha256Of(twin));
+    }
+
+    void manyGroupsAreNumberedInOrder()
+    {
+        // Enough size classes to fill several parallel batches.
+        TempTree tree;
+        const int groups = 300;
+        for (int g = 0; g < groups; ++g) {
+            const QByteArray content = QByteArray::number(g).repeated(g + 1);
+            for (int copy = 0; copy < 2 + g % 3; ++copy)
+                tree.file(QStringLiteral("d%1/g%2_%3").arg(copy).arg(g).arg(copy), content);
+            QByteArray other = content;
+            other[0] = 'x'; // same size, different content
+            tree.file(QStringLiteral("odd/g%1").arg(g), other);
+        }
+        const Run run = scan(tree.root(), 1, 100000);
+        QCOMPARE(run.endings, kFinished);
+        QCOMPARE(run.groupCount, groups);
+        int expectedGroup = 1;
+        QString digest;
+        for (const DuplicateFileItem& item : run.items) {
+            if (item.groupId != expectedGroup) {
+                QCOMPARE(item.groupId, expectedGroup + 1);
+                ++expectedGroup;
+                QVERIFY(item.sha256Hex != digest);
+            }
+            QVERIFY(!item.path.contains(QStringLiteral("/odd/")));
+            digest = item.sha256Hex;
+        }
+        QCOMPARE(expectedGroup, groups);
+    }
+
+    void aLinkOrSecondHardLinkIsNoDuplicate()
+    {
+        TempTree tree;
+        const QString original = tree.file(QStringLiteral("original"), "only copy");
+        tree.symlink(QStringLiteral("symlink"), original);
+        tree.hardLink(QStringLiteral("hardlink"), original);
+        const Run alone = scan(tree.root(), 1, 5000);
+        QCOMPARE(alone.endings, kFinished);
+        QCOMPARE(alone.groupCount, 0);
+        QCOMPARE(alone.totalScanned, 3);
+
+        // A real copy pairs with one name of the original, whichever the walk met first.
+        tree.file(QStringLiteral("copy"), "only copy");
+        const Run run = scan(tree.root(), 1, 5000);
+        QCOMPARE(run.groupCount, 1);
+        QCOMPARE(run.items.size(), 2);
+        QCOMPARE(run.totalScanned, 4);
+        QVERIFY(run.groups()[0].contains(QStringLiteral("copy")));
+    }
+
+    void linkedDirectoriesAreNotFollowed()
+    {
+        TempTree tree;
+        TempTree outside;
+        outside.file(QStringLiteral("twin"), "same bytes");
+        tree.file(QStringLiteral("mine"), "same bytes");
+        tree.symlink(QStringLiteral("linked"), outside.root());
+        const Run run = scan(tree.root(), 1, 5000);
+        QCOMPARE(run.groupCount, 0);
+        QCOMPARE(run.totalScanned, 1);
+    }
+
+    void anUnreadableTwinYieldsNoGroup_data()
+    {
+        QTest::addColumn<bool>("replaceWithDirectory");
+        QTest::newRow("cannot be opened") << false;
+        QTest::newRow("cannot be read") << true;
+    }
+
+    void anUnreadableTwinYieldsNoGroup()
+    {
+        QFETCH(bool, replaceWithDirectory);
+        // 200 entries, so the walk reports once, after its last entry: the twin is spoiled
+        // between the walk and the reading. (Permissions would not stop a root test run.)
+        TempTree tree;
+        for (int i = 0; i < 198; ++i)
+            tree.file(QStringLiteral("filler/%1").arg(i), QByteArray::number(i).repeated(i + 100));
+        tree.file(QStringLiteral("twin1"), "twin content");
+        const QString spoiled = tree.file(QStringLiteral("twin2"), "twin content");
+        bool walked = false;
+        const Run run = scan(tree.root(), 1, 5000, [&](DuplicateFileScanner&, int, int) {
+            if (std::exchange(walked, true))
+                return;
+            QVERIFY(QFile::remove(spoiled));
+            if (replaceWithDirectory)
+                QVERIFY(QDir().mkdir(spoiled));
+        });
+        QCOMPARE(run.endings, kFinished);
+        QCOMPARE(run.groupCount, 0);
+        QCOMPARE(run.totalScanned, 200);
+    }
+
+    void failsOnABadRoot_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("empty") << QString() << true;
+        QTest::newRow("missing") << QStringLiteral("missing") << false;
+        QTest::newRow("plain file") << QStringLiteral("plain") << false;
+    }
+
+    void failsOnABadRoot()
+    {
+        QFETCH(QString, relative);
+        QFETCH(bool, empty);
+        TempTree tree;
+        tree.file(QStringLiteral("plain"), "p");
+        const QString root = empty ? QString() : tree.path(relative);
+        const Run run = scan(root, 1, 5000);
+        QCOMPARE(run.endings, QStringList{QStringLiteral("failed")});
+        QCOMPARE(run.reason, QStringLiteral("目录不存在或不可访问: %1").arg(root));
+        QVERIFY(run.progress.isEmpty());
+    }
+
+    void cancelInEachPhase_data()
+    {
+        QTest::addColumn<int>("cancelAt"); // 0: before the start; else at the n-th progress
+        QTest::newRow("before the walk") << 0;
+        QTest::newRow("during the walk") << 1;
+        QTest::newRow("while digesting") << 3;
+    }
+
+    void cancelInEachPhase()
+    {
+        QFETCH(int, cancelAt);
+        // 410 entries: the walk reports at 200 and 400, then each of five pairs reports.
+        TempTree tree;
+        for (int i = 0; i < 400; ++i)
+            tree.file(QStringLiteral("w/%1").arg(i), QByteArray::number(i).repeated(20 + i));
+        for (int g = 0; g < 5; ++g) {
+            tree.file(QStringLiteral("g/%1a").arg(g), QByteArray(10 + g, 'g'));
+            tree.file(QStringLiteral("g/%1b").arg(g), QByteArray(10 + g, 'g'));
+        }
+        QCOMPARE(scan(tree.root(), 1, 5000).progress.size(), 7);
+
+        DuplicateFileScanner scanner(tree.root(), 1, 5000);
+        QSignalSpy progress(&scanner, &DuplicateFileScanner::progress);
+        QSignalSpy finished(&scanner, &DuplicateFileScanner::finished);
+        QSignalSpy cancelled(&scanner, &DuplicateFileScanner::cancelled);
+        if (cancelAt == 0)
+            scanner.cancel();
+        connect(&scanner, &DuplicateFileScanner::progress, &scanner, [&] {
+            if (progress.count() == cancelAt)
+                scanner.cancel();
+        });
+        scanner.process();
+        QCOMPARE(cancelled.count(), 1);
+        QCOMPARE(finished.count(), 0);
+        QCOMPARE(progress.count(), cancelAt);
+        if (cancelAt == 3)
+            QCOMPARE(progress.last(), (QVariantList{410, 2})); // the first size class was digested
+    }
+};
+
+TAMBERLODE_TEST_MAIN(TestDuplicateFileScanner)
+#include "tst_duplicatefilescanner.moc"

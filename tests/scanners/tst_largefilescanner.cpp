@@ -1,0 +1,229 @@
+#include "scanners/LargeFileScanner.h"
+#include "scanners/ScanWorkerThread.h"
+#include "support/TempTree.h"
+#include "support/TestMain.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QSignalSpy>
+
+using namespace tamberlode;
+using tamberlode::test::TempTree;
+
+namespace {
+
+// Everything one run emitted, in order.
+struct Run {
+    QList<QPair<int, int>> progress;
+    QList<LargeFileItem> items;
+    int totalScanned = -1;
+    QStringList endings;
+    QString reason;
+};
+
+// Runs the scan on this thread; `onProgress` may act on the scanner mid-walk.
+Run scan(const QString& root, qint64 minSize, int maxResults,
+         const std::function<void(LargeFileScanner&, int scanned)>& onProgress = {})
+{
+    Run run;
+    LargeFileScanner scanner(root, minSize, maxResults);
+    QObject::connect(&scanner, &LargeFileScanner::progress, [&](int scanned, int hits) {
+        run.progress.append({scanned, hits});
+        if (onProgress)
+            onProgress(scanner, scanned);
+    });
+    QObject::connect(&scanner, &LargeFileScanner::finished, [&](const QList<LargeFileItem>& items, int total) {
+        run.endings << QStringLiteral("finished");
+        run.items = items;
+        run.totalScanned = total;
+    });
+    QObject::connect(&scanner, &LargeFileScanner::failed, [&](const QString& reason) {
+        run.endings << QStringLiteral("failed");
+        run.reason = reason;
+    });
+    QObject::connect(&scanner, &LargeFileScanner::cancelled, [&] { run.endings << QStringLiteral("cancelled"); });
+    scanner.process();
+    return run;
+}
+
+QList<qint64> sizesOf(const QList<LargeFileItem>& items)
+{
+    QList<qint64> sizes;
+    for (const LargeFileItem& item : items)
+        sizes << item.sizeBytes;
+    return sizes;
+}
+
+// Files of 1 to `count` bytes spread over a few folders.
+void fillAscending(TempTree& tree, int count)
+{
+    for (int size = 1; size <= count; ++size)
+        tree.file(QStringLiteral("d%1/f%2").arg(size % 7).arg(size), size, 'x');
+}
+
+} // namespace
+
+class TestLargeFileScanner : public QObject {
+    Q_OBJECT
+
+private slots:
+    void keepsTheLargestWithinTheLimit_data()
+    {
+        QTest::addColumn<int>("maxResults");
+        QTest::newRow("500") << 500;
+        QTest::newRow("0 means 500") << 0;
+        QTest::newRow("negative means 500") << -4;
+    }
+
+    void keepsTheLargestWithinTheLimit()
+    {
+        QFETCH(int, maxResults);
+        TempTree tree;
+        fillAscending(tree, 900);
+        const Run run = scan(tree.root(), 1, maxResults);
+        QCOMPARE(run.endings, QStringList{QStringLiteral("finished")});
+        QCOMPARE(run.totalScanned, 900);
+        QList<qint64> expected;
+        for (qint64 size = 900; size > 400; --size)
+            expected << size;
+        QCOMPARE(sizesOf(run.items), expected);
+        // The 700th match trims the buffer back to 500; hits report the buffer, not the matches.
+        QCOMPARE(run.progress.size(), 4);
+        QCOMPARE(run.progress[0], qMakePair(200, 200));
+        QCOMPARE(run.progress[2], qMakePair(600, 600));
+        QVERIFY(run.progress[3].second >= 500 && run.progress[3].second < 700);
+    }
+
+    void thresholdIsInclusiveAndEveryEntryCounts()
+    {
+        TempTree tree;
+        tree.file(QStringLiteral("small"), 99, 'a');
+        tree.file(QStringLiteral("exact"), 100, 'b');
+        tree.file(QStringLiteral("big"), 5000, 'c');
+        tree.file(QStringLiteral("sub/empty"), 0, 'd');
+        const Run run = scan(tree.root(), 100, 500);
+        QCOMPARE(run.endings, QStringList{QStringLiteral("finished")});
+        QCOMPARE(sizesOf(run.items), (QList<qint64>{5000, 100}));
+        QCOMPARE(run.totalScanned, 4);
+        QVERIFY(run.progress.isEmpty());
+
+        const Run all = scan(tree.root(), 0, 500);
+        QCOMPARE(sizesOf(all.items), (QList<qint64>{5000, 100, 99, 0}));
+    }
+
+    void itemsCarryPathAndTime()
+    {
+        TempTree tree;
+        tree.file(QStringLiteral("a/b/file.bin"), 10, 'x');
+        const QDateTime time(QDate(2021, 3, 4), QTime(5, 6, 7));
+        tree.setModified(QStringLiteral("a/b/file.bin"), time);
+        // The path is the root as given followed by the relative names.
+        const Run run = scan(tree.root() + QStringLiteral("/a"), 1, 10);
+        QCOMPARE(run.items.size(), 1);
+        QCOMPARE(run.items[0].path, tree.root() + QStringLiteral("/a/b/file.bin"));
+        QCOMPARE(run.items[0].sizeBytes, 10);
+        QCOMPARE(run.items[0].modified, time);
+        QCOMPARE(run.items[0].modified.timeSpec(), Qt::LocalTime);
+    }
+
+    void listsHiddenAndSystemEntriesButNotLinkedDirectories()
+    {
+        TempTree tree;
+        TempTree outside;
+        outside.file(QStringLiteral("behind-link"), 4000, 'o');
+        tree.file(QStringLiteral(".hidden"), 300, 'h');
+        tree.file(QStringLiteral(".dir/inside"), 200, 'i');
+        const QString target = tree.file(QStringLiteral("target"), 100, 't');
+        tree.symlink(QStringLiteral("link-to-file"), target);
+        tree.symlink(QStringLiteral("linked-dir"), outside.root());
+        tree.symlink(QStringLiteral("broken"), tree.path(QStringLiteral("nowhere")));
+        tree.fifo(QStringLiteral("pipe"));
+        const Run run = scan(tree.root(), 0, 500);
+        QCOMPARE(run.endings, QStringList{QStringLiteral("finished")});
+        // hidden file, file in hidden folder, target, link to it, broken link, FIFO
+        QCOMPARE(run.totalScanned, 6);
+        QCOMPARE(sizesOf(run.items), (QList<qint64>{300, 200, 100, 100, 0, 0}));
+        for (const LargeFileItem& item : run.items)
+            QVERIFY2(!item.path.contains(QStringLiteral("linked-dir")), qPrintable(item.path));
+    }
+
+    void progressEveryTwoHundredEntries_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<QList<int>>("reports");
+        QTest::newRow("199") << 199 << QList<int>{};
+        QTest::newRow("200") << 200 << QList<int>{200};
+        QTest::newRow("401") << 401 << QList<int>{200, 400};
+    }
+
+    void progressEveryTwoHundredEntries()
+    {
+        QFETCH(int, files);
+        QFETCH(QList<int>, reports);
+        TempTree tree;
+        fillAscending(tree, files);
+        const Run run = scan(tree.root(), 1000000, 500);
+        QList<int> scanned;
+        for (const auto& report : run.progress) {
+            scanned << report.first;
+            QCOMPARE(report.second, 0);
+        }
+        QCOMPARE(scanned, reports);
+        QCOMPARE(run.endings, QStringList{QStringLiteral("finished")});
+    }
+
+    void failsOnAMissingDirectory_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("missing") << QStringLiteral("nothing-here");
+        QTest::newRow("plain file") << QStringLiteral("plain");
+    }
+
+    void failsOnAMissingDirectory()
+    {
+        QFETCH(QString, relative);
+        TempTree tree;
+        tree.file(QStringLiteral("plain"), 10, 'p');
+        const Run run = scan(tree.path(relative), 0, 500);
+        QCOMPARE(run.endings, QStringList{QStringLiteral("failed")});
+        QCOMPARE(run.reason, QStringLiteral("路径不存在: %1").arg(tree.path(relative)));
+        QVERIFY(run.progress.isEmpty());
+
+        QCOMPARE(scan(QString(), 0, 500).reason, QStringLiteral("路径不存在: "));
+    }
+
+    void cancelEndsWithCancelledOnly()
+    {
+        TempTree tree;
+        fillAscending(tree, 450);
+        LargeFileScanner early(tree.root(), 0, 500);
+        QSignalSpy progress(&early, &LargeFileScanner::progress);
+        QSignalSpy finished(&early, &LargeFileScanner::finished);
+        QSignalSpy cancelled(&early, &LargeFileScanner::cancelled);
+        early.cancel();
+        early.process();
+        QCOMPARE(cancelled.count(), 1);
+        QCOMPARE(progress.count() + finished.count(), 0);
+
+        const Run midway = scan(tree.root(), 0, 500, [](LargeFileScanner& scanner, int) { scanner.cancel(); });
+        QCOMPARE(midway.progress.size(), 1);
+        QCOMPARE(midway.endings, QStringList{QStringLiteral("cancelled")});
+    }
+
+    void runsOnItsOwnThreadAndCleansUp()
+    {
+        TempTree tree;
+        fillAscending(tree, 20);
+        auto* scanner = new LargeFileScanner(tree.root(), 10, 5);
+        QPointer<LargeFileScanner> alive(scanner);
+        QList<LargeFileItem> items;
+        QObject::connect(scanner, &LargeFileScanner::finished, this,
+                         [&](const QList<LargeFileItem>& found, int) { items = found; });
+        QPointer<QThread> thread(startScanWorkerThread(scanner));
+        QTRY_VERIFY(!alive && !thread);
+        QCOMPARE(sizesOf(items), (QList<qint64>{20, 19, 18, 17, 16}));
+    }
+};
+
+TAMBERLODE_TEST_MAIN(TestLargeFileScanner)
+#include "tst_largefilescanner.moc"

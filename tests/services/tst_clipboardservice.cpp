@@ -1,0 +1,194 @@
+#include "services/ClipboardService.h"
+#include "support/GuiTestMain.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeData>
+#include <QSignalSpy>
+
+using namespace tamberlode;
+
+class TestClipboardService : public QObject {
+    Q_OBJECT
+
+private:
+    static void copy(const QString& text) { QGuiApplication::clipboard()->setText(text); }
+
+    static QStringList texts(const ClipboardService& service)
+    {
+        QStringList list;
+        for (const ClipboardItem& item : service.items())
+            list << item.text;
+        return list;
+    }
+
+    static QByteArray fileContent()
+    {
+        QFile file(ClipboardService::filePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static void writeFile(const QByteArray& content)
+    {
+        QFile file(ClipboardService::filePath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+    }
+
+private slots:
+    void init()
+    {
+        QFile::remove(ClipboardService::filePath());
+        QGuiApplication::clipboard()->clear();
+    }
+
+    void capturesNewestFirstWithoutRepeats()
+    {
+        ClipboardService service;
+        service.start();
+        service.start(); // connects once
+        QSignalSpy changed(&service, &ClipboardService::itemsChanged);
+        copy(QStringLiteral("A"));
+        copy(QStringLiteral("A"));
+        QCOMPARE(texts(service), QStringList({"A"}));
+        QCOMPARE(changed.count(), 1);
+        copy(QStringLiteral("B"));
+        copy(QStringLiteral("A"));
+        copy(QStringLiteral("a"));
+        copy(QStringLiteral(" a "));
+        copy(QStringLiteral("   "));
+        QCOMPARE(texts(service), QStringList({"   ", " a ", "a", "A", "B", "A"}));
+        QVERIFY(service.items().first().time.isValid());
+    }
+
+    void capturesNothingWithoutText()
+    {
+        ClipboardService service;
+        service.start();
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QGuiApplication::clipboard()->setImage(image);
+        copy(QString());
+        QVERIFY(service.items().isEmpty());
+        QVERIFY(!QFile::exists(ClipboardService::filePath()));
+    }
+
+    void markedContentIsNotCaptured_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<bool>("captured");
+        QTest::newRow("monitor exclusion") << "ExcludeClipboardContentFromMonitorProcessing" << QByteArray() << false;
+        QTest::newRow("history opt-out") << "CanIncludeInClipboardHistory" << QByteArray("\1\0\0\0", 4) << false;
+        QTest::newRow("windows wrapped name")
+            << "application/x-qt-windows-mime;value=\"ExcludeClipboardContentFromMonitorProcessing\"" << QByteArray()
+            << false;
+        QTest::newRow("password manager secret") << "x-kde-passwordManagerHint" << QByteArray("secret") << false;
+        QTest::newRow("password manager other hint") << "x-kde-passwordManagerHint" << QByteArray("none") << true;
+        QTest::newRow("unrelated format") << "text/html" << QByteArray("<b>x</b>") << true;
+    }
+
+    void markedContentIsNotCaptured()
+    {
+        QFETCH(QString, format);
+        QFETCH(QByteArray, data);
+        QFETCH(bool, captured);
+        ClipboardService service;
+        service.start();
+        auto* content = new QMimeData;
+        content->setText(QStringLiteral("hunter2"));
+        content->setData(format, data);
+        QGuiApplication::clipboard()->setMimeData(content);
+        QCOMPARE(texts(service), captured ? QStringList({"hunter2"}) : QStringList());
+        QCOMPARE(QFile::exists(ClipboardService::filePath()), captured);
+    }
+
+    void historyIsCappedAndPersisted()
+    {
+        {
+            ClipboardService service;
+            service.start();
+            for (int i = 1; i <= ClipboardService::kMaxItems + 1; ++i)
+                copy(QStringLiteral("entry %1").arg(i));
+            QCOMPARE(service.items().size(), ClipboardService::kMaxItems);
+            QCOMPARE(service.items().first().text, QStringLiteral("entry 201"));
+            QCOMPARE(service.items().last().text, QStringLiteral("entry 2"));
+        }
+        const QByteArray content = fileContent();
+        QVERIFY(!content.contains('\n'));
+        const QJsonArray entries = QJsonDocument::fromJson(content).array();
+        QCOMPARE(entries.size(), ClipboardService::kMaxItems);
+        QCOMPARE(entries.first().toObject().value("text").toString(), QStringLiteral("entry 201"));
+        QVERIFY(QDateTime::fromString(entries.first().toObject().value("time").toString(), Qt::ISODate).isValid());
+        const auto othersAndGroup = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+                                  | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFile::permissions(ClipboardService::filePath()) & othersAndGroup, QFileDevice::Permissions());
+
+        ClipboardService restarted;
+        QCOMPARE(restarted.items().size(), ClipboardService::kMaxItems);
+        QCOMPARE(restarted.items().first().text, QStringLiteral("entry 201"));
+    }
+
+    void loadingIsLenient_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("object") << QByteArray(R"({"time":"2024-01-01T00:00:00","text":"x"})") << QStringList();
+        QTest::newRow("damaged") << QByteArray(R"([{"time":)") << QStringList();
+        QTest::newRow("missing fields") << QByteArray(R"([{"text":"kept"},{"time":"x"},7])")
+                                        << QStringList({"kept", "", ""});
+    }
+
+    void loadingIsLenient()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, expected);
+        writeFile(content);
+        ClipboardService service;
+        QCOMPARE(texts(service), expected);
+        QCOMPARE(fileContent(), content); // loading never rewrites
+    }
+
+    void removeIgnoresIndicesOutOfRange()
+    {
+        ClipboardService service;
+        service.start();
+        copy(QStringLiteral("one"));
+        copy(QStringLiteral("two"));
+        QSignalSpy changed(&service, &ClipboardService::itemsChanged);
+        service.remove(-1);
+        service.remove(2);
+        QCOMPARE(changed.count(), 0);
+        service.remove(0);
+        QCOMPARE(texts(service), QStringList({"one"}));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(QJsonDocument::fromJson(fileContent()).array().size(), 1);
+    }
+
+    void clearAlwaysWritesAndSignals()
+    {
+        ClipboardService service;
+        QSignalSpy changed(&service, &ClipboardService::itemsChanged);
+        service.clear();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(fileContent(), QByteArray("[]"));
+    }
+
+    void copyBackReturnsAsNewest()
+    {
+        ClipboardService service;
+        service.start();
+        copy(QStringLiteral("old"));
+        copy(QStringLiteral("new"));
+        service.copyBack(QStringLiteral("old"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("old"));
+        QCOMPARE(texts(service), QStringList({"old", "new", "old"}));
+    }
+};
+
+TAMBERLODE_GUI_TEST_MAIN(TestClipboardService)
+#include "tst_clipboardservice.moc"
