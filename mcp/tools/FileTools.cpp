@@ -2,6 +2,7 @@
 
 #include "core/records/SignatureStatus.h"
 #include "mcp/McpToolSupport.h"
+#include "platform/FileTreeWalker.h"
 #include "platform/Platform.h"
 #include "scanners/JunkCategories.h"
 #include "scanners/JunkMeasurement.h"
@@ -11,7 +12,6 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QSet>
@@ -84,25 +84,6 @@ void keepLargest(std::vector<LargeFile>& files, int limit)
         return;
     std::nth_element(files.begin(), files.begin() + limit, files.end(), largerFirst);
     files.resize(size_t(limit));
-}
-
-// Visits every non-folder entry below `root`. Folders reached through a link or a junction are
-// not entered: they may lead anywhere, up to a loop back into the tree.
-template <typename Visit>
-void walkFilesBelow(const QString& root, Visit visit)
-{
-    QStringList pending{root};
-    while (!pending.isEmpty()) {
-        QDirIterator it(pending.takeLast(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        while (it.hasNext()) {
-            it.next();
-            const QFileInfo entry = it.fileInfo();
-            if (!entry.isDir())
-                visit(entry);
-            else if (!entry.isSymbolicLink() && !entry.isJunction())
-                pending.append(entry.filePath());
-        }
-    }
 }
 
 QJsonArray largeFileEntries(const std::vector<LargeFile>& files)
@@ -336,11 +317,13 @@ QJsonObject toolFindLargeFiles(const QJsonObject& arguments, const McpProgressCa
 
     std::vector<LargeFile> candidates;
     qint64 scanned = 0;
-    walkFilesBelow(root, [&](const QFileInfo& file) {
+    // The walk lists files and links to files (with their target's size) and never enters a
+    // link to a folder: it may lead anywhere, up to a loop back into the tree.
+    platform::FileTreeWalker::walk(QFileInfo(root).absoluteFilePath(), [&](const platform::FileTreeEntry& file) {
         ++scanned;
-        const QString path = slashed(file.absoluteFilePath());
-        if (file.size() >= minSize) {
-            candidates.push_back({file.size(), path});
+        const QString path = slashed(file.path());
+        if (file.sizeBytes >= minSize) {
+            candidates.push_back({file.sizeBytes, path});
             if (candidates.size() >= size_t(limit) + kTrimSlack)
                 keepLargest(candidates, limit);
         }
@@ -348,6 +331,7 @@ QJsonObject toolFindLargeFiles(const QJsonObject& arguments, const McpProgressCa
             progress(QJsonObject{{"scanned_files", scanned},
                                  {"current_hits", qint64(candidates.size())},
                                  {"current_path", path}});
+        return true;
     });
     keepLargest(candidates, limit);
     std::sort(candidates.begin(), candidates.end(), largerFirst);
