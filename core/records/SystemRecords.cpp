@@ -11,6 +11,7 @@ void registerSystemRecordMetaTypes()
     qRegisterMetaType<StartupItem>();
     qRegisterMetaType<QList<StartupItem>>();
     qRegisterMetaType<StartupEnumResult>();
+    qRegisterMetaType<QList<StartupEnumResult>>();
     qRegisterMetaType<ServiceItem>();
     qRegisterMetaType<QList<ServiceItem>>();
     qRegisterMetaType<NetConnection>();
@@ -18,6 +19,7 @@ void registerSystemRecordMetaTypes()
     qRegisterMetaType<UninstallEntry>();
     qRegisterMetaType<QList<UninstallEntry>>();
     qRegisterMetaType<SystemMetrics>();
+    qRegisterMetaType<QList<SystemMetrics>>();
     qRegisterMetaType<EnvironmentVariable>();
     qRegisterMetaType<QList<EnvironmentVariable>>();
     qRegisterMetaType<ToolResult>();

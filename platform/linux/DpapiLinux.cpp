@@ -38,25 +38,30 @@ QString osError()
 }
 
 // Reads the key only from a regular file owned by this user that nobody else can read.
-bool readKeyFile(const QByteArray& path, QByteArray* key, bool* missing)
+// Why it failed goes to `why` (a missing file aside), for the caller's one warning line.
+bool readKeyFile(const QByteArray& path, QByteArray* key, bool* missing, QString* why)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         *missing = errno == ENOENT;
         if (!*missing)
-            qWarning().noquote() << "[Dpapi] 无法读取密钥文件" << QString::fromLocal8Bit(path) << osError();
+            *why = QStringLiteral("无法读取密钥文件 %1: %2").arg(QString::fromLocal8Bit(path), osError());
         return false;
     }
     struct stat info {};
     bool ok = ::fstat(fd, &info) == 0;
+    if (!ok)
+        *why = QStringLiteral("无法读取密钥文件 %1: %2").arg(QString::fromLocal8Bit(path), osError());
     if (ok && (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)) {
-        qWarning().noquote() << "[Dpapi] 密钥文件权限不安全(须为本用户所有且仅本用户可读写), 已拒绝:"
-                             << QString::fromLocal8Bit(path);
+        *why = QStringLiteral("密钥文件权限不安全(须为本用户所有且仅本用户可读写), 已拒绝: %1")
+                   .arg(QString::fromLocal8Bit(path));
         ok = false;
     }
     QByteArray bytes(kKeySize, Qt::Uninitialized);
-    if (ok)
-        ok = ::read(fd, bytes.data(), kKeySize) == kKeySize;
+    if (ok && ::read(fd, bytes.data(), kKeySize) != kKeySize) {
+        *why = QStringLiteral("密钥文件不完整: %1").arg(QString::fromLocal8Bit(path));
+        ok = false;
+    }
     ::close(fd);
     if (!ok)
         return false;
@@ -66,18 +71,18 @@ bool readKeyFile(const QByteArray& path, QByteArray* key, bool* missing)
 
 // Creates the key file whole or not at all: the bytes go to a private temporary file that
 // is then linked to the final name, which fails when another process got there first.
-bool createKeyFile(const QByteArray& path, QByteArray* key)
+bool createKeyFile(const QByteArray& path, QByteArray* key, QString* why)
 {
     QByteArray bytes(kKeySize, Qt::Uninitialized);
     if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), kKeySize) != 1) {
-        qWarning() << "[Dpapi] 无法生成随机密钥";
+        *why = QStringLiteral("无法生成随机密钥");
         return false;
     }
     const QByteArray temp = path + ".tmp-" + QByteArray::number(qint64(::getpid()));
     ::unlink(temp.constData());
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        qWarning().noquote() << "[Dpapi] 无法创建密钥文件" << QString::fromLocal8Bit(path) << osError();
+        *why = QStringLiteral("无法创建密钥文件 %1: %2").arg(QString::fromLocal8Bit(path), osError());
         return false;
     }
     const bool written = ::write(fd, bytes.constData(), kKeySize) == kKeySize && ::fsync(fd) == 0;
@@ -88,7 +93,7 @@ bool createKeyFile(const QByteArray& path, QByteArray* key)
     if (!linked) {
         if (written && linkErrno == EEXIST)
             return false; // someone else created it; the caller reads theirs
-        qWarning().noquote() << "[Dpapi] 无法写入密钥文件" << QString::fromLocal8Bit(path);
+        *why = QStringLiteral("无法写入密钥文件 %1").arg(QString::fromLocal8Bit(path));
         return false;
     }
     *key = bytes;
@@ -98,7 +103,8 @@ bool createKeyFile(const QByteArray& path, QByteArray* key)
 QMutex keyMutex;
 QByteArray cachedKey;
 
-QByteArray loadKey(bool createWhenMissing)
+// Empty when there is no key; `why` then says why, or stays empty when there simply is none.
+QByteArray loadKey(bool createWhenMissing, QString* why)
 {
     QMutexLocker lock(&keyMutex);
     if (!cachedKey.isEmpty())
@@ -106,14 +112,23 @@ QByteArray loadKey(bool createWhenMissing)
     const QByteArray path = QFile::encodeName(keyFilePath());
     bool missing = false;
     QByteArray key;
-    if (readKeyFile(path, &key, &missing)) {
+    if (readKeyFile(path, &key, &missing, why)) {
         cachedKey = key;
     } else if (missing && createWhenMissing) {
         QDir().mkpath(sharedDataDir());
-        if (createKeyFile(path, &key) || readKeyFile(path, &key, &missing))
+        if (createKeyFile(path, &key, why) || readKeyFile(path, &key, &missing, why))
             cachedKey = key;
     }
     return cachedKey;
+}
+
+// Each failed protect or unprotect writes exactly one line, with the reason when known.
+void warnNoKey(const char* what, const QString& why)
+{
+    if (why.isEmpty())
+        qWarning().noquote() << "[Dpapi] 没有可用的密钥, 无法" + QString::fromUtf8(what);
+    else
+        qWarning().noquote() << "[Dpapi] 没有可用的密钥, 无法" + QString::fromUtf8(what) + ": " + why;
 }
 
 struct CipherContext {
@@ -176,9 +191,10 @@ QByteArray Dpapi::protect(const QByteArray& plain)
 {
     if (plain.isEmpty())
         return {};
-    const QByteArray key = loadKey(true);
+    QString why;
+    const QByteArray key = loadKey(true, &why);
     if (key.isEmpty()) {
-        qWarning() << "[Dpapi] 没有可用的密钥, 无法加密";
+        warnNoKey("加密", why);
         return {};
     }
     const QByteArray sealed = encrypt(key, plain);
@@ -200,9 +216,10 @@ QByteArray Dpapi::unprotect(const QByteArray& stored)
     }
     if (!decoded.decoded.startsWith(kMarker))
         return decoded.decoded;
-    const QByteArray key = loadKey(false);
+    QString why;
+    const QByteArray key = loadKey(false, &why);
     if (key.isEmpty()) {
-        qWarning() << "[Dpapi] 没有可用的密钥, 无法解密";
+        warnNoKey("解密", why);
         return {};
     }
     bool ok = false;
@@ -216,7 +233,8 @@ QByteArray Dpapi::unprotect(const QByteArray& stored)
 
 bool Dpapi::isAvailable()
 {
-    return !loadKey(true).isEmpty();
+    QString why;
+    return !loadKey(true, &why).isEmpty();
 }
 
 } // namespace tamberlode::platform

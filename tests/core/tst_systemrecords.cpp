@@ -56,6 +56,24 @@ private slots:
         QCOMPARE(isSuspiciousSignature(status), suspicious);
     }
 
+    // Queued connections made by signature text find the records and lists of them by name.
+    void recordsAndTheirListsAreRegistered_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        for (const char* record : {"ProcessSnapshot", "StartupItem", "StartupEnumResult", "ServiceItem",
+                                   "NetConnection", "UninstallEntry", "SystemMetrics"}) {
+            const QByteArray type = QByteArray("tamberlode::") + record;
+            QTest::newRow(record) << type;
+            QTest::newRow(QByteArray("list of " + QByteArray(record)).constData()) << "QList<" + type + ">";
+        }
+    }
+
+    void recordsAndTheirListsAreRegistered()
+    {
+        QFETCH(QByteArray, name);
+        QVERIFY2(QMetaType::fromName(name).isValid(), name.constData());
+    }
+
     // The records travel from worker threads to the GUI thread through queued signals.
     void recordsCrossQueuedConnections()
     {

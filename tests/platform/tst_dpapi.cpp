@@ -58,7 +58,8 @@ private slots:
 
         test::MessageRecorder recorder;
         QCOMPARE(Dpapi::protect("secret"), QByteArray());
-        QVERIFY(dpapiWarnings(recorder) >= 1);
+        QCOMPARE(dpapiWarnings(recorder), 1);
+        QCOMPARE(recorder.count(QtWarningMsg, "已拒绝"), 1); // the one line says why
         QVERIFY(!Dpapi::isAvailable());
         QFile::remove(keyFile());
     }
