@@ -231,7 +231,7 @@ QJsonObject toolKillProcess(const QJsonObject& arguments, const McpProgressCallb
     if (target->workingSetBytes > 0)
         detail += QStringLiteral("\n内存占用: %1 MB").arg(QString::number(double(target->workingSetBytes) / kBytesPerMiB, 'f', 1));
     requireConsent(QStringLiteral("kill_process"), QStringLiteral("结束进程"),
-                   QStringLiteral("AI 请求强制结束进程「%1」(PID %2)").arg(target->name).arg(pid), detail, arguments);
+                   QStringLiteral("AI 请求强制结束进程「%1」(PID %2)").arg(target->name, QString::number(pid)), detail, arguments);
 
     // The consent wait can be long enough for the process to end and its pid to be reused:
     // kill only the process the user agreed to.
@@ -258,7 +258,7 @@ QJsonObject toolKillByPort(const QJsonObject& arguments, const McpProgressCallba
     QStringList detailLines;
     for (const PortTarget& target : targets) {
         const QString name = target.processName.isEmpty() ? QStringLiteral("未知") : target.processName;
-        detailLines.append(QStringLiteral("%1 (PID %2)").arg(name).arg(target.pid));
+        detailLines.append(QStringLiteral("%1 (PID %2)").arg(name, QString::number(target.pid)));
     }
     requireConsent(QStringLiteral("kill_by_port"), QStringLiteral("按端口结束进程"),
                    QStringLiteral("AI 请求结束占用端口 %1 的 %2 个进程").arg(port).arg(targets.size()),

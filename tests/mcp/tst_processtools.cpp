@@ -228,6 +228,20 @@ private slots:
                               {"detail", "可执行路径: C:/node.exe\n内存占用: 50.0 MB"}, {"reason", " 占用端口 "}}));
     }
 
+    // A file name may hold what looks like a placeholder; the user must see it unchanged.
+    void consentTextsShowNamesVerbatim()
+    {
+        test::FakePlatform fake;
+        fake.processes = QList<ProcessSnapshot>{process(500, 1, "a%1%2.exe")};
+        fake.connections = QList<NetConnection>{connection(NetProtocolTcp, NetFamilyIPv4, "0.0.0.0", 8080, 77, "b%1.exe")};
+        test::ConsentResponder consent(false);
+        callTool("kill_process", {{"pid", 500}});
+        callTool("kill_by_port", {{"port", 8080}});
+        QCOMPARE(consent.requests().size(), 2);
+        QCOMPARE(consent.requests().at(0)["summary"].toString(), "AI 请求强制结束进程「a%1%2.exe」(PID 500)");
+        QCOMPARE(consent.requests().at(1)["detail"].toString(), "b%1.exe (PID 77)");
+    }
+
     void killProcessWithoutGui()
     {
         test::FakePlatform fake;
