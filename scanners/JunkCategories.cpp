@@ -1,6 +1,6 @@
 #include "scanners/JunkCategories.h"
 
-#include "platform/PlatformBackend.h"
+#include "services/ProcessService.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,12 +22,6 @@ QStringList browserCacheCandidates(const QString& profile)
 {
     return {profile + QStringLiteral("/Cache"), profile + QStringLiteral("/Code Cache"),
             profile + QStringLiteral("/GPUCache"), profile + QStringLiteral("/Service Worker/CacheStorage")};
-}
-
-// The process service is merged separately; until then the blockers ask the back-end directly.
-QList<ProcessSnapshot> runningProcesses()
-{
-    return platform::backend().listProcesses(nullptr);
 }
 
 } // namespace
@@ -166,7 +160,7 @@ QStringList junkRunningBlockers(const QStringList& processNames)
     if (processNames.isEmpty())
         return {};
     QSet<QString> running;
-    for (const ProcessSnapshot& process : runningProcesses())
+    for (const ProcessSnapshot& process : ProcessService::instance().listProcesses())
         running.insert(process.name.toLower());
     QStringList blockers;
     for (const QString& name : processNames) {

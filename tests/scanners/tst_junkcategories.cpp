@@ -1,5 +1,6 @@
 #include "scanners/JunkCategories.h"
 #include "scanners/JunkMeasurement.h"
+#include "services/ProcessService.h"
 #include "support/FakePlatform.h"
 #include "support/FileTree.h"
 #include "support/TestMain.h"
@@ -422,6 +423,19 @@ private slots:
             fake.processes = processes;
         }
         QCOMPARE(junkRunningBlockers(asked), expected);
+    }
+
+    void runningBlockersAskTheProcessService()
+    {
+        // The service keeps the failure of the list it was asked for; an empty question asks nothing.
+        FakePlatform fake;
+        QVERIFY(junkRunningBlockers({"chrome.exe"}).isEmpty());
+        QVERIFY(!ProcessService::instance().lastError().isEmpty());
+        fake.processes = QList<ProcessSnapshot>();
+        QVERIFY(junkRunningBlockers({}).isEmpty());
+        QVERIFY(!ProcessService::instance().lastError().isEmpty());
+        QVERIFY(junkRunningBlockers({"chrome.exe"}).isEmpty());
+        QVERIFY(ProcessService::instance().lastError().isEmpty());
     }
 };
 
