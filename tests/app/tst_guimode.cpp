@@ -3,7 +3,7 @@
 #include "support/MessageRecorder.h"
 
 #include <QFontDatabase>
-#include <QLibraryInfo>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTranslator>
 
@@ -30,9 +30,11 @@ private slots:
                  "no font with Simplified Chinese glyphs (install fonts-wqy-microhei)");
     }
 
+    // The program carries them itself rather than relying on Qt's files on the machine.
     void qtsChineseTextsAreInstalled()
     {
-        QVERIFY(installQtTranslation(*qApp, QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+        QVERIFY(QFile::exists(QStringLiteral(":/i18n/qtbase_zh_CN.qm")));
+        QVERIFY(installQtTranslation(*qApp, QStringLiteral(":/i18n")));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
         qDeleteAll(qApp->findChildren<QTranslator*>());
     }
