@@ -13,7 +13,6 @@
 #include "ui/MainWindow.h"
 
 #include <QDebug>
-#include <QLibraryInfo>
 #include <QPixmap>
 #include <QTimer>
 #include <QTranslator>
@@ -68,7 +67,7 @@ int runGuiMode(int& argc, char** argv)
     QApplication::setWindowIcon(IconHelper::appIcon());
     const QFont font = uiFont();
     QApplication::setFont(font);
-    installQtTranslation(app, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    installQtTranslation(app, QStringLiteral(":/i18n"));
     ensureAppDataDirs();
 
     SettingsService& settings = SettingsService::instance();

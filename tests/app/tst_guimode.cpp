@@ -1,10 +1,14 @@
+#include "app/Application.h"
 #include "app/GuiMode.h"
+#include "mcp/ConsentDialog.h"
 #include "support/GuiTestMain.h"
 #include "support/MessageRecorder.h"
 
+#include <QDialog>
+#include <QFile>
 #include <QFontDatabase>
-#include <QLibraryInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTranslator>
 
 using namespace tamberlode;
@@ -30,9 +34,11 @@ private slots:
                  "no font with Simplified Chinese glyphs (install fonts-wqy-microhei)");
     }
 
+    // The program carries them itself rather than relying on Qt's files on the machine.
     void qtsChineseTextsAreInstalled()
     {
-        QVERIFY(installQtTranslation(*qApp, QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+        QVERIFY(QFile::exists(QStringLiteral(":/i18n/qtbase_zh_CN.qm")));
+        QVERIFY(installQtTranslation(*qApp, QStringLiteral(":/i18n")));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
         qDeleteAll(qApp->findChildren<QTranslator*>());
     }
@@ -46,7 +52,26 @@ private slots:
         QCOMPARE(log.messages().size(), 1);
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
     }
+
+    // With the main window hidden in the tray, answering a dialog closes the last visible
+    // window; the program must keep running until it is told to quit.
+    void closingTheLastWindowKeepsTheProgramRunning()
+    {
+        QWidget mainWindow;
+        mainWindow.show();
+        mainWindow.hide();
+        QTimer guard;
+        QObject::connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(7); });
+        {
+            ConsentDialog dialog({QStringLiteral("kill_process"), {}, {}, {}, {}});
+            QTimer::singleShot(50, &dialog, &QDialog::reject);
+            dialog.exec();
+        }
+        guard.start(300);
+        QCOMPARE(QCoreApplication::exec(), 7); // ended by the guard, not by the closed dialog
+    }
 };
 
-TAMBERLODE_GUI_TEST_MAIN(TestGuiMode)
+// The GUI mode's own application object.
+TAMBERLODE_TEST_MAIN_WITH_APP(tamberlode::Application, TestGuiMode)
 #include "tst_guimode.moc"
