@@ -60,15 +60,13 @@ private slots:
         QWidget mainWindow;
         mainWindow.show();
         mainWindow.hide();
-        QTimer guard;
-        QObject::connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(7); });
-        {
-            ConsentDialog dialog({QStringLiteral("kill_process"), {}, {}, {}, {}});
-            QTimer::singleShot(50, &dialog, &QDialog::reject);
-            dialog.exec();
-        }
-        guard.start(300);
-        QCOMPARE(QCoreApplication::exec(), 7); // ended by the guard, not by the closed dialog
+        ConsentDialog dialog({QStringLiteral("kill_process"), {}, {}, {}, {}});
+        QTimer::singleShot(0, &dialog, [&dialog] {
+            dialog.show();
+            QTimer::singleShot(50, &dialog, &QWidget::close); // as the title bar's close button does
+        });
+        QTimer::singleShot(300, qApp, [] { QCoreApplication::exit(7); });
+        QCOMPARE(QCoreApplication::exec(), 7); // ended by the explicit exit, not by the closed dialog
     }
 };
 
