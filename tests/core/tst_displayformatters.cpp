@@ -78,6 +78,9 @@ private slots:
                               << "93.184.216.34:443";
         QTest::newRow("ipv6") << connection(NetProtocolTcp, NetFamilyIPv6, TcpEstablished, "2606:4700::1111", 443)
                               << "[2606:4700::1111]:443";
+        // A link-local address with its zone id: the "%1" is part of the address.
+        QTest::newRow("ipv6 zone id") << connection(NetProtocolTcp, NetFamilyIPv6, TcpEstablished, "fe80::1%1", 443)
+                                      << "[fe80::1%1]:443";
         QTest::newRow("time wait") << connection(NetProtocolTcp, NetFamilyIPv4, TcpTimeWait, "10.0.0.2", 65535)
                                    << "10.0.0.2:65535";
     }
