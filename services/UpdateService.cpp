@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -40,6 +41,7 @@ QNetworkRequest makeRequest(const QUrl& url, const QString& agent)
 
 UpdateService::UpdateService()
     : m_server(QStringLiteral(TAMBERLODE_UPDATE_SERVER))
+    , m_openInstaller([](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); })
 {
 }
 

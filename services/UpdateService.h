@@ -24,7 +24,7 @@ public:
     enum Phase { Idle, Checking, Available, Downloading, Ready, Installing };
     Q_ENUM(Phase)
 
-    // Starts the verified installer; the GUI passes the desktop's default file handler.
+    // Starts the verified installer; the desktop's default file handler unless a test replaces it.
     using InstallerOpener = std::function<bool(const QString& path)>;
 
     UpdateService();

@@ -4,6 +4,7 @@
 #include "support/MessageRecorder.h"
 #include "support/TestMain.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -48,6 +49,15 @@ int lastPhase(const QSignalSpy& spy)
 }
 
 } // namespace
+
+// Stands in for the desktop's handler of local files and notes what it was asked to open.
+class FileUrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
 
 class TestUpdateService : public QObject {
     Q_OBJECT
@@ -340,6 +350,23 @@ private slots:
         QCOMPARE(phases(phase), (QList<std::pair<int, int>>{{UpdateService::Installing, -1}, {UpdateService::Ready, -1}}));
         // Each attempt asked the platform about the file itself.
         QCOMPARE(fake.calls().count("verifySignature:" + path), 2);
+    }
+
+    void signedInstallerGoesToTheDesktopFileHandler()
+    {
+        test::FakePlatform fake;
+        FileUrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+        Server server;
+        server.setBody("/setup.exe", "MZ");
+        UpdateService service;
+        reachAvailable(service, server, "1.0.0", server.url("/setup.exe").toString());
+        download(service);
+        const QString path = m_tempDir + "/TamberLode-Setup-v1.0.0.exe";
+        fake.signatureStatuses.insert(path, SignatureStatus::Signed);
+        service.installAndRestart();
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QCOMPARE(catcher.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
     }
 
     void installOutsideReadyOnlyWarns()
