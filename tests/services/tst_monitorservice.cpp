@@ -236,6 +236,15 @@ private slots:
         QCOMPARE(tray.balloons.size(), 1);
     }
 
+    void quittingStopsTheTimer()
+    {
+        Rig rig;
+        QVERIFY(rig.service.isRunning());
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!rig.service.isRunning());
+    }
+
     void linuxSamplesRaiseNothing()
     {
         Rig rig;

@@ -5,6 +5,7 @@
 
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace tamberlode;
 using tamberlode::test::MessageRecorder;
@@ -154,6 +155,19 @@ private slots:
         QSignalSpy clicked(&tray, &TrayService::messageClicked);
         emit iconOf(tray)->messageClicked();
         QCOMPARE(clicked.count(), 1);
+    }
+
+    // The icon must be gone while the application still exists, not at process exit.
+    void quittingRemovesTheIcon()
+    {
+        RecordingTray tray;
+        tray.showWithActions();
+        QVERIFY(iconOf(tray));
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!iconOf(tray));
+        tray.showMessage(QStringLiteral("late"), QStringLiteral("x"), QSystemTrayIcon::Information, 1000);
+        QVERIFY(tray.balloons.isEmpty());
     }
 };
 
