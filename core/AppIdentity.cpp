@@ -1,5 +1,7 @@
 #include "core/AppIdentity.h"
 
+#include "core/records/SystemRecords.h"
+
 #include <QCoreApplication>
 
 namespace tamberlode {
@@ -12,6 +14,7 @@ void applyApplicationIdentity(const std::function<void()>& setDisplayName)
     QCoreApplication::setApplicationVersion(kApplicationVersion);
     QCoreApplication::setOrganizationDomain(kOrganizationDomain);
     QCoreApplication::setOrganizationName(kOrganizationName);
+    registerSystemRecordMetaTypes();
 }
 
 } // namespace tamberlode

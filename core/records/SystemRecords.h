@@ -15,7 +15,7 @@
 namespace tamberlode {
 
 // Makes the records (and lists of them) usable in queued signals and futures. Safe to call
-// more than once; every program entry calls it before it creates its first object.
+// more than once; applyApplicationIdentity() calls it, so every program entry does.
 void registerSystemRecordMetaTypes();
 
 } // namespace tamberlode

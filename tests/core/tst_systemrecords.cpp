@@ -56,7 +56,8 @@ private slots:
         QCOMPARE(isSuspiciousSignature(status), suspicious);
     }
 
-    // Queued connections made by signature text find the records and lists of them by name.
+    // Queued connections made by signature text find the records and lists of them by name;
+    // the program identity, set first in every entry (and in this test's main), registers them.
     void recordsAndTheirListsAreRegistered_data()
     {
         QTest::addColumn<QByteArray>("name");

@@ -17,7 +17,6 @@
         tamberlode::test::TestSandbox sandbox;                                                                        \
         AppClass app(argc, argv);                                                                                     \
         tamberlode::applyApplicationIdentity();                                                                       \
-        tamberlode::registerSystemRecordMetaTypes();                                                                  \
         TestClass test;                                                                                               \
         return QTest::qExec(&test, argc, argv);                                                                       \
     }
