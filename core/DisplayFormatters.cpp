@@ -43,7 +43,7 @@ QString formatRemoteEndpoint(const NetConnection& connection)
     if (connection.protocol == NetProtocolUdp || connection.state == TcpListen)
         return QStringLiteral("—");
     const QString pattern = connection.family == NetFamilyIPv6 ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2");
-    return pattern.arg(connection.remoteAddress).arg(connection.remotePort);
+    return pattern.arg(connection.remoteAddress, QString::number(connection.remotePort));
 }
 
 QString formatRate(double kbPerSecond)

@@ -203,6 +203,24 @@ private slots:
         QCOMPARE(result["connections"][0]["state"].toString(), "监听中");
     }
 
+    // A link-local IPv6 address carries its zone after a percent sign, which must reach the
+    // endpoint text as it is.
+    void scopedAddressesStayWhole()
+    {
+        test::FakePlatform fake;
+        NetConnection tcp6;
+        tcp6.family = NetFamilyIPv6;
+        tcp6.localAddress = "fe80::1%2";
+        tcp6.localPort = 80;
+        tcp6.remoteAddress = "fe80::9%1";
+        tcp6.remotePort = 50000;
+        tcp6.state = TcpEstablished;
+        fake.connections = QList<NetConnection>{tcp6};
+        const QJsonObject connection = callTool("list_network_connections").result["connections"][0].toObject();
+        QCOMPARE(connection["local"].toString(), "[fe80::1%2]:80");
+        QCOMPARE(connection["remote"].toString(), "[fe80::9%1]:50000");
+    }
+
     void softwareSizeTexts_data()
     {
         QTest::addColumn<qint64>("sizeKb");
