@@ -218,3 +218,7 @@ void DuplicateFileScanner::process()
 }
 
 } // namespace tamberlode
+
+// Compiled here rather than in the target's shared moc unit, so that programs which never use
+// this scanner (the console sidecar) do not pull it, and with it Qt Concurrent, into their link.
+#include "moc_DuplicateFileScanner.cpp"

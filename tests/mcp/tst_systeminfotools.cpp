@@ -193,14 +193,23 @@ private slots:
         udp.protocol = NetProtocolUdp;
         udp.localAddress = "0.0.0.0";
         udp.localPort = 53;
-        fake.connections = QList<NetConnection>{tcp6, udp, udp};
+        // A link-local address carries its zone after a percent sign; it reaches the text whole.
+        NetConnection linkLocal = tcp6;
+        linkLocal.localAddress = "fe80::1%2";
+        linkLocal.localPort = 80;
+        linkLocal.remoteAddress = "fe80::9%1";
+        linkLocal.remotePort = 50000;
+        linkLocal.state = TcpEstablished;
+        fake.connections = QList<NetConnection>{tcp6, udp, udp, linkLocal};
         const QJsonObject result = callTool("list_network_connections").result;
-        QCOMPARE(result["total"].toInt(), 3);
-        QCOMPARE(result["tcp_count"].toInt(), 1);
+        QCOMPARE(result["total"].toInt(), 4);
+        QCOMPARE(result["tcp_count"].toInt(), 2);
         QCOMPARE(result["udp_count"].toInt(), 2);
-        QCOMPARE(result["ipv6_count"].toInt(), 1);
+        QCOMPARE(result["ipv6_count"].toInt(), 2);
         QCOMPARE(result["connections"][0]["local"].toString(), "[::1]:8080");
         QCOMPARE(result["connections"][0]["state"].toString(), "监听中");
+        QCOMPARE(result["connections"][3]["local"].toString(), "[fe80::1%2]:80");
+        QCOMPARE(result["connections"][3]["remote"].toString(), "[fe80::9%1]:50000");
     }
 
     void softwareSizeTexts_data()
