@@ -190,4 +190,12 @@ bool isInsideJunkBase(const QString& path, const JunkCategory& category)
     return false;
 }
 
+QStringList junkBaseFolders(const JunkCategory& category)
+{
+    QStringList bases;
+    for (const QString& dir : category.paths)
+        bases.append(canonicalBase(dir));
+    return bases;
+}
+
 } // namespace tamberlode

@@ -22,4 +22,10 @@ JunkItem measureJunkCategory(const JunkCategory& category, const std::atomic_boo
 // since the measurement.
 bool isInsideJunkBase(const QString& path, const JunkCategory& category);
 
+// The real folders that the category's folders name now, one per folder in order, empty for a
+// folder that is gone or resolves to a file-system root. A clean takes them before it measures
+// and compares them right before the move: a category folder that was swapped for a link
+// meanwhile leads somewhere else, and nothing of the category is moved.
+QStringList junkBaseFolders(const JunkCategory& category);
+
 } // namespace tamberlode

@@ -151,8 +151,9 @@ QSet<QString> wantedCategoryIds(const QJsonObject& arguments)
 
 // What a clean of the wanted categories will move, measured before the user is asked.
 struct CleanPlan {
-    QList<JunkCategory> categories; // the ones to clean, each with the paths below
+    QList<JunkCategory> categories; // the ones to clean, each with the paths and folders below
     QList<QStringList> paths;
+    QList<QStringList> baseFolders; // the real category folders as they were measured
     qint64 bytes = 0;
     qint64 fileCount = 0;
     QJsonArray entries;
@@ -162,10 +163,11 @@ struct CleanPlan {
     bool isEmpty() const { return categories.isEmpty(); }
 };
 
-void addToPlan(CleanPlan& plan, const JunkCategory& category, const JunkItem& item)
+void addToPlan(CleanPlan& plan, const JunkCategory& category, const QStringList& baseFolders, const JunkItem& item)
 {
     plan.categories.append(category);
     plan.paths.append(item.samplePaths);
+    plan.baseFolders.append(baseFolders);
     plan.bytes += item.sizeBytes;
     plan.fileCount += item.fileCount;
     plan.entries.append(QJsonObject{{"category_id", item.id},
@@ -189,9 +191,10 @@ CleanPlan planClean(const QSet<QString>& wanted)
                 {"reason", QStringLiteral("进程运行中, 请先关闭: %1").arg(blockers.join(QStringLiteral(", ")))}});
             continue;
         }
+        const QStringList baseFolders = junkBaseFolders(category);
         const JunkItem item = measureJunkCategory(category);
         if (holdsFiles(item))
-            addToPlan(plan, category, item);
+            addToPlan(plan, category, baseFolders, item);
     }
     return plan;
 }
@@ -213,13 +216,18 @@ void askToClean(const CleanPlan& plan, const QJsonObject& arguments)
     requireConsent(QStringLiteral("clean_junk"), QStringLiteral("清理磁盘垃圾"), summary, detail, arguments);
 }
 
-// The disk may have changed while the user decided: each path is checked again against its
-// category's folders, and a path that no longer lies inside them (or is gone) is not moved.
+// The disk may have changed while the user decided: a category whose folders no longer are
+// the folders that were measured is not moved at all, and each other path is checked again
+// against its category's folders; a path that no longer lies inside them (or is gone) stays.
 QStringList confirmedPaths(const CleanPlan& plan)
 {
     QStringList confirmed;
     QSet<QString> taken;
     for (qsizetype i = 0; i < plan.categories.size(); ++i) {
+        if (junkBaseFolders(plan.categories.at(i)) != plan.baseFolders.at(i)) {
+            qWarning().noquote() << "[FileTools] 垃圾分类目录已改变, 未移动:" << plan.categories.at(i).id;
+            continue;
+        }
         for (const QString& path : plan.paths.at(i)) {
             if (taken.contains(path))
                 continue;

@@ -386,25 +386,41 @@ private slots:
         QVERIFY(recycled(platform).isEmpty());
     }
 
-    // What the user agreed to is checked again at the moment of the move: an entry that turned
-    // into a link out of the folder while the dialog was open stays where it is.
-    void cleanRechecksEachPathBeforeTheMove()
+    // What the user agreed to is checked again at the moment of the move: an entry, or the
+    // category folder itself, that turned into a link out of it while the dialog was open
+    // stays where it is, and so does what the link leads to.
+    void cleanRechecksBeforeTheMove_data()
     {
+        QTest::addColumn<QString>("swapped");
+        QTest::addColumn<QStringList>("moved");
+        QTest::newRow("an entry") << "local/JetBrains/Rider" << QStringList{"local/JetBrains/IdeaIC"};
+        QTest::newRow("the category folder") << "local/JetBrains" << QStringList();
+    }
+
+    void cleanRechecksBeforeTheMove()
+    {
+        QFETCH(QString, swapped);
+        QFETCH(QStringList, moved);
         test::JunkFixture machine;
         machine.tree().file("local/JetBrains/Rider/caches.bin", 10);
+        // Behind the link lies an entry of the same name as one that was measured.
+        machine.tree().file("outside/IdeaIC/work.txt", 10);
         test::FakePlatform platform;
         platform.changeResult = ToolResult::success();
         test::ConsentResponder consent(true);
-        const QString swapped = machine.path("local/JetBrains/Rider");
         consent.beforeReply = [&](const QJsonObject&) {
-            QDir(swapped).removeRecursively();
-            QFile::link(machine.path("outside"), swapped);
+            QDir(machine.path(swapped)).removeRecursively();
+            QFile::link(machine.path("outside"), machine.path(swapped));
         };
 
         const QJsonObject answer = toolCleanJunk({{"category_ids", QJsonArray{"jetbrains_cache"}}}, {});
-        QCOMPARE(answer["cleaned"].toBool(), true);
-        QCOMPARE(recycled(platform), QList<QStringList>{{machine.path("local/JetBrains/IdeaIC")}});
-        QCOMPARE(namesBelow(machine.path("outside")), QStringList{"secret.txt"});
+        QCOMPARE(consent.requests().size(), 1);
+        QCOMPARE(answer["cleaned"].toBool(), !moved.isEmpty());
+        QList<QStringList> expected;
+        if (!moved.isEmpty())
+            expected.append({machine.path(moved.constFirst())});
+        QCOMPARE(recycled(platform), expected);
+        QCOMPARE(namesBelow(machine.path("outside")), (QStringList{"IdeaIC", "secret.txt"}));
     }
 
     void cleanOnLinuxFailsAfterConsentAndKeepsEverything()
