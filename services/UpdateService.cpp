@@ -232,7 +232,8 @@ void UpdateService::onDownloadReply(QNetworkReply* reply, const QString& target)
         return;
     }
     m_downloadedPath = target;
-    qInfo().noquote() << QStringLiteral("[Update] downloaded · %1 (%2 bytes)").arg(target).arg(QFileInfo(target).size());
+    qInfo().noquote() << QStringLiteral("[Update] downloaded · %1 (%2 bytes)")
+                             .arg(target, QString::number(QFileInfo(target).size()));
     setPhase(Ready);
 }
 
