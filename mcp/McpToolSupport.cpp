@@ -1,6 +1,7 @@
 #include "mcp/McpToolSupport.h"
 
 #include "core/DisplayFormatters.h"
+#include "core/records/SignatureStatus.h"
 #include "mcp/ConsentClient.h"
 
 #include <QJsonArray>
@@ -71,6 +72,12 @@ QString megabytesText(double megabytes)
 QString sizeText(double megabytes)
 {
     return megabytes < 1024 ? megabytesText(megabytes) : QString::number(megabytes / 1024, 'f', 2) + QStringLiteral(" GB");
+}
+
+QString signatureWord(int status)
+{
+    const bool known = status >= SignatureStatus::NotQueried && status <= SignatureStatus::Unknown;
+    return known ? signatureStatusLabel(status) : QString();
 }
 
 QJsonObject connectionJson(const NetConnection& connection)

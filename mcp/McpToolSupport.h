@@ -53,6 +53,10 @@ QString megabytesText(double megabytes);
 // As megabytesText below 1024 MB; from there gigabytes with two decimals, followed by " GB".
 QString sizeText(double megabytes);
 
+// A signature status as the tools answer it: its label, or an empty text for a value
+// outside the known ones.
+QString signatureWord(int status);
+
 // One TCP or UDP endpoint as the connection tools list it.
 QJsonObject connectionJson(const NetConnection& connection);
 

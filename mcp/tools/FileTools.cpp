@@ -279,13 +279,6 @@ struct SignatureCounts {
     }
 };
 
-// The labels clients read: a value outside the known ones is answered as an empty text.
-QString signatureLabel(int status)
-{
-    return status >= SignatureStatus::NotQueried && status <= SignatureStatus::Unknown ? signatureStatusLabel(status)
-                                                                                        : QString();
-}
-
 // --- unlock_file ---
 
 QString processLine(const ProcessInfo& process)
@@ -424,7 +417,7 @@ QJsonObject toolVerifySignatures(const QJsonObject& arguments, const McpProgress
         const int status = signatures.verify(path);
         counts.add(status);
         if (!(onlySuspicious && status == SignatureStatus::Signed)) {
-            QJsonObject entry{{"path", path}, {"signature", signatureLabel(status)}};
+            QJsonObject entry{{"path", path}, {"signature", signatureWord(status)}};
             if (includeSigner && (status == SignatureStatus::Signed || status == SignatureStatus::Invalid)) {
                 const QString signer = signatures.signer(path);
                 if (!signer.isEmpty())

@@ -34,12 +34,6 @@ QString cpuText(double cpuPercent)
     return cpuPercent < 0 ? QStringLiteral("—") : QString::number(cpuPercent, 'f', 1) + QLatin1Char('%');
 }
 
-QString signatureWord(int status)
-{
-    return status >= SignatureStatus::NotQueried && status <= SignatureStatus::Unknown ? signatureStatusLabel(status)
-                                                                                      : QString();
-}
-
 quint32 ownProcessId()
 {
     return quint32(QCoreApplication::applicationPid());
