@@ -18,7 +18,6 @@ public:
 
     // True only when the user pressed "允许"; every other ending leaves it false.
     bool granted() const { return m_granted; }
-    bool isGranted() const { return m_granted; }
 
 protected:
     void showEvent(QShowEvent* event) override;
