@@ -90,7 +90,6 @@ void OperationLogService::recordSimple(const QString& category, const QString& a
                                        bool success, const QString& detail, const QString& source)
 {
     OperationRecord entry;
-    entry.time = QDateTime::currentDateTime();
     entry.category = category;
     entry.action = action;
     entry.target = target;
