@@ -23,6 +23,11 @@ const QString kStartMinimizedKey = QStringLiteral("app/startMinimized");
 // A value without it was written in the clear by an older version and is read as it stands.
 const QString kProtectedPrefix = QStringLiteral("dpapi:");
 
+int clampMonitorInterval(int ms) { return qBound(500, ms, 5000); }
+int clampRingBufferSize(int n) { return qBound(100, n, 10000); }
+// 0 or less switches the alert off.
+int clampThreshold(int pct) { return pct <= 0 ? 0 : qBound(50, pct, 100); }
+
 bool isValidThemeMode(const QString& mode)
 {
     return mode == QLatin1String("light") || mode == QLatin1String("dark") || mode == QLatin1String("system");
@@ -43,10 +48,6 @@ void writeKey(const QString& key, const QVariant& value)
 }
 
 } // namespace
-
-int SettingsService::clampMonitorInterval(int ms) { return qBound(500, ms, 5000); }
-int SettingsService::clampRingBufferSize(int n) { return qBound(100, n, 10000); }
-int SettingsService::clampThreshold(int pct) { return pct <= 0 ? 0 : qBound(50, pct, 100); }
 
 SettingsService::SettingsService()
 {

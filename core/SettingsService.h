@@ -38,10 +38,6 @@ public:
     // 64 lower-case hexadecimal characters from the system's secure generator.
     static QString generateToken();
 
-    static int clampMonitorInterval(int ms);
-    static int clampRingBufferSize(int n);
-    static int clampThreshold(int pct);
-
 public slots:
     void onSystemThemeChanged(bool isDark);
 
