@@ -143,14 +143,9 @@ ToolResult SettingsService::setAutoStart(bool on)
 
 QString SettingsService::generateToken()
 {
-    QByteArray bytes;
-    bytes.reserve(32);
-    for (int i = 0; i < 8; ++i) {
-        const quint32 draw = QRandomGenerator::system()->generate();
-        for (int shift = 24; shift >= 0; shift -= 8)
-            bytes.append(char((draw >> shift) & 0xff));
-    }
-    return QString::fromLatin1(bytes.toHex());
+    quint32 words[8];
+    QRandomGenerator::system()->fillRange(words);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
 }
 
 void SettingsService::onSystemThemeChanged(bool)
