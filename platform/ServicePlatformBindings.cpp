@@ -1,6 +1,6 @@
 // The operating-system bodies of the services' platform members. They live here, beside the
 // back-end, so that the services themselves stay free of OS code; each forwards to the
-// back-end in use, which may keep per-service state through the service object.
+// back-end in use.
 #include "platform/PlatformBackend.h"
 #include "services/NetMonitorService.h"
 #include "services/ProcessService.h"
