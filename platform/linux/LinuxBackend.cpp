@@ -26,6 +26,11 @@ List failWith(QString* error, const char* message)
 
 const char* const kServiceManagementUnsupported = "当前平台不支持服务管理";
 
+ToolResult serviceManagementUnsupported()
+{
+    return ToolResult::failure(QString::fromUtf8(kServiceManagementUnsupported));
+}
+
 std::atomic_flag processesLogged = ATOMIC_FLAG_INIT;
 std::atomic_flag runKeysLogged = ATOMIC_FLAG_INIT;
 std::atomic_flag connectionsLogged = ATOMIC_FLAG_INIT;
@@ -124,10 +129,10 @@ QList<ServiceItem> LinuxBackend::listServices(QString* error)
     return failWith<QList<ServiceItem>>(error, kServiceManagementUnsupported);
 }
 
-ToolResult LinuxBackend::startService(const QString&) { return ToolResult::failure(QString::fromUtf8(kServiceManagementUnsupported)); }
-ToolResult LinuxBackend::stopService(const QString&) { return ToolResult::failure(QString::fromUtf8(kServiceManagementUnsupported)); }
-ToolResult LinuxBackend::setServiceStartType(const QString&, ServiceStartType) { return ToolResult::failure(QString::fromUtf8(kServiceManagementUnsupported)); }
-ToolResult LinuxBackend::setServiceFlag(const QString&, bool) { return ToolResult::failure(QString::fromUtf8(kServiceManagementUnsupported)); }
+ToolResult LinuxBackend::startService(const QString&) { return serviceManagementUnsupported(); }
+ToolResult LinuxBackend::stopService(const QString&) { return serviceManagementUnsupported(); }
+ToolResult LinuxBackend::setServiceStartType(const QString&, ServiceStartType) { return serviceManagementUnsupported(); }
+ToolResult LinuxBackend::setServiceFlag(const QString&, bool) { return serviceManagementUnsupported(); }
 QStringList LinuxBackend::serviceDependents(const QString&) { return {}; }
 QStringList LinuxBackend::serviceDependencies(const QString&) { return {}; }
 
