@@ -4,8 +4,10 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QScopeGuard>
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -37,34 +39,38 @@ QString osError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+QString cannotReadKeyFile(const QString& path)
+{
+    return QStringLiteral("无法读取密钥文件 %1: %2").arg(path, osError());
+}
+
 // Reads the key only from a regular file owned by this user that nobody else can read.
 // Why it failed goes to `why` (a missing file aside), for the caller's one warning line.
 bool readKeyFile(const QByteArray& path, QByteArray* key, bool* missing, QString* why)
 {
+    const QString shownPath = QString::fromLocal8Bit(path);
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         *missing = errno == ENOENT;
         if (!*missing)
-            *why = QStringLiteral("无法读取密钥文件 %1: %2").arg(QString::fromLocal8Bit(path), osError());
+            *why = cannotReadKeyFile(shownPath);
         return false;
     }
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
     struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0;
-    if (!ok)
-        *why = QStringLiteral("无法读取密钥文件 %1: %2").arg(QString::fromLocal8Bit(path), osError());
-    if (ok && (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)) {
-        *why = QStringLiteral("密钥文件权限不安全(须为本用户所有且仅本用户可读写), 已拒绝: %1")
-                   .arg(QString::fromLocal8Bit(path));
-        ok = false;
+    if (::fstat(fd, &info) != 0) {
+        *why = cannotReadKeyFile(shownPath);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
+        *why = QStringLiteral("密钥文件权限不安全(须为本用户所有且仅本用户可读写), 已拒绝: %1").arg(shownPath);
+        return false;
     }
     QByteArray bytes(kKeySize, Qt::Uninitialized);
-    if (ok && ::read(fd, bytes.data(), kKeySize) != kKeySize) {
-        *why = QStringLiteral("密钥文件不完整: %1").arg(QString::fromLocal8Bit(path));
-        ok = false;
-    }
-    ::close(fd);
-    if (!ok)
+    if (::read(fd, bytes.data(), kKeySize) != kKeySize) {
+        *why = QStringLiteral("密钥文件不完整: %1").arg(shownPath);
         return false;
+    }
     *key = bytes;
     return true;
 }
@@ -125,10 +131,10 @@ QByteArray loadKey(bool createWhenMissing, QString* why)
 // Each failed protect or unprotect writes exactly one line, with the reason when known.
 void warnNoKey(const char* what, const QString& why)
 {
-    if (why.isEmpty())
-        qWarning().noquote() << "[Dpapi] 没有可用的密钥, 无法" + QString::fromUtf8(what);
-    else
-        qWarning().noquote() << "[Dpapi] 没有可用的密钥, 无法" + QString::fromUtf8(what) + ": " + why;
+    QString line = QStringLiteral("[Dpapi] 没有可用的密钥, 无法") + QString::fromUtf8(what);
+    if (!why.isEmpty())
+        line += QStringLiteral(": ") + why;
+    qWarning().noquote() << line;
 }
 
 struct CipherContext {
