@@ -1,6 +1,7 @@
 #include "core/SettingsService.h"
 #include "support/TestMain.h"
 
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 

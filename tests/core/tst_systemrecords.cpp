@@ -1,7 +1,6 @@
 #include "core/records/SystemRecords.h"
 #include "support/TestMain.h"
 
-#include <QSignalSpy>
 #include <QThread>
 
 using namespace tamberlode;
