@@ -18,8 +18,7 @@ QString appLogsDir()
 
 void ensureAppDataDirs()
 {
-    QDir().mkpath(appDataDir());
-    QDir().mkpath(appLogsDir());
+    QDir().mkpath(appLogsDir()); // makes the data folder on the way
 }
 
 QString sharedDataDir()
