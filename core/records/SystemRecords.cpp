@@ -4,24 +4,21 @@
 
 namespace tamberlode {
 
+namespace {
+
+template <typename... Records>
+void registerWithTheirLists()
+{
+    (qRegisterMetaType<Records>(), ...);
+    (qRegisterMetaType<QList<Records>>(), ...);
+}
+
+} // namespace
+
 void registerSystemRecordMetaTypes()
 {
-    qRegisterMetaType<ProcessSnapshot>();
-    qRegisterMetaType<QList<ProcessSnapshot>>();
-    qRegisterMetaType<StartupItem>();
-    qRegisterMetaType<QList<StartupItem>>();
-    qRegisterMetaType<StartupEnumResult>();
-    qRegisterMetaType<QList<StartupEnumResult>>();
-    qRegisterMetaType<ServiceItem>();
-    qRegisterMetaType<QList<ServiceItem>>();
-    qRegisterMetaType<NetConnection>();
-    qRegisterMetaType<QList<NetConnection>>();
-    qRegisterMetaType<UninstallEntry>();
-    qRegisterMetaType<QList<UninstallEntry>>();
-    qRegisterMetaType<SystemMetrics>();
-    qRegisterMetaType<QList<SystemMetrics>>();
-    qRegisterMetaType<EnvironmentVariable>();
-    qRegisterMetaType<QList<EnvironmentVariable>>();
+    registerWithTheirLists<ProcessSnapshot, StartupItem, StartupEnumResult, ServiceItem, NetConnection, UninstallEntry,
+                           SystemMetrics, EnvironmentVariable>();
     qRegisterMetaType<ToolResult>();
 }
 
