@@ -40,9 +40,8 @@ MonitorService::MonitorService(TrayService* tray, Clock clock)
     // A timer must not outlive the event loop it ticks in.
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, m_timer, &QTimer::stop);
-    m_thresholdOn = settings.cpuThresholdPercent() > 0 || settings.memThresholdPercent() > 0;
-    if (m_thresholdOn)
-        updateTimerState();
+    // With the default thresholds the sampler runs from start-up.
+    onThresholdChanged();
 }
 
 void MonitorService::acquire()

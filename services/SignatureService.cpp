@@ -16,10 +16,7 @@ namespace {
 // keeps the verdict out of the persisted cache.
 qint64 modificationTimeMs(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return 0;
-    const QDateTime modified = info.lastModified();
+    const QDateTime modified = QFileInfo(path).lastModified(); // invalid for a missing file
     return modified.isValid() ? modified.toMSecsSinceEpoch() : 0;
 }
 

@@ -41,7 +41,6 @@ StartupItem startupItemOf(const ServiceItem& service)
 
 QList<StartupItem> StartupService::listItems(int source)
 {
-    m_lastError.set({});
     QString error;
     QList<StartupItem> items;
     switch (source) {
@@ -57,7 +56,7 @@ QList<StartupItem> StartupService::listItems(int source)
         items = platformListShellExtensions(&error);
         break;
     default:
-        return {};
+        break;
     }
     m_lastError.set(error);
     return items;

@@ -22,6 +22,14 @@ int runTool(const QString& program, const QStringList& arguments)
     return QProcess::execute(program, arguments);
 }
 
+// "netsh interface ipv4 <verb> dnsservers name=<interface> <rest...>"; true when it exited with 0.
+bool runNetshDns(const QString& verb, const QString& interfaceName, const QStringList& rest)
+{
+    const QStringList arguments{QStringLiteral("interface"), QStringLiteral("ipv4"), verb, QStringLiteral("dnsservers"),
+                                QStringLiteral("name=%1").arg(interfaceName)};
+    return runTool(QStringLiteral("netsh"), arguments + rest) == 0;
+}
+
 bool readWhole(const QString& path, QByteArray* content, QString* error)
 {
     QFile file(path);
@@ -187,24 +195,17 @@ ToolResult SystemToolsService::setDnsServers(const QString& primary, const QStri
     const QStringList interfaces = activeInterfaceNames();
     if (interfaces.isEmpty())
         return ToolResult::failure(tr("未找到活动网络接口"));
-    const QString netsh = QStringLiteral("netsh");
-    const QStringList prefix{QStringLiteral("interface"), QStringLiteral("ipv4")};
     int changed = 0;
     for (const QString& name : interfaces) {
-        const QString nameArg = QStringLiteral("name=%1").arg(name);
         if (primary.isEmpty()) {
-            const QStringList dhcp{QStringLiteral("set"), QStringLiteral("dnsservers"), nameArg, QStringLiteral("source=dhcp")};
-            changed += runTool(netsh, prefix + dhcp) == 0 ? 1 : 0;
+            changed += runNetshDns(QStringLiteral("set"), name, {QStringLiteral("source=dhcp")}) ? 1 : 0;
             continue;
         }
-        const QStringList set{QStringLiteral("set"), QStringLiteral("dnsservers"), nameArg, QStringLiteral("static"), primary,
-                              QStringLiteral("primary")};
-        if (runTool(netsh, prefix + set) != 0)
+        if (!runNetshDns(QStringLiteral("set"), name, {QStringLiteral("static"), primary, QStringLiteral("primary")}))
             continue;
         ++changed;
         if (!secondary.isEmpty())
-            runTool(netsh, prefix + QStringList{QStringLiteral("add"), QStringLiteral("dnsservers"), nameArg, secondary,
-                                                QStringLiteral("index=2")});
+            runNetshDns(QStringLiteral("add"), name, {secondary, QStringLiteral("index=2")});
     }
     flushDns();
     if (changed == 0)

@@ -45,16 +45,13 @@ void TrayService::setQuickOpenMenu(QMenu* menu)
 
 void TrayService::setStatusText(const QString& text)
 {
-    const bool visible = !text.isEmpty();
     if (!m_statusAction) {
         m_statusAction = new QAction(this);
         m_statusAction->setEnabled(false);
-        m_statusAction->setText(text);
-        m_statusAction->setVisible(visible);
-        rebuildMenuIfBuilt();
-        return;
+        m_statusAction->setVisible(false);
     }
     m_statusAction->setText(text);
+    const bool visible = !text.isEmpty();
     if (m_statusAction->isVisible() == visible)
         return;
     m_statusAction->setVisible(visible);

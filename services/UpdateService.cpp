@@ -2,6 +2,7 @@
 
 #include "core/AppIdentity.h"
 #include "core/AtomicFileWriter.h"
+#include "core/JsonFields.h"
 #include "core/records/SignatureStatus.h"
 #include "platform/PlatformBackend.h"
 
@@ -156,7 +157,7 @@ void UpdateService::onManifestReply(QNetworkReply* reply, bool manual)
         return;
     }
     const QJsonObject manifest = document.object();
-    const QString version = manifest.value(QStringLiteral("version")).toString();
+    const QString version = json::string(manifest, QStringLiteral("version"));
     if (version.isEmpty()) {
         failCheck(QStringLiteral("更新清单缺少 version 字段"), manual);
         return;
@@ -170,10 +171,10 @@ void UpdateService::onManifestReply(QNetworkReply* reply, bool manual)
         return;
     }
     m_latestVersion = version;
-    m_notes = manifest.value(QStringLiteral("notes")).toString();
-    m_downloadUrl = manifest.value(QStringLiteral("download_url")).toString();
+    m_notes = json::string(manifest, QStringLiteral("notes"));
+    m_downloadUrl = json::string(manifest, QStringLiteral("download_url"));
     setPhase(Available);
-    emit updateAvailable(version, m_notes, m_downloadUrl, manifest.value(QStringLiteral("pub_date")).toString());
+    emit updateAvailable(version, m_notes, m_downloadUrl, json::string(manifest, QStringLiteral("pub_date")));
 }
 
 bool UpdateService::isAllowedDownload(const QUrl& url) const
