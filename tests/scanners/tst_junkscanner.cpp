@@ -1,5 +1,6 @@
 #include "scanners/JunkCategories.h"
 #include "scanners/JunkScanner.h"
+#include "scanners/ScanWorkerThread.h"
 #include "support/FileTree.h"
 #include "support/TestMain.h"
 #include "JunkEnvironment.h"
@@ -39,20 +40,11 @@ private:
                     const std::function<void(JunkScanner*, int index, int total)>& onProgress = {})
     {
         Run run;
-        auto* thread = new QThread;
         auto* scanner = new JunkScanner;
-        scanner->moveToThread(thread);
-        QPointer<QThread> threadAlive(thread);
         QPointer<JunkScanner> scannerAlive(scanner);
         QObject receiver;
 
-        connect(thread, &QThread::started, scanner, &JunkScanner::process);
-        connect(scanner, &JunkScanner::finished, thread, &QThread::quit);
-        connect(scanner, &JunkScanner::cancelled, thread, &QThread::quit);
-        connect(thread, &QThread::finished, scanner, &QObject::deleteLater);
-        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-
-        const auto noteThread = [&run, thread] { run.emittedOnWorker &= QThread::currentThread() == thread; };
+        const auto noteThread = [&run, scanner] { run.emittedOnWorker &= QThread::currentThread() == scanner->thread(); };
         connect(scanner, &JunkScanner::progress, scanner, [=](const QString&, int index, int total) {
             noteThread();
             if (onProgress)
@@ -73,7 +65,7 @@ private:
 
         if (beforeStart)
             beforeStart(scanner);
-        thread->start();
+        QPointer<QThread> threadAlive(startScanWorkerThread(scanner));
         if (!QTest::qWaitFor([&] { return threadAlive.isNull() && scannerAlive.isNull(); }, 10000))
             qFatal("the scan thread did not end");
         QCoreApplication::processEvents(); // any late queued signal would land now
