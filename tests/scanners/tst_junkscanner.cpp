@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -107,7 +108,9 @@ private slots:
     void scanReportsEveryRowThenSortedItems()
     {
         const QList<JunkCategory> table = junkCategories();
-        QVERIFY(findRowIndex(table, "maven_repo") >= 0);
+        // A row whose folders hold no files is measured but reported by no item.
+        QVERIFY(std::any_of(table.cbegin(), table.cend(),
+                            [](const JunkCategory& row) { return row.id == "maven_repo"; }));
         const Run run = scan();
 
         QCOMPARE(run.events, progressEvents(table) << QStringLiteral("finished"));
@@ -139,16 +142,6 @@ private slots:
         });
         QCOMPARE(run.events, progressEvents(table) << QStringLiteral("cancelled"));
         QVERIFY(run.emittedOnWorker);
-    }
-
-private:
-    static int findRowIndex(const QList<JunkCategory>& table, const QString& id)
-    {
-        for (int i = 0; i < table.size(); ++i) {
-            if (table.at(i).id == id)
-                return i;
-        }
-        return -1;
     }
 };
 
