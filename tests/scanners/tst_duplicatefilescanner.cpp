@@ -70,7 +70,6 @@ QString sha256Of(const QByteArray& content)
 }
 
 const QStringList kFinished{QStringLiteral("finished")};
-const QStringList kCancelled{QStringLiteral("cancelled")};
 
 } // namespace
 
