@@ -31,26 +31,24 @@ namespace {
 
 using GroupSet = std::set<std::set<QString>>;
 
-// Deterministic, fast filler: content differs wherever the seed differs.
-void fillBytes(QByteArray& bytes, quint64 seed)
-{
-    quint64 state = seed * 0x9E3779B97F4A7C15ull + 1;
-    for (qsizetype i = 0; i + 8 <= bytes.size(); i += 8) {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        memcpy(bytes.data() + i, &state, 8);
-    }
-    for (qsizetype i = bytes.size() & ~qsizetype(7); i < bytes.size(); ++i)
-        bytes[i] = char(state >> (8 * (i & 7)));
-}
-
 quint64 nextRandom(quint64& state)
 {
     state ^= state << 13;
     state ^= state >> 7;
     state ^= state << 17;
     return state;
+}
+
+// Deterministic, fast filler: content differs wherever the seed differs.
+void fillBytes(QByteArray& bytes, quint64 seed)
+{
+    quint64 state = seed * 0x9E3779B97F4A7C15ull + 1;
+    for (qsizetype i = 0; i + 8 <= bytes.size(); i += 8) {
+        const quint64 word = nextRandom(state);
+        memcpy(bytes.data() + i, &word, 8);
+    }
+    for (qsizetype i = bytes.size() & ~qsizetype(7); i < bytes.size(); ++i)
+        bytes[i] = char(state >> (8 * (i & 7)));
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes)

@@ -97,6 +97,22 @@ bool DuplicateFileScanner::collectSizeClasses(const QString& absoluteRoot, std::
     return true;
 }
 
+std::vector<DuplicateFileScanner::Candidate> DuplicateFileScanner::takeBatch(const std::vector<SizeClass>& classes,
+                                                                             std::size_t& next)
+{
+    std::vector<Candidate> batch;
+    const std::size_t first = next;
+    qint64 batchBytes = 0;
+    while (next < classes.size() && (next == first || (batch.size() < kBatchFiles && batchBytes < kBatchBytes))) {
+        const SizeClass& sizeClass = classes[next];
+        for (const QString& path : sizeClass.paths)
+            batch.push_back({&path, sizeClass.sizeBytes, {}, true, {}});
+        batchBytes += sizeClass.sizeBytes * qint64(sizeClass.paths.size());
+        ++next;
+    }
+    return batch;
+}
+
 void DuplicateFileScanner::digestBatch(std::vector<Candidate>& batch, QThreadPool& readers)
 {
     const auto runAll = [&batch, &readers](auto&& work) {
@@ -168,7 +184,7 @@ bool DuplicateFileScanner::appendGroups(const SizeClass& sizeClass, const Candid
 void DuplicateFileScanner::process()
 {
     const QFileInfo root(m_rootPath);
-    if (m_rootPath.isEmpty() || !root.exists() || !root.isDir()) {
+    if (m_rootPath.isEmpty() || !root.isDir()) {
         emit failed(QStringLiteral("目录不存在或不可访问: %1").arg(m_rootPath));
         return;
     }
@@ -187,16 +203,8 @@ void DuplicateFileScanner::process()
     int groupCount = 0;
     bool belowLimit = true;
     for (std::size_t next = 0; next < classes.size() && belowLimit;) {
-        // Gather the next batch of whole size classes.
-        std::vector<Candidate> batch;
         const std::size_t batchStart = next;
-        qint64 batchBytes = 0;
-        while (next < classes.size() && (next == batchStart || (batch.size() < kBatchFiles && batchBytes < kBatchBytes))) {
-            for (const QString& path : classes[next].paths)
-                batch.push_back({&path, classes[next].sizeBytes, {}, true, {}});
-            batchBytes += classes[next].sizeBytes * qint64(classes[next].paths.size());
-            ++next;
-        }
+        std::vector<Candidate> batch = takeBatch(classes, next);
         digestBatch(batch, readers);
 
         const Candidate* digests = batch.data();

@@ -4,10 +4,10 @@
 
 #include <QObject>
 
-class QThreadPool;
-
 #include <atomic>
 #include <vector>
+
+class QThreadPool;
 
 namespace tamberlode {
 
@@ -39,6 +39,9 @@ private:
     struct Candidate;
 
     bool collectSizeClasses(const QString& absoluteRoot, std::vector<SizeClass>& classes, int& scanned);
+    // The candidates of the size classes from `next` on: at least one whole class, and more while
+    // the batch stays within its bounds. Moves `next` past the classes taken.
+    static std::vector<Candidate> takeBatch(const std::vector<SizeClass>& classes, std::size_t& next);
     void digestBatch(std::vector<Candidate>& batch, QThreadPool& readers);
     // Appends the groups of one size class; false once maxResults items are held.
     bool appendGroups(const SizeClass& sizeClass, const Candidate* digests, QList<DuplicateFileItem>& items,

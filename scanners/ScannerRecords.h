@@ -9,7 +9,7 @@
 namespace tamberlode {
 
 // Makes the scan records (and lists of them) usable in queued signals. Safe to call more
-// than once and from any thread; every scanner calls it when it is constructed.
+// than once and from any thread; the scanners of these records call it when they are constructed.
 void registerScannerMetaTypes();
 
 } // namespace tamberlode

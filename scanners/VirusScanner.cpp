@@ -16,6 +16,14 @@ namespace tamberlode {
 
 namespace {
 
+// The kinds of job a scanner is made for; any other number is a status probe.
+enum ScanKind : qint32 {
+    StatusProbe = 0,
+    CustomPathScan = 1,
+    QuickScan = 2,
+    FullScan = 3,
+};
+
 constexpr int kScriptStartMs = 15000;
 constexpr int kScriptPollMs = 200;
 constexpr int kScriptKillWaitMs = 3000;
@@ -92,12 +100,13 @@ $result | ConvertTo-Json -Compress -Depth 5
 QString scriptKindValue(int kind)
 {
     switch (kind) {
-    case 1:
+    case CustomPathScan:
         return QStringLiteral("custom-collect");
-    case 2:
+    case QuickScan:
         return QStringLiteral("quick");
-    case 3:
+    case FullScan:
         return QStringLiteral("full");
+    case StatusProbe:
     default:
         return QStringLiteral("status");
     }
@@ -212,7 +221,7 @@ void VirusScanner::cancel()
 
 void VirusScanner::process()
 {
-    if (m_kind == 1)
+    if (m_kind == CustomPathScan)
         scanCustomPath();
     else
         runDefenderScript();
@@ -238,7 +247,7 @@ void VirusScanner::runDefenderScript()
         emit failed(QString::fromUtf8(kPowerShellMissing));
         return;
     }
-    const bool beats = m_kind == 2 || m_kind == 3;
+    const bool beats = m_kind == QuickScan || m_kind == FullScan;
     QElapsedTimer elapsed;
     elapsed.start();
     qint64 lastBeat = -1;

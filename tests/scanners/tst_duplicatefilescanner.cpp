@@ -70,7 +70,6 @@ QString sha256Of(const QByteArray& content)
 }
 
 const QStringList kFinished{QStringLiteral("finished")};
-const QStringList kCancelled{QStringLiteral("cancelled")};
 
 } // namespace
 
@@ -283,20 +282,18 @@ private slots:
 
     void failsOnABadRoot_data()
     {
-        QTest::addColumn<QString>("relative");
-        QTest::addColumn<bool>("empty");
-        QTest::newRow("empty") << QString() << true;
-        QTest::newRow("missing") << QStringLiteral("missing") << false;
-        QTest::newRow("plain file") << QStringLiteral("plain") << false;
+        QTest::addColumn<QString>("relative"); // empty: an empty root path
+        QTest::newRow("empty") << QString();
+        QTest::newRow("missing") << QStringLiteral("missing");
+        QTest::newRow("plain file") << QStringLiteral("plain");
     }
 
     void failsOnABadRoot()
     {
         QFETCH(QString, relative);
-        QFETCH(bool, empty);
         TempTree tree;
         tree.file(QStringLiteral("plain"), "p");
-        const QString root = empty ? QString() : tree.path(relative);
+        const QString root = relative.isEmpty() ? QString() : tree.path(relative);
         const Run run = scan(root, 1, 5000);
         QCOMPARE(run.endings, QStringList{QStringLiteral("failed")});
         QCOMPARE(run.reason, QStringLiteral("目录不存在或不可访问: %1").arg(root));

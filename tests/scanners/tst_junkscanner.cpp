@@ -1,5 +1,6 @@
 #include "scanners/JunkCategories.h"
 #include "scanners/JunkScanner.h"
+#include "scanners/ScanWorkerThread.h"
 #include "support/FileTree.h"
 #include "support/TestMain.h"
 #include "JunkEnvironment.h"
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -39,20 +41,11 @@ private:
                     const std::function<void(JunkScanner*, int index, int total)>& onProgress = {})
     {
         Run run;
-        auto* thread = new QThread;
         auto* scanner = new JunkScanner;
-        scanner->moveToThread(thread);
-        QPointer<QThread> threadAlive(thread);
         QPointer<JunkScanner> scannerAlive(scanner);
         QObject receiver;
 
-        connect(thread, &QThread::started, scanner, &JunkScanner::process);
-        connect(scanner, &JunkScanner::finished, thread, &QThread::quit);
-        connect(scanner, &JunkScanner::cancelled, thread, &QThread::quit);
-        connect(thread, &QThread::finished, scanner, &QObject::deleteLater);
-        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-
-        const auto noteThread = [&run, thread] { run.emittedOnWorker &= QThread::currentThread() == thread; };
+        const auto noteThread = [&run, scanner] { run.emittedOnWorker &= QThread::currentThread() == scanner->thread(); };
         connect(scanner, &JunkScanner::progress, scanner, [=](const QString&, int index, int total) {
             noteThread();
             if (onProgress)
@@ -73,7 +66,7 @@ private:
 
         if (beforeStart)
             beforeStart(scanner);
-        thread->start();
+        QPointer<QThread> threadAlive(startScanWorkerThread(scanner));
         if (!QTest::qWaitFor([&] { return threadAlive.isNull() && scannerAlive.isNull(); }, 10000))
             qFatal("the scan thread did not end");
         QCoreApplication::processEvents(); // any late queued signal would land now
@@ -115,7 +108,9 @@ private slots:
     void scanReportsEveryRowThenSortedItems()
     {
         const QList<JunkCategory> table = junkCategories();
-        QVERIFY(findRowIndex(table, "maven_repo") >= 0);
+        // A row whose folders hold no files is measured but reported by no item.
+        QVERIFY(std::any_of(table.cbegin(), table.cend(),
+                            [](const JunkCategory& row) { return row.id == "maven_repo"; }));
         const Run run = scan();
 
         QCOMPARE(run.events, progressEvents(table) << QStringLiteral("finished"));
@@ -147,16 +142,6 @@ private slots:
         });
         QCOMPARE(run.events, progressEvents(table) << QStringLiteral("cancelled"));
         QVERIFY(run.emittedOnWorker);
-    }
-
-private:
-    static int findRowIndex(const QList<JunkCategory>& table, const QString& id)
-    {
-        for (int i = 0; i < table.size(); ++i) {
-            if (table.at(i).id == id)
-                return i;
-        }
-        return -1;
     }
 };
 

@@ -174,7 +174,8 @@ private slots:
 
     void failsOnAMissingDirectory_data()
     {
-        QTest::addColumn<QString>("relative");
+        QTest::addColumn<QString>("relative"); // empty: an empty root path
+        QTest::newRow("empty") << QString();
         QTest::newRow("missing") << QStringLiteral("nothing-here");
         QTest::newRow("plain file") << QStringLiteral("plain");
     }
@@ -184,12 +185,11 @@ private slots:
         QFETCH(QString, relative);
         TempTree tree;
         tree.file(QStringLiteral("plain"), 10, 'p');
-        const Run run = scan(tree.path(relative), 0, 500);
+        const QString root = relative.isEmpty() ? QString() : tree.path(relative);
+        const Run run = scan(root, 0, 500);
         QCOMPARE(run.endings, QStringList{QStringLiteral("failed")});
-        QCOMPARE(run.reason, QStringLiteral("路径不存在: %1").arg(tree.path(relative)));
+        QCOMPARE(run.reason, QStringLiteral("路径不存在: %1").arg(root));
         QVERIFY(run.progress.isEmpty());
-
-        QCOMPARE(scan(QString(), 0, 500).reason, QStringLiteral("路径不存在: "));
     }
 
     void cancelEndsWithCancelledOnly()

@@ -42,6 +42,11 @@ exec sleep "$(cat "$d/sleep-mpcmdrun" 2>/dev/null || echo 0)"
 const QByteArray kStatusOutput =
     R"({"ok":true,"error":"","available":true,"realtime":true,"engine":"1.1.24","sigver":"1.403.7","sigdate":"2024-05-06 07:08","threats":[]})";
 
+// The platform double with Defender present, so the scanner drives the fake programs above.
+struct DefenderPlatform : FakePlatform {
+    DefenderPlatform() { defenderSupported = true; }
+};
+
 struct Run {
     QList<int> heartbeats;
     QList<std::tuple<int, int, QString>> fileProgress;
@@ -225,8 +230,7 @@ private slots:
     void statusProbeRunsTheScript()
     {
         QFETCH(int, kind);
-        FakePlatform platform;
-        platform.defenderSupported = true;
+        DefenderPlatform platform;
         m_fixture->file(QStringLiteral("stdout"), kStatusOutput);
         const Run run = runScanner(kind, QString());
         QCOMPARE(run.endings, kFinished);
@@ -251,8 +255,7 @@ private slots:
 
     void scriptFailureIsReported()
     {
-        FakePlatform platform;
-        platform.defenderSupported = true;
+        DefenderPlatform platform;
         m_fixture->file(QStringLiteral("stderr"), "Get-MpComputerStatus : 拒绝访问\n");
         const Run run = runScanner(0, QString());
         QCOMPARE(run.endings, QStringList{QStringLiteral("failed")});
@@ -261,8 +264,7 @@ private slots:
 
     void quickScanBeatsEverySecond()
     {
-        FakePlatform platform;
-        platform.defenderSupported = true;
+        DefenderPlatform platform;
         m_fixture->file(QStringLiteral("stdout"), kStatusOutput);
         m_fixture->file(QStringLiteral("sleep-quick"), "2.5");
         const Run run = runScanner(2, QString());
@@ -273,8 +275,7 @@ private slots:
 
     void cancellingAFullScanKillsPowerShell()
     {
-        FakePlatform platform;
-        platform.defenderSupported = true;
+        DefenderPlatform platform;
         m_fixture->file(QStringLiteral("stdout"), kStatusOutput);
         m_fixture->file(QStringLiteral("sleep-full"), "30");
         QStringList endings;
@@ -285,8 +286,7 @@ private slots:
 
     void customScanGoesFileByFileThenCollects()
     {
-        FakePlatform platform;
-        platform.defenderSupported = true;
+        DefenderPlatform platform;
         installCommandLineScanner(QStringLiteral("ProgramData/Microsoft/Windows Defender/Platform/4.10.1/MpCmdRun.exe"));
         installCommandLineScanner(QStringLiteral("ProgramData/Microsoft/Windows Defender/Platform/4.18.2/X86/MpCmdRun.exe"));
         installCommandLineScanner(QStringLiteral("ProgramFiles/Windows Defender/MpCmdRun.exe"));
@@ -332,8 +332,7 @@ private slots:
     void customScanOfOneFileOrAnEmptyFolder()
     {
         QFETCH(bool, singleFile);
-        FakePlatform platform;
-        platform.defenderSupported = true;
+        DefenderPlatform platform;
         installCommandLineScanner(QStringLiteral("ProgramFiles/Windows Defender/MpCmdRun.exe"));
         m_fixture->file(QStringLiteral("stdout"), kStatusOutput);
         TempTree target;
@@ -349,8 +348,7 @@ private slots:
 
     void customScanCountsWhileCollecting()
     {
-        FakePlatform platform;
-        platform.defenderSupported = true;
+        DefenderPlatform platform;
         installCommandLineScanner(QStringLiteral("ProgramFiles/Windows Defender/MpCmdRun.exe"));
         m_fixture->file(QStringLiteral("stdout"), kStatusOutput);
         TempTree target;
@@ -365,8 +363,7 @@ private slots:
 
     void cancellingACustomScanKillsTheScanner()
     {
-        FakePlatform platform;
-        platform.defenderSupported = true;
+        DefenderPlatform platform;
         installCommandLineScanner(QStringLiteral("ProgramFiles/Windows Defender/MpCmdRun.exe"));
         m_fixture->file(QStringLiteral("sleep-mpcmdrun"), "30");
         TempTree target;
@@ -382,8 +379,7 @@ private slots:
 
     void customScanWithoutTheCommandLineScanner()
     {
-        FakePlatform platform;
-        platform.defenderSupported = true;
+        DefenderPlatform platform;
         m_fixture->directory(QStringLiteral("ProgramData/Microsoft/Windows Defender/Platform/4.18.2"));
         installCommandLineScanner(QStringLiteral("ProgramFiles/Windows Defender/MpCmdRun.exe"));
         // The platform folder exists, so Program Files is not consulted.
