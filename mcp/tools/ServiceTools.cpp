@@ -49,17 +49,11 @@ QJsonObject unchanged(const QString& name, const QString& note)
     return QJsonObject{{"changed", false}, {"name", name}, {"note", note}};
 }
 
-QJsonObject changedResult(const ToolResult& result)
+QJsonObject changedResult(const QString& name, const ToolResult& result)
 {
     if (!result.ok)
         fail(result.message);
-    return QJsonObject{{"changed", true}, {"message", result.message}};
-}
-
-QJsonObject withName(QJsonObject result, const QString& name)
-{
-    result.insert(QLatin1String("name"), name);
-    return result;
+    return QJsonObject{{"changed", true}, {"name", name}, {"message", result.message}};
 }
 
 } // namespace
@@ -97,7 +91,7 @@ QJsonObject toolStartService(const QJsonObject& arguments, const McpProgressCall
                    QStringLiteral("二进制路径: %1\n当前状态: %2\n启动类型: %3")
                        .arg(service.binaryPath, formatServiceState(service.state), formatServiceStartType(service.startType)),
                    arguments);
-    return withName(changedResult(ServiceManagerService::instance().startService(name)), name);
+    return changedResult(name, ServiceManagerService::instance().startService(name));
 }
 
 QJsonObject toolStopService(const QJsonObject& arguments, const McpProgressCallback&)
@@ -111,7 +105,7 @@ QJsonObject toolStopService(const QJsonObject& arguments, const McpProgressCallb
                    QStringLiteral("二进制路径: %1\n当前状态: %2\n依赖此服务的功能可能失效。")
                        .arg(service.binaryPath, formatServiceState(service.state)),
                    arguments);
-    return withName(changedResult(ServiceManagerService::instance().stopService(name)), name);
+    return changedResult(name, ServiceManagerService::instance().stopService(name));
 }
 
 QJsonObject toolSetServiceStartType(const QJsonObject& arguments, const McpProgressCallback&)
@@ -129,7 +123,7 @@ QJsonObject toolSetServiceStartType(const QJsonObject& arguments, const McpProgr
                            .arg(service.displayName, formatServiceStartType(service.startType),
                                 formatServiceStartType(qint32(target))),
                        QStringLiteral("服务名: %1\n二进制路径: %2\n(下次启动生效)").arg(name, service.binaryPath), arguments);
-        result = withName(changedResult(ServiceManagerService::instance().setStartType(name, target)), name);
+        result = changedResult(name, ServiceManagerService::instance().setStartType(name, target));
     }
     result.insert(QLatin1String("start_type"), startTypeText);
     return result;
