@@ -64,6 +64,11 @@ void requireConsent(const QString& action, const QString& title, const QString& 
         fail(reply.message.isEmpty() ? QStringLiteral("用户未授权此操作") : reply.message);
 }
 
+QString megabyteFigure(qint64 bytes)
+{
+    return QString::number(double(bytes) / kBytesPerMiB, 'f', 1);
+}
+
 QString megabytesText(double megabytes)
 {
     return QString::number(megabytes, 'f', megabytes < 100 ? 1 : 0) + QStringLiteral(" MB");

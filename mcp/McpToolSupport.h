@@ -47,6 +47,11 @@ void requireListed(const List& list, const QString& lastError)
 void requireConsent(const QString& action, const QString& title, const QString& summary, const QString& detail,
                     const QJsonObject& arguments);
 
+constexpr double kBytesPerMiB = 1048576.0;
+
+// The size in megabytes with one decimal, without a unit.
+QString megabyteFigure(qint64 bytes);
+
 // Megabytes with one decimal below 100 and none from 100 up, followed by " MB".
 QString megabytesText(double megabytes);
 

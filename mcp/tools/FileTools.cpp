@@ -34,12 +34,11 @@ constexpr int kTrimSlack = 200;
 constexpr int kLargeFileProgressEvery = 500;
 constexpr int kSignatureProgressEvery = 20;
 constexpr int kSamplePathCount = 5;
-constexpr double kBytesPerMiB = 1048576.0;
 
 // A megabyte figure as clients read it: one decimal.
 double megabytes(qint64 bytes)
 {
-    return QString::number(double(bytes) / kBytesPerMiB, 'f', 1).toDouble();
+    return megabyteFigure(bytes).toDouble();
 }
 
 QString slashed(QString path)
@@ -211,7 +210,7 @@ void askToClean(const CleanPlan& plan, const QJsonObject& arguments)
 {
     const QString summary = QStringLiteral("AI 请求清理 %1 类垃圾 (共 %2 个文件, 约 %3 MB) 到回收站")
                                 .arg(QString::number(plan.categories.size()), QString::number(plan.fileCount),
-                                     QString::number(double(plan.bytes) / kBytesPerMiB, 'f', 1));
+                                     megabyteFigure(plan.bytes));
     const QString detail = QStringLiteral("将移到回收站 (可从回收站恢复) 的分类:\n%1").arg(plan.summaryLines.join('\n'));
     requireConsent(QStringLiteral("clean_junk"), QStringLiteral("清理磁盘垃圾"), summary, detail, arguments);
 }

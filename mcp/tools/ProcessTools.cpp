@@ -22,8 +22,6 @@ using namespace mcptool;
 
 namespace {
 
-constexpr double kBytesPerMiB = 1048576.0;
-
 QString memoryText(qint64 workingSetBytes)
 {
     return workingSetBytes <= 0 ? QStringLiteral("—") : megabytesText(double(workingSetBytes) / kBytesPerMiB);
@@ -223,7 +221,7 @@ QJsonObject toolKillProcess(const QJsonObject& arguments, const McpProgressCallb
 
     QString detail = QStringLiteral("可执行路径: %1").arg(target->exePath.isEmpty() ? QStringLiteral("(未知)") : target->exePath);
     if (target->workingSetBytes > 0)
-        detail += QStringLiteral("\n内存占用: %1 MB").arg(QString::number(double(target->workingSetBytes) / kBytesPerMiB, 'f', 1));
+        detail += QStringLiteral("\n内存占用: %1 MB").arg(megabyteFigure(target->workingSetBytes));
     requireConsent(QStringLiteral("kill_process"), QStringLiteral("结束进程"),
                    QStringLiteral("AI 请求强制结束进程「%1」(PID %2)").arg(target->name, QString::number(pid)), detail, arguments);
 
