@@ -245,19 +245,13 @@ QStringList confirmedPaths(const CleanPlan& plan)
 
 QStringList pathsToVerify(const QJsonObject& arguments)
 {
-    QStringList candidates = textListArgument(arguments, QStringLiteral("paths"));
-    if (candidates.isEmpty()) {
+    QStringList paths = textListArgument(arguments, QStringLiteral("paths"));
+    if (paths.isEmpty()) {
         for (const ProcessSnapshot& process : ProcessService::instance().listProcesses())
-            candidates.append(process.exePath);
+            paths.append(process.exePath);
     }
-    QStringList paths;
-    QSet<QString> taken;
-    for (const QString& path : std::as_const(candidates)) {
-        if (path.isEmpty() || taken.contains(path))
-            continue;
-        taken.insert(path);
-        paths.append(path);
-    }
+    paths.removeAll(QString());
+    paths.removeDuplicates();
     return paths;
 }
 
