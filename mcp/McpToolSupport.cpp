@@ -88,9 +88,8 @@ QString signatureWord(int status)
 QJsonObject connectionJson(const NetConnection& connection)
 {
     const bool udp = connection.protocol != NetProtocolTcp;
-    const QString local = connection.family == NetFamilyIPv6
-        ? QStringLiteral("[%1]:%2").arg(connection.localAddress, QString::number(connection.localPort))
-        : QStringLiteral("%1:%2").arg(connection.localAddress, QString::number(connection.localPort));
+    const QString localPattern = connection.family == NetFamilyIPv6 ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2");
+    const QString local = localPattern.arg(connection.localAddress, QString::number(connection.localPort));
     return QJsonObject{
         {"protocol", udp ? QStringLiteral("UDP") : QStringLiteral("TCP")},
         {"ip_version", connection.family == NetFamilyIPv4 ? QStringLiteral("IPv4") : QStringLiteral("IPv6")},
