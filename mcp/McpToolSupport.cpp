@@ -42,6 +42,14 @@ QString textArgument(const QJsonObject& arguments, const QString& key)
     return arguments.value(key).toString();
 }
 
+QString requiredTextArgument(const QJsonObject& arguments, const QString& key)
+{
+    const QString text = textArgument(arguments, key).trimmed();
+    if (text.isEmpty())
+        fail(QStringLiteral("参数 %1 不能为空").arg(key));
+    return text;
+}
+
 bool flagArgument(const QJsonObject& arguments, const QString& key)
 {
     return arguments.value(key).toBool();

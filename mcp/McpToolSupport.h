@@ -26,6 +26,9 @@ quint16 portArgument(const QJsonObject& arguments);
 // The value's text when it is a string, else empty; not trimmed.
 QString textArgument(const QJsonObject& arguments, const QString& key);
 
+// The value's text, trimmed; when that is empty the handler fails with "参数 <key> 不能为空".
+QString requiredTextArgument(const QJsonObject& arguments, const QString& key);
+
 // The value when it is a JSON boolean, else false.
 bool flagArgument(const QJsonObject& arguments, const QString& key);
 

@@ -443,9 +443,7 @@ QJsonObject toolVerifySignatures(const QJsonObject& arguments, const McpProgress
 
 QJsonObject toolUnlockFile(const QJsonObject& arguments, const McpProgressCallback&)
 {
-    const QString given = textArgument(arguments, QStringLiteral("path")).trimmed();
-    if (given.isEmpty())
-        fail(QStringLiteral("参数 path 不能为空"));
+    const QString given = requiredTextArgument(arguments, QStringLiteral("path"));
     if (!QFileInfo::exists(given))
         fail(QStringLiteral("路径不存在: %1").arg(given));
     const QString path = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(given).absoluteFilePath()));

@@ -12,14 +12,6 @@ using namespace mcptool;
 
 namespace {
 
-QString serviceNameArgument(const QJsonObject& arguments)
-{
-    const QString name = textArgument(arguments, QStringLiteral("name")).trimmed();
-    if (name.isEmpty())
-        fail(QStringLiteral("参数 name 不能为空"));
-    return name;
-}
-
 // Service names are case-insensitive in the service manager.
 ServiceItem findService(const QString& name)
 {
@@ -82,7 +74,7 @@ QJsonObject toolListServices(const QJsonObject&, const McpProgressCallback&)
 
 QJsonObject toolStartService(const QJsonObject& arguments, const McpProgressCallback&)
 {
-    const QString name = serviceNameArgument(arguments);
+    const QString name = requiredTextArgument(arguments, QStringLiteral("name"));
     const ServiceItem service = findService(name);
     if (service.state == qint32(ServiceState::Running))
         return unchanged(name, QStringLiteral("服务已在运行"));
@@ -96,7 +88,7 @@ QJsonObject toolStartService(const QJsonObject& arguments, const McpProgressCall
 
 QJsonObject toolStopService(const QJsonObject& arguments, const McpProgressCallback&)
 {
-    const QString name = serviceNameArgument(arguments);
+    const QString name = requiredTextArgument(arguments, QStringLiteral("name"));
     const ServiceItem service = findService(name);
     if (service.state == qint32(ServiceState::Stopped))
         return unchanged(name, QStringLiteral("服务已停止"));
@@ -110,7 +102,7 @@ QJsonObject toolStopService(const QJsonObject& arguments, const McpProgressCallb
 
 QJsonObject toolSetServiceStartType(const QJsonObject& arguments, const McpProgressCallback&)
 {
-    const QString name = serviceNameArgument(arguments);
+    const QString name = requiredTextArgument(arguments, QStringLiteral("name"));
     const QString startTypeText = textArgument(arguments, QStringLiteral("start_type")).trimmed();
     const ServiceStartType target = startTypeArgument(startTypeText);
     const ServiceItem service = findService(name);
