@@ -37,6 +37,12 @@ quint32 ownProcessId()
     return quint32(QCoreApplication::applicationPid());
 }
 
+// System Idle Process and System.
+bool isSystemCriticalPid(quint32 pid)
+{
+    return pid == 0 || pid == 4;
+}
+
 std::optional<ProcessSnapshot> findProcess(const QList<ProcessSnapshot>& processes, quint32 pid)
 {
     for (const ProcessSnapshot& process : processes) {
@@ -103,7 +109,7 @@ QList<PortTarget> portTargets(const QList<NetConnection>& connections, quint16 p
     QList<PortTarget> targets;
     QSet<quint32> seen;
     for (const NetConnection& connection : connections) {
-        if (connection.localPort != port || connection.pid == 0 || connection.pid == 4 || connection.pid == self
+        if (connection.localPort != port || isSystemCriticalPid(connection.pid) || connection.pid == self
             || seen.contains(connection.pid))
             continue;
         seen.insert(connection.pid);
@@ -209,7 +215,7 @@ QJsonObject toolFindProcessByPort(const QJsonObject& arguments, const McpProgres
 QJsonObject toolKillProcess(const QJsonObject& arguments, const McpProgressCallback&)
 {
     const quint32 pid = quint32(pidArgument(arguments));
-    if (pid == 0 || pid == 4)
+    if (isSystemCriticalPid(pid))
         fail(QStringLiteral("拒绝结束系统关键进程 (System Idle Process / System)"));
     if (pid == ownProcessId())
         fail(QStringLiteral("拒绝结束 TamberLode 自身进程"));
