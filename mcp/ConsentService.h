@@ -6,8 +6,6 @@
 #include <QByteArray>
 #include <QObject>
 
-#include <memory>
-
 class QLocalServer;
 class QLocalSocket;
 

@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <optional>
+
 namespace tamberlode {
 
 namespace {
@@ -52,8 +54,7 @@ HttpRequestParser::Status HttpRequestParser::parse(QByteArray& buffer, HttpReque
     HttpRequest parsed;
     parsed.method = parts.at(0);
     parsed.path = parts.at(1);
-    QByteArray lengthValue;
-    bool hasLength = false;
+    std::optional<QByteArray> lengthValue;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines.at(i).trimmed();
         const qsizetype colon = line.indexOf(':');
@@ -62,15 +63,13 @@ HttpRequestParser::Status HttpRequestParser::parse(QByteArray& buffer, HttpReque
         const QByteArray name = line.left(colon).trimmed().toLower();
         const QByteArray value = line.mid(colon + 1).trimmed();
         parsed.headers.insert(name, value);
-        if (name == "content-length") {
+        if (name == "content-length")
             lengthValue = value;
-            hasLength = true;
-        }
     }
 
     qsizetype length = 0;
-    if (hasLength) {
-        const Status lengthStatus = readContentLength(lengthValue, length);
+    if (lengthValue) {
+        const Status lengthStatus = readContentLength(*lengthValue, length);
         if (lengthStatus != Status::Complete)
             return lengthStatus;
     }

@@ -25,6 +25,18 @@ bool isPortSuffix(const QByteArray& rest)
     return true;
 }
 
+// Takes as long for a near miss as for a far one, so timing tells nothing about the secret
+// beyond its length.
+bool constantTimeEquals(const QByteArray& a, const QByteArray& b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
+    return difference == 0;
+}
+
 } // namespace
 
 bool McpHttpGuard::isOriginAllowed(const QByteArray& origin)
@@ -46,16 +58,6 @@ bool McpHttpGuard::isAuthorized(const QByteArray& authorization, const QByteArra
     if (token.isEmpty() || !authorization.startsWith(kBearerPrefix))
         return false;
     return constantTimeEquals(authorization.mid(kBearerPrefix.size()), token);
-}
-
-bool McpHttpGuard::constantTimeEquals(const QByteArray& a, const QByteArray& b)
-{
-    if (a.size() != b.size())
-        return false;
-    unsigned char difference = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        difference |= static_cast<unsigned char>(a.at(i) ^ b.at(i));
-    return difference == 0;
 }
 
 } // namespace tamberlode

@@ -13,12 +13,8 @@ public:
     static bool isOriginAllowed(const QByteArray& origin);
 
     // "Bearer " (this case, one blank) followed by exactly the token; an empty token
-    // accepts nothing.
+    // accepts nothing. The token is compared in constant time.
     static bool isAuthorized(const QByteArray& authorization, const QByteArray& token);
-
-    // Takes as long for a near miss as for a far one, so timing tells nothing about the
-    // secret beyond its length.
-    static bool constantTimeEquals(const QByteArray& a, const QByteArray& b);
 };
 
 } // namespace tamberlode

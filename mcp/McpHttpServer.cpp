@@ -24,15 +24,6 @@ QByteArray compact(const QJsonObject& object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-QByteArray parseErrorBody(const QString& parserText)
-{
-    const QJsonObject error{{QStringLiteral("code"), -32700},
-                            {QStringLiteral("message"), QStringLiteral("Parse error: %1").arg(parserText)}};
-    return compact(QJsonObject{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
-                               {QStringLiteral("id"), QJsonValue::Null},
-                               {QStringLiteral("error"), error}});
-}
-
 bool isConnected(const QTcpSocket* socket)
 {
     return socket && socket->state() == QAbstractSocket::ConnectedState;
@@ -123,7 +114,7 @@ void McpHttpServer::handleClient(QTcpSocket* socket)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(request.body, &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        answer(socket, 400, "Bad Request", parseErrorBody(parseError.errorString()), origin);
+        answer(socket, 400, "Bad Request", compact(McpServer::parseErrorResponse(parseError.errorString())), origin);
         return;
     }
     if (request.headers.value("accept").toLower().contains("text/event-stream"))

@@ -131,6 +131,11 @@ QJsonObject McpServer::makeError(const QJsonValue& id, int code, const QString& 
     return response;
 }
 
+QJsonObject McpServer::parseErrorResponse(const QString& parserText)
+{
+    return makeError(QJsonValue::Null, kParseError, QStringLiteral("Parse error: %1").arg(parserText));
+}
+
 int McpServer::runStdio()
 {
     std::thread(readStdio, this).detach();
@@ -148,10 +153,8 @@ void McpServer::readStdio(McpServer* server)
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &parseError);
         if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-            // A batch parses without error; it still gets this answer, with the parser's
-            // text for "no error".
-            writeStdioMessage(makeError(QJsonValue::Null, kParseError,
-                                        QStringLiteral("Parse error: %1").arg(parseError.errorString())));
+            // A batch parses without error; it still gets this answer.
+            writeStdioMessage(parseErrorResponse(parseError.errorString()));
             continue;
         }
         const QJsonObject request = document.object();

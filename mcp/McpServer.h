@@ -31,6 +31,10 @@ public:
     // exit code (0 then). Needs the application object.
     int runStdio();
 
+    // The answer to a message that is not a JSON object, `parserText` being the JSON parser's
+    // description (for a well-formed array, its text for no error). Every transport sends it.
+    static QJsonObject parseErrorResponse(const QString& parserText);
+
 private:
     QJsonObject handleInitialize() const;
     QJsonObject handleToolsList() const;

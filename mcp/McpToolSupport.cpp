@@ -42,6 +42,14 @@ QString textArgument(const QJsonObject& arguments, const QString& key)
     return arguments.value(key).toString();
 }
 
+QString requiredTextArgument(const QJsonObject& arguments, const QString& key)
+{
+    const QString text = textArgument(arguments, key).trimmed();
+    if (text.isEmpty())
+        fail(QStringLiteral("参数 %1 不能为空").arg(key));
+    return text;
+}
+
 bool flagArgument(const QJsonObject& arguments, const QString& key)
 {
     return arguments.value(key).toBool();
@@ -64,6 +72,11 @@ void requireConsent(const QString& action, const QString& title, const QString& 
         fail(reply.message.isEmpty() ? QStringLiteral("用户未授权此操作") : reply.message);
 }
 
+QString megabyteFigure(qint64 bytes)
+{
+    return QString::number(double(bytes) / kBytesPerMiB, 'f', 1);
+}
+
 QString megabytesText(double megabytes)
 {
     return QString::number(megabytes, 'f', megabytes < 100 ? 1 : 0) + QStringLiteral(" MB");
@@ -83,9 +96,8 @@ QString signatureWord(int status)
 QJsonObject connectionJson(const NetConnection& connection)
 {
     const bool udp = connection.protocol != NetProtocolTcp;
-    const QString local = connection.family == NetFamilyIPv6
-        ? QStringLiteral("[%1]:%2").arg(connection.localAddress, QString::number(connection.localPort))
-        : QStringLiteral("%1:%2").arg(connection.localAddress, QString::number(connection.localPort));
+    const QString localPattern = connection.family == NetFamilyIPv6 ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2");
+    const QString local = localPattern.arg(connection.localAddress, QString::number(connection.localPort));
     return QJsonObject{
         {"protocol", udp ? QStringLiteral("UDP") : QStringLiteral("TCP")},
         {"ip_version", connection.family == NetFamilyIPv4 ? QStringLiteral("IPv4") : QStringLiteral("IPv6")},

@@ -26,6 +26,9 @@ quint16 portArgument(const QJsonObject& arguments);
 // The value's text when it is a string, else empty; not trimmed.
 QString textArgument(const QJsonObject& arguments, const QString& key);
 
+// The value's text, trimmed; when that is empty the handler fails with "参数 <key> 不能为空".
+QString requiredTextArgument(const QJsonObject& arguments, const QString& key);
+
 // The value when it is a JSON boolean, else false.
 bool flagArgument(const QJsonObject& arguments, const QString& key);
 
@@ -46,6 +49,11 @@ void requireListed(const List& list, const QString& lastError)
 // answer; a refusal ends the handler with the reply's message before anything changes.
 void requireConsent(const QString& action, const QString& title, const QString& summary, const QString& detail,
                     const QJsonObject& arguments);
+
+constexpr double kBytesPerMiB = 1048576.0;
+
+// The size in megabytes with one decimal, without a unit.
+QString megabyteFigure(qint64 bytes);
 
 // Megabytes with one decimal below 100 and none from 100 up, followed by " MB".
 QString megabytesText(double megabytes);

@@ -81,8 +81,7 @@ QJsonObject objectSchema(const QJsonObject& properties, const QStringList& requi
     return schema;
 }
 
-// Every tool the server can offer, in the order clients see them. A definition whose
-// handler is not part of this build yet stays unregistered.
+// Every tool the server offers, in the order clients see them.
 QList<ToolDefinition> toolDefinitions()
 {
     return {
@@ -202,10 +201,8 @@ QList<ToolDefinition> toolDefinitions()
 
 void registerTools(McpServer* server)
 {
-    for (const ToolDefinition& tool : toolDefinitions()) {
-        if (tool.handler)
-            server->registerTool(tool.name, tool.description, tool.inputSchema, tool.handler);
-    }
+    for (const ToolDefinition& tool : toolDefinitions())
+        server->registerTool(tool.name, tool.description, tool.inputSchema, tool.handler);
 }
 
 } // namespace tamberlode

@@ -34,12 +34,11 @@ constexpr int kTrimSlack = 200;
 constexpr int kLargeFileProgressEvery = 500;
 constexpr int kSignatureProgressEvery = 20;
 constexpr int kSamplePathCount = 5;
-constexpr double kBytesPerMiB = 1048576.0;
 
 // A megabyte figure as clients read it: one decimal.
 double megabytes(qint64 bytes)
 {
-    return QString::number(double(bytes) / kBytesPerMiB, 'f', 1).toDouble();
+    return megabyteFigure(bytes).toDouble();
 }
 
 QString slashed(QString path)
@@ -211,7 +210,7 @@ void askToClean(const CleanPlan& plan, const QJsonObject& arguments)
 {
     const QString summary = QStringLiteral("AI 请求清理 %1 类垃圾 (共 %2 个文件, 约 %3 MB) 到回收站")
                                 .arg(QString::number(plan.categories.size()), QString::number(plan.fileCount),
-                                     QString::number(double(plan.bytes) / kBytesPerMiB, 'f', 1));
+                                     megabyteFigure(plan.bytes));
     const QString detail = QStringLiteral("将移到回收站 (可从回收站恢复) 的分类:\n%1").arg(plan.summaryLines.join('\n'));
     requireConsent(QStringLiteral("clean_junk"), QStringLiteral("清理磁盘垃圾"), summary, detail, arguments);
 }
@@ -246,19 +245,13 @@ QStringList confirmedPaths(const CleanPlan& plan)
 
 QStringList pathsToVerify(const QJsonObject& arguments)
 {
-    QStringList candidates = textListArgument(arguments, QStringLiteral("paths"));
-    if (candidates.isEmpty()) {
+    QStringList paths = textListArgument(arguments, QStringLiteral("paths"));
+    if (paths.isEmpty()) {
         for (const ProcessSnapshot& process : ProcessService::instance().listProcesses())
-            candidates.append(process.exePath);
+            paths.append(process.exePath);
     }
-    QStringList paths;
-    QSet<QString> taken;
-    for (const QString& path : std::as_const(candidates)) {
-        if (path.isEmpty() || taken.contains(path))
-            continue;
-        taken.insert(path);
-        paths.append(path);
-    }
+    paths.removeAll(QString());
+    paths.removeDuplicates();
     return paths;
 }
 
@@ -450,9 +443,7 @@ QJsonObject toolVerifySignatures(const QJsonObject& arguments, const McpProgress
 
 QJsonObject toolUnlockFile(const QJsonObject& arguments, const McpProgressCallback&)
 {
-    const QString given = textArgument(arguments, QStringLiteral("path")).trimmed();
-    if (given.isEmpty())
-        fail(QStringLiteral("参数 path 不能为空"));
+    const QString given = requiredTextArgument(arguments, QStringLiteral("path"));
     if (!QFileInfo::exists(given))
         fail(QStringLiteral("路径不存在: %1").arg(given));
     const QString path = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(given).absoluteFilePath()));

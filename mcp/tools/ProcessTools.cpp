@@ -22,8 +22,6 @@ using namespace mcptool;
 
 namespace {
 
-constexpr double kBytesPerMiB = 1048576.0;
-
 QString memoryText(qint64 workingSetBytes)
 {
     return workingSetBytes <= 0 ? QStringLiteral("—") : megabytesText(double(workingSetBytes) / kBytesPerMiB);
@@ -37,6 +35,12 @@ QString cpuText(double cpuPercent)
 quint32 ownProcessId()
 {
     return quint32(QCoreApplication::applicationPid());
+}
+
+// System Idle Process and System.
+bool isSystemCriticalPid(quint32 pid)
+{
+    return pid == 0 || pid == 4;
 }
 
 std::optional<ProcessSnapshot> findProcess(const QList<ProcessSnapshot>& processes, quint32 pid)
@@ -105,7 +109,7 @@ QList<PortTarget> portTargets(const QList<NetConnection>& connections, quint16 p
     QList<PortTarget> targets;
     QSet<quint32> seen;
     for (const NetConnection& connection : connections) {
-        if (connection.localPort != port || connection.pid == 0 || connection.pid == 4 || connection.pid == self
+        if (connection.localPort != port || isSystemCriticalPid(connection.pid) || connection.pid == self
             || seen.contains(connection.pid))
             continue;
         seen.insert(connection.pid);
@@ -211,7 +215,7 @@ QJsonObject toolFindProcessByPort(const QJsonObject& arguments, const McpProgres
 QJsonObject toolKillProcess(const QJsonObject& arguments, const McpProgressCallback&)
 {
     const quint32 pid = quint32(pidArgument(arguments));
-    if (pid == 0 || pid == 4)
+    if (isSystemCriticalPid(pid))
         fail(QStringLiteral("拒绝结束系统关键进程 (System Idle Process / System)"));
     if (pid == ownProcessId())
         fail(QStringLiteral("拒绝结束 TamberLode 自身进程"));
@@ -223,7 +227,7 @@ QJsonObject toolKillProcess(const QJsonObject& arguments, const McpProgressCallb
 
     QString detail = QStringLiteral("可执行路径: %1").arg(target->exePath.isEmpty() ? QStringLiteral("(未知)") : target->exePath);
     if (target->workingSetBytes > 0)
-        detail += QStringLiteral("\n内存占用: %1 MB").arg(QString::number(double(target->workingSetBytes) / kBytesPerMiB, 'f', 1));
+        detail += QStringLiteral("\n内存占用: %1 MB").arg(megabyteFigure(target->workingSetBytes));
     requireConsent(QStringLiteral("kill_process"), QStringLiteral("结束进程"),
                    QStringLiteral("AI 请求强制结束进程「%1」(PID %2)").arg(target->name, QString::number(pid)), detail, arguments);
 

@@ -12,14 +12,6 @@ using namespace mcptool;
 
 namespace {
 
-QString serviceNameArgument(const QJsonObject& arguments)
-{
-    const QString name = textArgument(arguments, QStringLiteral("name")).trimmed();
-    if (name.isEmpty())
-        fail(QStringLiteral("参数 name 不能为空"));
-    return name;
-}
-
 // Service names are case-insensitive in the service manager.
 ServiceItem findService(const QString& name)
 {
@@ -49,17 +41,11 @@ QJsonObject unchanged(const QString& name, const QString& note)
     return QJsonObject{{"changed", false}, {"name", name}, {"note", note}};
 }
 
-QJsonObject changedResult(const ToolResult& result)
+QJsonObject changedResult(const QString& name, const ToolResult& result)
 {
     if (!result.ok)
         fail(result.message);
-    return QJsonObject{{"changed", true}, {"message", result.message}};
-}
-
-QJsonObject withName(QJsonObject result, const QString& name)
-{
-    result.insert(QLatin1String("name"), name);
-    return result;
+    return QJsonObject{{"changed", true}, {"name", name}, {"message", result.message}};
 }
 
 } // namespace
@@ -88,7 +74,7 @@ QJsonObject toolListServices(const QJsonObject&, const McpProgressCallback&)
 
 QJsonObject toolStartService(const QJsonObject& arguments, const McpProgressCallback&)
 {
-    const QString name = serviceNameArgument(arguments);
+    const QString name = requiredTextArgument(arguments, QStringLiteral("name"));
     const ServiceItem service = findService(name);
     if (service.state == qint32(ServiceState::Running))
         return unchanged(name, QStringLiteral("服务已在运行"));
@@ -97,12 +83,12 @@ QJsonObject toolStartService(const QJsonObject& arguments, const McpProgressCall
                    QStringLiteral("二进制路径: %1\n当前状态: %2\n启动类型: %3")
                        .arg(service.binaryPath, formatServiceState(service.state), formatServiceStartType(service.startType)),
                    arguments);
-    return withName(changedResult(ServiceManagerService::instance().startService(name)), name);
+    return changedResult(name, ServiceManagerService::instance().startService(name));
 }
 
 QJsonObject toolStopService(const QJsonObject& arguments, const McpProgressCallback&)
 {
-    const QString name = serviceNameArgument(arguments);
+    const QString name = requiredTextArgument(arguments, QStringLiteral("name"));
     const ServiceItem service = findService(name);
     if (service.state == qint32(ServiceState::Stopped))
         return unchanged(name, QStringLiteral("服务已停止"));
@@ -111,12 +97,12 @@ QJsonObject toolStopService(const QJsonObject& arguments, const McpProgressCallb
                    QStringLiteral("二进制路径: %1\n当前状态: %2\n依赖此服务的功能可能失效。")
                        .arg(service.binaryPath, formatServiceState(service.state)),
                    arguments);
-    return withName(changedResult(ServiceManagerService::instance().stopService(name)), name);
+    return changedResult(name, ServiceManagerService::instance().stopService(name));
 }
 
 QJsonObject toolSetServiceStartType(const QJsonObject& arguments, const McpProgressCallback&)
 {
-    const QString name = serviceNameArgument(arguments);
+    const QString name = requiredTextArgument(arguments, QStringLiteral("name"));
     const QString startTypeText = textArgument(arguments, QStringLiteral("start_type")).trimmed();
     const ServiceStartType target = startTypeArgument(startTypeText);
     const ServiceItem service = findService(name);
@@ -129,7 +115,7 @@ QJsonObject toolSetServiceStartType(const QJsonObject& arguments, const McpProgr
                            .arg(service.displayName, formatServiceStartType(service.startType),
                                 formatServiceStartType(qint32(target))),
                        QStringLiteral("服务名: %1\n二进制路径: %2\n(下次启动生效)").arg(name, service.binaryPath), arguments);
-        result = withName(changedResult(ServiceManagerService::instance().setStartType(name, target)), name);
+        result = changedResult(name, ServiceManagerService::instance().setStartType(name, target));
     }
     result.insert(QLatin1String("start_type"), startTypeText);
     return result;

@@ -158,9 +158,7 @@ QJsonObject toolListStartupItems(const QJsonObject&, const McpProgressCallback&)
 
 QJsonObject toolSetStartupItemEnabled(const QJsonObject& arguments, const McpProgressCallback&)
 {
-    const QString name = textArgument(arguments, QStringLiteral("name")).trimmed();
-    if (name.isEmpty())
-        fail(QStringLiteral("参数 name 不能为空"));
+    const QString name = requiredTextArgument(arguments, QStringLiteral("name"));
     const QJsonValue enabledValue = arguments.value(QLatin1String("enabled"));
     if (!enabledValue.isBool())
         fail(QStringLiteral("参数 enabled 必须是布尔值"));
