@@ -2,6 +2,7 @@
 // its consent dialog, and a GUI that goes away meanwhile leaves the request refused, not hung.
 
 #include "mcp/ConsentClient.h"
+#include "mcp/ConsentProtocol.h"
 #include "support/ChildProcess.h"
 #include "support/TestMain.h"
 
@@ -23,7 +24,6 @@ using namespace tamberlode;
 
 namespace {
 
-const QString kConsentSocket = QStringLiteral("tamberlode-consent-v1");
 const QString kConnectionLost = QStringLiteral("用户授权超时 — 已默认拒绝。");
 const QString kGuiNotRunning = QStringLiteral(
     "TamberLode 主程序未运行 — 写操作必须经主程序弹窗授权。请先启动 TamberLode 桌面程序, 再让 AI 执行此操作。");
@@ -40,7 +40,7 @@ QByteArray compact(const QJsonObject& object)
 bool consentEndpointAnswers()
 {
     QLocalSocket probe;
-    probe.connectToServer(kConsentSocket);
+    probe.connectToServer(QString::fromLatin1(kConsentSocketName));
     const bool connected = probe.waitForConnected(200);
     probe.abort();
     return connected;
