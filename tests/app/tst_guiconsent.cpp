@@ -6,7 +6,6 @@
 #include "support/ChildProcess.h"
 #include "support/TestMain.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,7 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
-#include <QSettings>
 #include <QThread>
 
 #include <future>
@@ -107,8 +105,7 @@ class TestGuiConsent : public QObject {
 private slots:
     void initTestCase()
     {
-        // The GUI schedules the daily update check; a fresh one keeps it off the network.
-        QSettings().setValue(QStringLiteral("update/lastCheckAt"), QDateTime::currentMSecsSinceEpoch());
+        test::TestSandbox::markUpdateCheckedNow();
         // One crash dump for clean_junk to find, in a Windows-style local folder of the sandbox.
         const QString localAppData = test::TestSandbox::current()->root() + QStringLiteral("/LocalAppData");
         QDir().mkpath(localAppData + QStringLiteral("/CrashDumps"));
