@@ -59,7 +59,7 @@ class TestGuiConsent : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(consentEndpointAnswers(), 20000);
     }
 
-    // Starts the sidecar and returns its answer to clean_junk, or nothing while it waits.
+    // The MCP sidecar driven over its stdin/stdout as an AI client would.
     struct Sidecar {
         test::ChildProcess process;
         bool start()
