@@ -65,8 +65,7 @@ int runGuiMode(int& argc, char** argv)
     Application app(argc, argv);
     applyApplicationIdentity([] { QGuiApplication::setApplicationDisplayName(kApplicationName); });
     QApplication::setWindowIcon(IconHelper::appIcon());
-    const QFont font = uiFont();
-    QApplication::setFont(font);
+    QApplication::setFont(uiFont());
     installQtTranslation(app, QStringLiteral(":/i18n"));
     ensureAppDataDirs();
 

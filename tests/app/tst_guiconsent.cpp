@@ -2,10 +2,10 @@
 // its consent dialog, and a GUI that goes away meanwhile leaves the request refused, not hung.
 
 #include "mcp/ConsentClient.h"
+#include "mcp/ConsentProtocol.h"
 #include "support/ChildProcess.h"
 #include "support/TestMain.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,8 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
-#include <QSettings>
-#include <QThread>
 
 #include <future>
 #include <memory>
@@ -23,7 +21,6 @@ using namespace tamberlode;
 
 namespace {
 
-const QString kConsentSocket = QStringLiteral("tamberlode-consent-v1");
 const QString kConnectionLost = QStringLiteral("用户授权超时 — 已默认拒绝。");
 const QString kGuiNotRunning = QStringLiteral(
     "TamberLode 主程序未运行 — 写操作必须经主程序弹窗授权。请先启动 TamberLode 桌面程序, 再让 AI 执行此操作。");
@@ -40,7 +37,7 @@ QByteArray compact(const QJsonObject& object)
 bool consentEndpointAnswers()
 {
     QLocalSocket probe;
-    probe.connectToServer(kConsentSocket);
+    probe.connectToServer(QString::fromLatin1(kConsentSocketName));
     const bool connected = probe.waitForConnected(200);
     probe.abort();
     return connected;
@@ -61,7 +58,7 @@ class TestGuiConsent : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(consentEndpointAnswers(), 20000);
     }
 
-    // Starts the sidecar and returns its answer to clean_junk, or nothing while it waits.
+    // The MCP sidecar driven over its stdin/stdout as an AI client would.
     struct Sidecar {
         test::ChildProcess process;
         bool start()
@@ -107,8 +104,7 @@ class TestGuiConsent : public QObject {
 private slots:
     void initTestCase()
     {
-        // The GUI schedules the daily update check; a fresh one keeps it off the network.
-        QSettings().setValue(QStringLiteral("update/lastCheckAt"), QDateTime::currentMSecsSinceEpoch());
+        test::TestSandbox::markUpdateCheckedNow();
         // One crash dump for clean_junk to find, in a Windows-style local folder of the sandbox.
         const QString localAppData = test::TestSandbox::current()->root() + QStringLiteral("/LocalAppData");
         QDir().mkpath(localAppData + QStringLiteral("/CrashDumps"));

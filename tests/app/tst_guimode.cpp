@@ -4,7 +4,6 @@
 #include "support/GuiTestMain.h"
 #include "support/MessageRecorder.h"
 
-#include <QDialog>
 #include <QFile>
 #include <QFontDatabase>
 #include <QTemporaryDir>

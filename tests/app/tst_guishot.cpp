@@ -5,14 +5,12 @@
 #include "support/ChildProcess.h"
 #include "support/TestMain.h"
 
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QScreen>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -85,8 +83,7 @@ private slots:
     {
         if (xvfbRun().isEmpty())
             QSKIP("xvfb-run is not installed");
-        // The GUI schedules the daily update check; a fresh one keeps it off the network.
-        QSettings().setValue(QStringLiteral("update/lastCheckAt"), QDateTime::currentMSecsSinceEpoch());
+        test::TestSandbox::markUpdateCheckedNow();
     }
 
     void shotWritesThePictureAndQuits()

@@ -37,7 +37,8 @@ public:
     // Asks the program to end (SIGTERM) and waits for it.
     void terminate(int timeoutMs = 10000);
 
-    // Waits for the program to end and returns whatever output it still wrote.
+    // Waits for the program to end, true when it did; remainingOutput() then holds what it
+    // still wrote.
     bool waitForExit(int timeoutMs = 10000);
     QByteArray remainingOutput();
     int exitCode() const;

@@ -1,6 +1,8 @@
 #include "support/ConsentResponder.h"
 
-#include <QJsonDocument>
+#include "mcp/ConsentProtocol.h"
+#include "mcp/ConsentReply.h"
+
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMutexLocker>
@@ -9,8 +11,6 @@
 namespace tamberlode::test {
 
 namespace {
-
-const QString kSocketName = QStringLiteral("tamberlode-consent-v1");
 
 QByteArray readRequestLine(QLocalSocket& socket)
 {
@@ -49,8 +49,9 @@ QList<QJsonObject> ConsentResponder::requests() const
 void ConsentResponder::serve(std::promise<bool>& listening)
 {
     QLocalServer server;
-    QLocalServer::removeServer(kSocketName);
-    const bool ok = server.listen(kSocketName);
+    const QString name = QString::fromLatin1(kConsentSocketName);
+    QLocalServer::removeServer(name);
+    const bool ok = server.listen(name);
     listening.set_value(ok); // the promise is gone after this
     if (!ok)
         return;
@@ -58,15 +59,14 @@ void ConsentResponder::serve(std::promise<bool>& listening)
         if (!server.waitForNewConnection(50))
             continue;
         QLocalSocket* socket = server.nextPendingConnection();
-        const QJsonObject request = QJsonDocument::fromJson(readRequestLine(*socket)).object();
+        const QJsonObject request = consentLineObject(readRequestLine(*socket));
         {
             QMutexLocker lock(&m_mutex);
             m_requests.append(request);
         }
         if (beforeReply)
             beforeReply(request);
-        const QJsonObject reply{{"granted", m_granted}, {"message", m_message}};
-        socket->write(QJsonDocument(reply).toJson(QJsonDocument::Compact) + '\n');
+        socket->write(ConsentReply{m_granted, m_message}.toLine());
         socket->waitForBytesWritten(3000);
         socket->disconnectFromServer();
         delete socket;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/AppIdentity.h"
-#include "core/records/SystemRecords.h"
 #include "support/TestSandbox.h"
 
 #include <QTest>

@@ -1,7 +1,9 @@
 #include "support/TestSandbox.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 
 namespace tamberlode::test {
 
@@ -46,6 +48,11 @@ QString TestSandbox::home() const
 TestSandbox* TestSandbox::current()
 {
     return activeSandbox;
+}
+
+void TestSandbox::markUpdateCheckedNow()
+{
+    QSettings().setValue(QStringLiteral("update/lastCheckAt"), QDateTime::currentMSecsSinceEpoch());
 }
 
 } // namespace tamberlode::test

@@ -17,6 +17,11 @@ public:
     QString home() const;
     static TestSandbox* current();
 
+    // Records an update check made just now, so a GUI started in the sandbox, in this process
+    // or as a child, skips its daily check and stays off the network. Needs the program's
+    // identity, like every QSettings of the sandbox.
+    static void markUpdateCheckedNow();
+
 private:
     QTemporaryDir m_dir;
 };

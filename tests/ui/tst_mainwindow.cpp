@@ -9,9 +9,7 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QDateTime>
 #include <QLabel>
-#include <QSettings>
 #include <QStackedWidget>
 #include <QStatusBar>
 
@@ -34,8 +32,7 @@ private:
 private slots:
     void initTestCase()
     {
-        // The window schedules the daily update check; a fresh one keeps it off the network.
-        QSettings().setValue(QStringLiteral("update/lastCheckAt"), QDateTime::currentMSecsSinceEpoch());
+        test::TestSandbox::markUpdateCheckedNow();
         // The sampler stays idle, so the status bar shows what arrives, not the default load.
         SettingsService::instance().setCpuThresholdPercent(0);
         SettingsService::instance().setMemThresholdPercent(0);
