@@ -53,11 +53,10 @@ bool linkStaysInside(const QFileInfo& link, const QString& canonicalBase)
     return isStrictlyBelow(link.canonicalFilePath(), canonicalBase);
 }
 
+// Native separators become forward slashes; on Linux a backslash is part of a name and stays.
 QString slashed(const QFileInfo& entry)
 {
-    QString path = entry.absoluteFilePath();
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return path;
+    return QDir::fromNativeSeparators(entry.absoluteFilePath());
 }
 
 // Visits every file below `dir` without leaving `canonicalBase`: real subfolders are entered,

@@ -41,11 +41,6 @@ double megabytes(qint64 bytes)
     return megabyteFigure(bytes).toDouble();
 }
 
-QString slashed(QString path)
-{
-    return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-}
-
 // --- find_large_files ---
 
 struct LargeFile {
@@ -315,7 +310,7 @@ QJsonObject toolFindLargeFiles(const QJsonObject& arguments, const McpProgressCa
     // link to a folder: it may lead anywhere, up to a loop back into the tree.
     platform::FileTreeWalker::walk(QFileInfo(root).absoluteFilePath(), [&](const platform::FileTreeEntry& file) {
         ++scanned;
-        const QString path = slashed(file.path());
+        const QString path = QDir::fromNativeSeparators(file.path());
         if (file.sizeBytes >= minSize) {
             candidates.push_back({file.sizeBytes, path});
             if (candidates.size() >= size_t(limit) + kTrimSlack)

@@ -183,7 +183,7 @@ private slots:
         QCOMPARE(answer["scanned_files"].toInteger(), 2);
         QStringList paths = fieldOf(answer["files"], "path");
         paths.sort();
-        QCOMPARE(paths, (QStringList{tree.path("back/slash.img"), tree.path("mine.img")}));
+        QCOMPARE(paths, (QStringList{tree.path("back\\slash.img"), tree.path("mine.img")})); // a name, not a folder
     }
 
     void largeFilesOfAMissingRoot_data()

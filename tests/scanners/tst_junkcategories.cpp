@@ -240,6 +240,7 @@ private slots:
         m_tree->file("cache/sub/deeper/b", 2);
         m_tree->file("cache/sub/.hidden", 3);
         m_tree->dir("cache/empty/nested");
+        m_tree->file("cache/back\\slash", 4); // on Linux a name, not a folder
 
         JunkCategory category = categoryOn(base);
         category.name = "名字";
@@ -250,9 +251,10 @@ private slots:
         QCOMPARE(item.name, category.name);
         QCOMPARE(item.group, qint32(JunkGroupDevtools));
         QCOMPARE(item.blockingProcesses, category.blockingProcesses);
-        QCOMPARE(sorted(item.samplePaths), QStringList({base + "/empty", base + "/sub", base + "/top.bin"}));
-        QCOMPARE(item.fileCount, 4);
-        QCOMPARE(item.sizeBytes, qint64(16));
+        QCOMPARE(sorted(item.samplePaths),
+                 QStringList({base + "/back\\slash", base + "/empty", base + "/sub", base + "/top.bin"}));
+        QCOMPARE(item.fileCount, 5);
+        QCOMPARE(item.sizeBytes, qint64(20));
     }
 
     void measureOfEmptyFoldersListsThemWithoutFiles()
