@@ -1,5 +1,5 @@
 #include "scanners/DuplicateFileScanner.h"
-#include "support/TempTree.h"
+#include "support/FileTree.h"
 #include "support/TestMain.h"
 
 #include <QCryptographicHash>
@@ -10,7 +10,7 @@
 #include <functional>
 
 using namespace tamberlode;
-using tamberlode::test::TempTree;
+using tamberlode::test::FileTree;
 
 namespace {
 
@@ -79,7 +79,7 @@ class TestDuplicateFileScanner : public QObject {
 private slots:
     void twoOneByteTwinsFormGroupOne()
     {
-        TempTree tree;
+        FileTree tree;
         tree.file(QStringLiteral("a"), "x");
         tree.file(QStringLiteral("sub/b"), "x");
         const QDateTime time(QDate(2020, 1, 2), QTime(3, 4, 5));
@@ -103,7 +103,7 @@ private slots:
 
     void groupsBySizeThenContent()
     {
-        TempTree tree;
+        FileTree tree;
         for (const char* name : {"t1", "t2", "t3"})
             tree.file(QString::fromLatin1(name), "three");
         tree.file(QStringLiteral("p1"), "pair-of-seven");
@@ -126,7 +126,7 @@ private slots:
 
     void emptyAndSmallFilesAreNoCandidates()
     {
-        TempTree tree;
+        FileTree tree;
         tree.file(QStringLiteral("e1"), QByteArray());
         tree.file(QStringLiteral("e2"), QByteArray());
         tree.file(QStringLiteral("s1"), "ab");
@@ -152,7 +152,7 @@ private slots:
     {
         QFETCH(int, maxResults);
         QFETCH(int, items);
-        TempTree tree;
+        FileTree tree;
         for (int i = 0; i < 4; ++i)
             tree.file(QStringLiteral("four%1").arg(i), "the larger group");
         tree.file(QStringLiteral("other1"), "op");
@@ -168,7 +168,7 @@ private slots:
     {
         // Above the first-block filter's threshold: twins, files that differ only in their
         // first block, and files that share the first block but differ at the end.
-        TempTree tree;
+        FileTree tree;
         const qint64 size = 100000;
         QByteArray twin(size, 'T');
         twin[size / 2] = 'm';
@@ -191,7 +191,7 @@ private slots:
     void manyGroupsAreNumberedInOrder()
     {
         // Enough size classes to fill several parallel batches.
-        TempTree tree;
+        FileTree tree;
         const int groups = 300;
         for (int g = 0; g < groups; ++g) {
             const QByteArray content = QByteArray::number(g).repeated(g + 1);
@@ -220,7 +220,7 @@ private slots:
 
     void aLinkOrSecondHardLinkIsNoDuplicate()
     {
-        TempTree tree;
+        FileTree tree;
         const QString original = tree.file(QStringLiteral("original"), "only copy");
         tree.symlink(QStringLiteral("symlink"), original);
         tree.hardLink(QStringLiteral("hardlink"), original);
@@ -240,8 +240,8 @@ private slots:
 
     void linkedDirectoriesAreNotFollowed()
     {
-        TempTree tree;
-        TempTree outside;
+        FileTree tree;
+        FileTree outside;
         outside.file(QStringLiteral("twin"), "same bytes");
         tree.file(QStringLiteral("mine"), "same bytes");
         tree.symlink(QStringLiteral("linked"), outside.root());
@@ -262,7 +262,7 @@ private slots:
         QFETCH(bool, replaceWithDirectory);
         // 200 entries, so the walk reports once, after its last entry: the twin is spoiled
         // between the walk and the reading. (Permissions would not stop a root test run.)
-        TempTree tree;
+        FileTree tree;
         for (int i = 0; i < 198; ++i)
             tree.file(QStringLiteral("filler/%1").arg(i), QByteArray::number(i).repeated(i + 100));
         tree.file(QStringLiteral("twin1"), "twin content");
@@ -291,7 +291,7 @@ private slots:
     void failsOnABadRoot()
     {
         QFETCH(QString, relative);
-        TempTree tree;
+        FileTree tree;
         tree.file(QStringLiteral("plain"), "p");
         const QString root = relative.isEmpty() ? QString() : tree.path(relative);
         const Run run = scan(root, 1, 5000);
@@ -312,7 +312,7 @@ private slots:
     {
         QFETCH(int, cancelAt);
         // 410 entries: the walk reports at 200 and 400, then each of five pairs reports.
-        TempTree tree;
+        FileTree tree;
         for (int i = 0; i < 400; ++i)
             tree.file(QStringLiteral("w/%1").arg(i), QByteArray::number(i).repeated(20 + i));
         for (int g = 0; g < 5; ++g) {

@@ -1,6 +1,6 @@
 #include "scanners/LargeFileScanner.h"
 #include "scanners/ScanWorkerThread.h"
-#include "support/TempTree.h"
+#include "support/FileTree.h"
 #include "support/TestMain.h"
 
 #include <QDir>
@@ -8,7 +8,7 @@
 #include <QSignalSpy>
 
 using namespace tamberlode;
-using tamberlode::test::TempTree;
+using tamberlode::test::FileTree;
 
 namespace {
 
@@ -55,7 +55,7 @@ QList<qint64> sizesOf(const QList<LargeFileItem>& items)
 }
 
 // Files of 1 to `count` bytes spread over a few folders.
-void fillAscending(TempTree& tree, int count)
+void fillAscending(FileTree& tree, int count)
 {
     for (int size = 1; size <= count; ++size)
         tree.file(QStringLiteral("d%1/f%2").arg(size % 7).arg(size), size, 'x');
@@ -78,7 +78,7 @@ private slots:
     void keepsTheLargestWithinTheLimit()
     {
         QFETCH(int, maxResults);
-        TempTree tree;
+        FileTree tree;
         fillAscending(tree, 900);
         const Run run = scan(tree.root(), 1, maxResults);
         QCOMPARE(run.endings, QStringList{QStringLiteral("finished")});
@@ -96,7 +96,7 @@ private slots:
 
     void thresholdIsInclusiveAndEveryEntryCounts()
     {
-        TempTree tree;
+        FileTree tree;
         tree.file(QStringLiteral("small"), 99, 'a');
         tree.file(QStringLiteral("exact"), 100, 'b');
         tree.file(QStringLiteral("big"), 5000, 'c');
@@ -113,7 +113,7 @@ private slots:
 
     void itemsCarryPathAndTime()
     {
-        TempTree tree;
+        FileTree tree;
         tree.file(QStringLiteral("a/b/file.bin"), 10, 'x');
         const QDateTime time(QDate(2021, 3, 4), QTime(5, 6, 7));
         tree.setModified(QStringLiteral("a/b/file.bin"), time);
@@ -128,8 +128,8 @@ private slots:
 
     void listsHiddenAndSystemEntriesButNotLinkedDirectories()
     {
-        TempTree tree;
-        TempTree outside;
+        FileTree tree;
+        FileTree outside;
         outside.file(QStringLiteral("behind-link"), 4000, 'o');
         tree.file(QStringLiteral(".hidden"), 300, 'h');
         tree.file(QStringLiteral(".dir/inside"), 200, 'i');
@@ -160,7 +160,7 @@ private slots:
     {
         QFETCH(int, files);
         QFETCH(QList<int>, reports);
-        TempTree tree;
+        FileTree tree;
         fillAscending(tree, files);
         const Run run = scan(tree.root(), 1000000, 500);
         QList<int> scanned;
@@ -183,7 +183,7 @@ private slots:
     void failsOnAMissingDirectory()
     {
         QFETCH(QString, relative);
-        TempTree tree;
+        FileTree tree;
         tree.file(QStringLiteral("plain"), 10, 'p');
         const QString root = relative.isEmpty() ? QString() : tree.path(relative);
         const Run run = scan(root, 0, 500);
@@ -194,7 +194,7 @@ private slots:
 
     void cancelEndsWithCancelledOnly()
     {
-        TempTree tree;
+        FileTree tree;
         fillAscending(tree, 450);
         LargeFileScanner early(tree.root(), 0, 500);
         QSignalSpy progress(&early, &LargeFileScanner::progress);
@@ -212,7 +212,7 @@ private slots:
 
     void runsOnItsOwnThreadAndCleansUp()
     {
-        TempTree tree;
+        FileTree tree;
         fillAscending(tree, 20);
         auto* scanner = new LargeFileScanner(tree.root(), 10, 5);
         QPointer<LargeFileScanner> alive(scanner);

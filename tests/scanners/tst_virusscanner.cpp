@@ -1,7 +1,7 @@
 #include "scanners/ScanWorkerThread.h"
 #include "scanners/VirusScanner.h"
 #include "support/FakePlatform.h"
-#include "support/TempTree.h"
+#include "support/FileTree.h"
 #include "support/TestMain.h"
 
 #include <QDir>
@@ -15,7 +15,7 @@
 
 using namespace tamberlode;
 using tamberlode::test::FakePlatform;
-using tamberlode::test::TempTree;
+using tamberlode::test::FileTree;
 
 namespace {
 
@@ -113,7 +113,7 @@ private slots:
 
     void init()
     {
-        m_fixture = std::make_unique<TempTree>();
+        m_fixture = std::make_unique<FileTree>();
         qputenv("TAMBERLODE_FAKE_DIR", QFile::encodeName(m_fixture->root()));
         qputenv("ProgramData", QFile::encodeName(m_fixture->path(QStringLiteral("ProgramData"))));
         qputenv("ProgramFiles", QFile::encodeName(m_fixture->path(QStringLiteral("ProgramFiles"))));
@@ -292,7 +292,7 @@ private slots:
         installCommandLineScanner(QStringLiteral("ProgramFiles/Windows Defender/MpCmdRun.exe"));
         m_fixture->file(QStringLiteral("stdout"),
                         R"({"ok":true,"available":true,"threats":{"file":"x","name":"ThreatID 9","severity":"","action":"已检测","time":""}})");
-        TempTree target;
+        FileTree target;
         target.file(QStringLiteral("a.exe"), "a");
         target.file(QStringLiteral(".hidden/b.dll"), "b");
         target.file(QStringLiteral("c/d.txt"), "d");
@@ -335,7 +335,7 @@ private slots:
         DefenderPlatform platform;
         installCommandLineScanner(QStringLiteral("ProgramFiles/Windows Defender/MpCmdRun.exe"));
         m_fixture->file(QStringLiteral("stdout"), kStatusOutput);
-        TempTree target;
+        FileTree target;
         const QString path = singleFile ? target.file(QStringLiteral("one.bin"), "1") : target.root();
         const Run run = runScanner(1, path);
         QCOMPARE(run.endings, kFinished);
@@ -351,7 +351,7 @@ private slots:
         DefenderPlatform platform;
         installCommandLineScanner(QStringLiteral("ProgramFiles/Windows Defender/MpCmdRun.exe"));
         m_fixture->file(QStringLiteral("stdout"), kStatusOutput);
-        TempTree target;
+        FileTree target;
         for (int i = 0; i < 501; ++i)
             target.file(QStringLiteral("d%1/f%2").arg(i % 9).arg(i), "x");
         const Run run = runScanner(1, target.root());
@@ -366,7 +366,7 @@ private slots:
         DefenderPlatform platform;
         installCommandLineScanner(QStringLiteral("ProgramFiles/Windows Defender/MpCmdRun.exe"));
         m_fixture->file(QStringLiteral("sleep-mpcmdrun"), "30");
-        TempTree target;
+        FileTree target;
         target.file(QStringLiteral("a"), "a");
         target.file(QStringLiteral("b"), "b");
         QStringList endings;
@@ -380,7 +380,7 @@ private slots:
     void customScanWithoutTheCommandLineScanner()
     {
         DefenderPlatform platform;
-        m_fixture->directory(QStringLiteral("ProgramData/Microsoft/Windows Defender/Platform/4.18.2"));
+        m_fixture->dir(QStringLiteral("ProgramData/Microsoft/Windows Defender/Platform/4.18.2"));
         installCommandLineScanner(QStringLiteral("ProgramFiles/Windows Defender/MpCmdRun.exe"));
         // The platform folder exists, so Program Files is not consulted.
         const Run run = runScanner(1, m_fixture->root());
@@ -425,8 +425,8 @@ private:
         return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
-    TempTree m_bin;
-    std::unique_ptr<TempTree> m_fixture;
+    FileTree m_bin;
+    std::unique_ptr<FileTree> m_fixture;
 };
 
 TAMBERLODE_TEST_MAIN(TestVirusScanner)

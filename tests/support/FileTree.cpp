@@ -3,22 +3,27 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tamberlode::test {
 
 namespace {
 
-bool openEmpty(QFile& out)
+QString failed(const char* what, const QString& relative)
 {
-    QDir().mkpath(QFileInfo(out.fileName()).absolutePath());
-    return out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    QTest::qFail(qPrintable(QStringLiteral("cannot %1 %2").arg(QLatin1String(what), relative)), __FILE__, __LINE__);
+    return {};
 }
 
 } // namespace
 
 FileTree::FileTree()
 {
-    Q_ASSERT(m_dir.isValid());
+    if (!m_dir.isValid())
+        QTest::qFail("cannot create a temporary folder", __FILE__, __LINE__);
 }
 
 QString FileTree::path(const QString& relative) const
@@ -26,33 +31,63 @@ QString FileTree::path(const QString& relative) const
     return QDir::cleanPath(QDir::isAbsolutePath(relative) ? relative : root() + QLatin1Char('/') + relative);
 }
 
-QString FileTree::dir(const QString& relative) const
+QString FileTree::prepared(const QString& relative) const
 {
-    const QString target = path(relative);
-    return QDir().mkpath(target) ? target : QString();
+    const QString absolute = path(relative);
+    return QDir().mkpath(QFileInfo(absolute).absolutePath()) ? absolute : failed("make the folder of", relative);
 }
 
-QString FileTree::file(const QString& relative, qint64 size) const
+QString FileTree::dir(const QString& relative) const
 {
-    QFile out(path(relative));
-    if (!openEmpty(out) || out.write(QByteArray(size, 'x')) != size)
-        return {};
+    const QString absolute = path(relative);
+    return QDir().mkpath(absolute) ? absolute : failed("make", relative);
+}
+
+QString FileTree::file(const QString& relative, const QByteArray& content) const
+{
+    QFile out(prepared(relative));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(content) != content.size())
+        return failed("write", relative);
     return out.fileName();
+}
+
+QString FileTree::file(const QString& relative, qint64 size, char fill) const
+{
+    return file(relative, QByteArray(qsizetype(size), fill));
 }
 
 QString FileTree::sparseFile(const QString& relative, qint64 size) const
 {
-    QFile out(path(relative));
-    if (!openEmpty(out) || !out.resize(size))
-        return {};
+    QFile out(prepared(relative));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || !out.resize(size))
+        return failed("write", relative);
     return out.fileName();
 }
 
 QString FileTree::symlink(const QString& relative, const QString& target) const
 {
-    const QString link = path(relative);
-    QDir().mkpath(QFileInfo(link).absolutePath());
-    return QFile::link(target, link) ? link : QString();
+    const QString link = prepared(relative);
+    return QFile::link(target, link) ? link : failed("link", relative);
+}
+
+QString FileTree::hardLink(const QString& relative, const QString& existing) const
+{
+    const QString link = prepared(relative);
+    const bool made = ::link(QFile::encodeName(existing).constData(), QFile::encodeName(link).constData()) == 0;
+    return made ? link : failed("hard-link", relative);
+}
+
+QString FileTree::fifo(const QString& relative) const
+{
+    const QString absolute = prepared(relative);
+    return ::mkfifo(QFile::encodeName(absolute).constData(), 0600) == 0 ? absolute : failed("make the FIFO", relative);
+}
+
+void FileTree::setModified(const QString& relative, const QDateTime& time) const
+{
+    QFile file(path(relative));
+    if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(time, QFileDevice::FileModificationTime))
+        failed("set the time of", relative);
 }
 
 } // namespace tamberlode::test

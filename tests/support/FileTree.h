@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -7,6 +9,7 @@ namespace tamberlode::test {
 
 // A folder of fixture files in a fresh temporary directory, addressed by paths relative to its
 // root (an absolute path is taken as it is); missing parent folders are created on the way.
+// A step that cannot be done fails the current test and returns an empty text.
 class FileTree {
 public:
     FileTree();
@@ -14,14 +17,21 @@ public:
     QString root() const { return m_dir.path(); }
     QString path(const QString& relative) const;
 
-    // Each returns the absolute path it created (forward slashes), or an empty text on failure.
+    // Each returns the absolute path it created (forward slashes).
     QString dir(const QString& relative) const;
-    QString file(const QString& relative, qint64 size) const;
+    QString file(const QString& relative, const QByteArray& content) const;
+    QString file(const QString& relative, qint64 size, char fill = 'x') const;
     // A file of `size` bytes that takes next to no disk space (a hole where the file system allows).
     QString sparseFile(const QString& relative, qint64 size) const;
     QString symlink(const QString& relative, const QString& target) const;
+    QString hardLink(const QString& relative, const QString& existing) const;
+    QString fifo(const QString& relative) const;
+    void setModified(const QString& relative, const QDateTime& time) const;
 
 private:
+    // The absolute path with its parent folder made, or an empty text when that fails.
+    QString prepared(const QString& relative) const;
+
     QTemporaryDir m_dir;
 };
 
