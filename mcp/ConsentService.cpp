@@ -80,8 +80,12 @@ void ConsentService::acceptConnections()
 
 void ConsentService::readRequestLine(QLocalSocket* socket, Connection& connection)
 {
-    if (connection.handled)
+    // Whatever follows the request line is read and dropped: left unread it would pile up in
+    // the socket's buffer for as long as the dialog stays open.
+    if (connection.handled) {
+        socket->skip(socket->bytesAvailable());
         return;
+    }
     connection.buffer += socket->readAll();
     if (connection.buffer.isEmpty())
         return;

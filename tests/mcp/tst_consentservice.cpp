@@ -157,6 +157,27 @@ private slots:
         QCOMPARE(driver.dialogsSeen(), 1);
     }
 
+    // A client that keeps sending while the user decides must not fill the GUI's memory.
+    void bytesSentWhileTheDialogIsOpenAreNotKept()
+    {
+        test::ModalDialogDriver driver;
+        RawClient client;
+        qint64 keptBytes = -1;
+        driver.then([this, &client, &keptBytes](QDialog* dialog) {
+            client.send(QByteArray(4 << 20, 'z'));
+            QTRY_COMPARE_WITH_TIMEOUT(client.socket().bytesToWrite(), qint64(0), 10000);
+            QTest::qWait(200);
+            keptBytes = 0;
+            for (const QLocalSocket* socket : m_service->findChildren<QLocalSocket*>())
+                keptBytes += socket->bytesAvailable();
+            test::ModalDialogDriver::pressKey(dialog, Qt::Key_Return);
+        });
+        client.send(requestFor(QStringLiteral("不停发送")).toLine());
+        QTRY_VERIFY_WITH_TIMEOUT(client.received().endsWith('\n'), 15000);
+        QCOMPARE(ConsentReply::fromLine(client.received().chopped(1)).message, kRefused);
+        QVERIFY2(keptBytes >= 0 && keptBytes < 65536, qPrintable(QString::number(keptBytes)));
+    }
+
     void silentConnectionIsCutOff()
     {
         m_service->setTimeoutsForTest(300, 5000);
