@@ -85,7 +85,8 @@ int runHttpMode(int argc, char** argv)
     }
     std::printf("MCP_HTTP_PORT=%u\n", unsigned(port));
     std::printf("MCP_HTTP_TOKEN=%s\n", token.toUtf8().constData());
-    if (generated)
+    // A token that could not be stored is new on every start: nothing to announce as kept.
+    if (generated && tamberlode::SettingsService::instance().mcpHttpTokenStored())
         std::printf("MCP_HTTP_TOKEN_FIRST_RUN=1  # token 已自动生成并持久化, 下次启动会读同一 token\n");
     std::fflush(stdout);
     return app.exec();

@@ -98,10 +98,12 @@ void SettingsService::setMcpHttpToken(const QString& token)
         return;
     m_mcpHttpToken = token;
     if (token.isEmpty()) {
+        m_mcpHttpTokenStored = true;
         writeKey(kTokenKey, QString());
     } else {
         const QByteArray sealed = platform::Dpapi::protect(token.toUtf8());
-        if (sealed.isEmpty())
+        m_mcpHttpTokenStored = !sealed.isEmpty();
+        if (!m_mcpHttpTokenStored)
             qWarning() << "[SettingsService] MCP HTTP token 无法加密保存, 仅在本次运行中有效";
         else
             writeKey(kTokenKey, kProtectedPrefix + QString::fromLatin1(sealed));

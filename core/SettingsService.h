@@ -21,6 +21,8 @@ public:
     int cpuThresholdPercent() const { return m_cpuThresholdPercent; }
     int memThresholdPercent() const { return m_memThresholdPercent; }
     QString mcpHttpToken() const { return m_mcpHttpToken; }
+    // False when the last token set could not be stored and holds for this run only.
+    bool mcpHttpTokenStored() const { return m_mcpHttpTokenStored; }
     QString themeMode() const { return m_themeMode; }
     bool startMinimized() const { return m_startMinimized; }
 
@@ -61,6 +63,7 @@ private:
     int m_cpuThresholdPercent = 80;
     int m_memThresholdPercent = 90;
     QString m_mcpHttpToken;
+    bool m_mcpHttpTokenStored = true;
     QString m_themeMode = QStringLiteral("light");
     bool m_startMinimized = false;
     bool m_autoStart = false;

@@ -35,6 +35,12 @@ QByteArray rpc(int id, const char* method, const QJsonObject& params = {})
     return QJsonDocument(request).toJson(QJsonDocument::Compact);
 }
 
+QByteArray fileContent(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QJsonObject json(const QByteArray& bytes)
 {
     return QJsonDocument::fromJson(bytes).object();
@@ -212,6 +218,27 @@ private slots:
         const QByteArray log = second.process->standardError();
         QVERIFY2(log.contains("[McpHttpServer] listening on 127.0.0.1:"), log.constData());
         QVERIFY(!log.contains(second.token));
+    }
+
+    // With the key file refused, a fresh token holds for this run only and the stored one is kept.
+    void tokenThatCannotBeStoredIsNotAnnouncedAsStored()
+    {
+        useFreshHome();
+        HttpChild first;
+        start(first);
+        first.process.reset();
+        const QString conf = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/TamberLode/TamberLode.conf");
+        const QByteArray storedBefore = fileContent(conf);
+        QVERIFY(QFile::setPermissions(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/TamberLode/shared/secret.key"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+
+        HttpChild second;
+        start(second);
+        QVERIFY(second.token != first.token);
+        QVERIFY(!second.firstRun);
+        QVERIFY(second.process->standardError().contains("仅在本次运行中有效"));
+        QCOMPARE(second.post(rpc(9, "ping")).status, 200);
+        QCOMPARE(fileContent(conf), storedBefore);
     }
 
     void storedTokenIsTrimmed_data()
