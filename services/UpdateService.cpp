@@ -103,7 +103,8 @@ void UpdateService::autoCheck()
 {
     const qint64 last = QSettings().value(kLastCheckKey, 0).toLongLong();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (last > 0 && now - last <= kThrottleMs) {
+    // A time after now was written while the clock ran ahead; it must not hold checks off for good.
+    if (last > 0 && last <= now && now - last <= kThrottleMs) {
         qInfo().noquote() << QStringLiteral("[Update] check throttled · last %1h ago").arg((now - last) / 3600000.0, 0, 'f', 1);
         return;
     }

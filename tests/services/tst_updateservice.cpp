@@ -10,6 +10,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 
+#include <limits>
+
 using namespace tamberlode;
 using Server = test::LoopbackHttpServer;
 using Phase = UpdateService::Phase;
@@ -18,6 +20,7 @@ namespace {
 
 const QByteArray kManifestPath = "/tamberlode/update.json";
 const QString kLastCheckKey = QStringLiteral("update/lastCheckAt");
+constexpr qint64 kNeverChecked = std::numeric_limits<qint64>::min();
 
 QByteArray manifest(const QString& version, const QString& downloadUrl)
 {
@@ -403,16 +406,18 @@ private slots:
     {
         QTest::addColumn<qint64>("agoMs");
         QTest::addColumn<bool>("checks");
-        QTest::newRow("never checked") << qint64(-1) << true;
+        QTest::newRow("never checked") << kNeverChecked << true;
         QTest::newRow("23 hours ago") << qint64(23) * 3600000 << false;
         QTest::newRow("24 hours ago") << qint64(24) * 3600000 << true;
+        // Written while the clock ran ahead: no check ever happened in the last 24 hours.
+        QTest::newRow("a year ahead") << qint64(-365) * 24 * 3600000 << true;
     }
 
     void automaticCheckAtMostOnceADay()
     {
         QFETCH(qint64, agoMs);
         QFETCH(bool, checks);
-        if (agoMs >= 0)
+        if (agoMs != kNeverChecked)
             QSettings().setValue(kLastCheckKey, QDateTime::currentMSecsSinceEpoch() - agoMs);
         Server server;
         server.setJson(kManifestPath, manifest("0.3.0", ""));
