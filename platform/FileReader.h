@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include <QByteArray>
 
 namespace tamberlode::platform {
 
@@ -13,7 +13,8 @@ public:
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
 
-    bool open(const QString& path);
+    // `encodedPath` is in the platform's encoding (FileTreeEntry::encodedPath()).
+    bool open(const QByteArray& encodedPath);
     // Bytes read (0 at the end of the file), or -1 on a read error.
     qint64 read(char* buffer, qint64 maxBytes);
     void close();

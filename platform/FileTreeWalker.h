@@ -21,8 +21,14 @@ struct FileTreeEntry {
 
     // The folder's path (as the walk was given its root) followed by the entry's name.
     QString path() const;
+    // The same path left in the platform's encoding, as FileReader opens it: no conversion,
+    // for scans that keep many paths and show only a few of them. decodePath() turns it
+    // into path().
+    QByteArray encodedPath() const;
     QDateTime modified() const;
 };
+
+QString decodePath(const QByteArray& encodedPath);
 
 // Walks a directory tree and lists its files, hidden and system entries included. It
 // descends into every subdirectory, hidden ones included, but never through a symbolic link

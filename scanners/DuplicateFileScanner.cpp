@@ -11,6 +11,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -43,7 +44,7 @@ struct FileIdentityHash {
 } // namespace
 
 struct DuplicateFileScanner::Candidate {
-    const QString* path = nullptr;
+    const QByteArray* path = nullptr;
     qint64 sizeBytes = 0;
     std::optional<quint64> fingerprint;
     bool mayHaveTwin = true;
@@ -68,32 +69,55 @@ void DuplicateFileScanner::cancel()
 bool DuplicateFileScanner::collectSizeClasses(const QString& absoluteRoot, std::vector<SizeClass>& classes,
                                               int& scanned)
 {
-    std::unordered_map<qint64, std::vector<QString>> bySize;
-    // A link to a file, or a second hard link, is the same file again, not a duplicate of
-    // it: deleting "the duplicate" would lose the only copy or reclaim nothing. So each file
-    // is a candidate once, under the first name the walk meets.
-    std::unordered_set<FileIdentity, FileIdentityHash> seen;
+    // The walk goes at the pace of its visitor, which sees every file of the tree, so it only
+    // records what it is given. Paths stay encoded; only those that end in a group are decoded.
+    struct Listed {
+        qint64 sizeBytes;
+        std::optional<FileIdentity> identity;
+        QByteArray path;
+    };
+    std::vector<Listed> listed;
     const bool completed = platform::FileTreeWalker::walk(absoluteRoot, [&](const platform::FileTreeEntry& entry) {
         if (isCancelled())
             return false;
         ++scanned;
-        const bool candidate = entry.sizeBytes > 0 && entry.sizeBytes >= m_minSizeBytes
-            && (!entry.hasIdentity || seen.insert({entry.device, entry.inode}).second);
-        if (candidate)
-            bySize[entry.sizeBytes].push_back(entry.path());
+        if (entry.sizeBytes > 0 && entry.sizeBytes >= m_minSizeBytes) {
+            listed.push_back({entry.sizeBytes,
+                              entry.hasIdentity ? std::optional(FileIdentity{entry.device, entry.inode}) : std::nullopt,
+                              entry.encodedPath()});
+        }
         if (scanned % kProgressEvery == 0)
             emit progress(scanned, 0);
         return true;
     });
     if (!completed)
         return false;
-    for (auto& [size, paths] : bySize) {
-        if (paths.size() >= 2)
-            classes.push_back({size, std::move(paths)});
+    // A link to a file, or a second hard link, is the same file again, not a duplicate of
+    // it: deleting "the duplicate" would lose the only copy or reclaim nothing. So each file
+    // is a candidate once, under the first name the walk meets.
+    std::unordered_set<FileIdentity, FileIdentityHash> seen;
+    seen.reserve(listed.size());
+    std::vector<Listed> candidates;
+    candidates.reserve(listed.size());
+    for (Listed& file : listed) {
+        if (!file.identity || seen.insert(*file.identity).second)
+            candidates.push_back(std::move(file));
     }
     // Largest first: when the result limit cuts, the groups that free the most space stay.
-    std::sort(classes.begin(), classes.end(),
-              [](const SizeClass& a, const SizeClass& b) { return a.sizeBytes > b.sizeBytes; });
+    // The sort is stable, so the files of a size keep their walk order.
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Listed& a, const Listed& b) { return a.sizeBytes > b.sizeBytes; });
+    for (auto first = candidates.begin(); first != candidates.end();) {
+        const auto last = std::find_if(first, candidates.end(),
+                                       [size = first->sizeBytes](const Listed& c) { return c.sizeBytes != size; });
+        if (last - first >= 2) {
+            SizeClass& sizeClass = classes.emplace_back(SizeClass{first->sizeBytes, {}});
+            sizeClass.paths.reserve(std::size_t(last - first));
+            for (auto it = first; it != last; ++it)
+                sizeClass.paths.push_back(std::move(it->path));
+        }
+        first = last;
+    }
     return true;
 }
 
@@ -105,7 +129,7 @@ std::vector<DuplicateFileScanner::Candidate> DuplicateFileScanner::takeBatch(con
     qint64 batchBytes = 0;
     while (next < classes.size() && (next == first || (batch.size() < kBatchFiles && batchBytes < kBatchBytes))) {
         const SizeClass& sizeClass = classes[next];
-        for (const QString& path : sizeClass.paths)
+        for (const QByteArray& path : sizeClass.paths)
             batch.push_back({&path, sizeClass.sizeBytes, {}, true, {}});
         batchBytes += sizeClass.sizeBytes * qint64(sizeClass.paths.size());
         ++next;
@@ -170,7 +194,7 @@ bool DuplicateFileScanner::appendGroups(const SizeClass& sizeClass, const Candid
             continue;
         ++groupCount;
         for (std::size_t i : members) {
-            const QString& path = sizeClass.paths[i];
+            const QString path = platform::decodePath(sizeClass.paths[i]);
             const QFileInfo info(path);
             items.append({QDir::fromNativeSeparators(path), info.size(), info.lastModified(), groupCount,
                           digests[i].digest});

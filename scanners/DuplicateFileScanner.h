@@ -34,7 +34,7 @@ public slots:
 private:
     struct SizeClass {
         qint64 sizeBytes = 0;
-        std::vector<QString> paths; // in the order the walk met them
+        std::vector<QByteArray> paths; // encoded, in the order the walk met them
     };
     struct Candidate;
 

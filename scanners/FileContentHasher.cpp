@@ -46,10 +46,10 @@ QString lowerHex(const unsigned char* bytes, unsigned int length)
 
 } // namespace
 
-QString FileContentHasher::sha256Hex(const QString& path, qint64 expectedSize, const std::atomic_bool& cancel)
+QString FileContentHasher::sha256Hex(const QByteArray& encodedPath, qint64 expectedSize, const std::atomic_bool& cancel)
 {
     platform::FileReader file;
-    if (!file.open(path))
+    if (!file.open(encodedPath))
         return {};
     EVP_MD_CTX* context = threadHashContext();
     if (!context || !sha256Method() || EVP_DigestInit_ex(context, sha256Method(), nullptr) != 1)
@@ -79,10 +79,10 @@ QString FileContentHasher::sha256Hex(const QString& path, qint64 expectedSize, c
     return lowerHex(digest, length);
 }
 
-std::optional<quint64> FileContentHasher::firstBlockFingerprint(const QString& path)
+std::optional<quint64> FileContentHasher::firstBlockFingerprint(const QByteArray& encodedPath)
 {
     platform::FileReader file;
-    if (!file.open(path))
+    if (!file.open(encodedPath))
         return std::nullopt;
     char block[kFirstBlockBytes];
     qint64 filled = 0;

@@ -8,7 +8,8 @@
 namespace tamberlode {
 
 // Reads files for the duplicate scan: the SHA-256 of a whole file and a cheap fingerprint
-// of its first block. Reentrant: each thread keeps its own read buffer and hash context.
+// of its first block, given their paths in the platform's encoding (FileTreeEntry::encodedPath()).
+// Reentrant: each thread keeps its own read buffer and hash context.
 class FileContentHasher {
 public:
     // Bytes the first-block fingerprint covers.
@@ -17,11 +18,11 @@ public:
     // The digest of the whole content as 64 lower-case hex digits; empty when the file
     // cannot be opened, the read fails before its end, or `cancel` becomes set meanwhile.
     // `expectedSize` (the size the walk saw) only saves the final empty read.
-    static QString sha256Hex(const QString& path, qint64 expectedSize, const std::atomic_bool& cancel);
+    static QString sha256Hex(const QByteArray& encodedPath, qint64 expectedSize, const std::atomic_bool& cancel);
 
     // A 64-bit hash of the first kFirstBlockBytes bytes (fewer for a shorter file): files
     // whose fingerprints differ cannot have the same content. Empty when unreadable.
-    static std::optional<quint64> firstBlockFingerprint(const QString& path);
+    static std::optional<quint64> firstBlockFingerprint(const QByteArray& encodedPath);
 };
 
 } // namespace tamberlode

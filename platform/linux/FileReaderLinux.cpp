@@ -1,7 +1,5 @@
 #include "platform/FileReader.h"
 
-#include <QFile>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,11 +11,11 @@ FileReader::~FileReader()
     close();
 }
 
-bool FileReader::open(const QString& path)
+bool FileReader::open(const QByteArray& encodedPath)
 {
     close();
     // O_NONBLOCK keeps a FIFO that took a file's place from blocking the scan forever.
-    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    m_fd = ::open(encodedPath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     return m_fd >= 0;
 }
 

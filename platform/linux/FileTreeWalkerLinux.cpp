@@ -208,7 +208,17 @@ private:
 
 QString FileTreeEntry::path() const
 {
-    return QFile::decodeName(joined(*directory, name));
+    return decodePath(encodedPath());
+}
+
+QByteArray FileTreeEntry::encodedPath() const
+{
+    return joined(*directory, name);
+}
+
+QString decodePath(const QByteArray& encodedPath)
+{
+    return QFile::decodeName(encodedPath);
 }
 
 QDateTime FileTreeEntry::modified() const
