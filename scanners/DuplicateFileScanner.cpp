@@ -148,10 +148,17 @@ void DuplicateFileScanner::digestBatch(std::vector<Candidate>& batch, QThreadPoo
         QtConcurrent::blockingMap(&readers, batch, work);
     };
 
-    runAll([this](Candidate& candidate) {
-        if (candidate.sizeBytes >= kFirstBlockFilterFromBytes && !isCancelled())
-            candidate.fingerprint = FileContentHasher::firstBlockFingerprint(*candidate.path);
+    // Handing a batch to the pool costs far more than looking at its sizes: a batch of small
+    // files only goes once, for their digests.
+    const bool anyFiltered = std::any_of(batch.begin(), batch.end(), [](const Candidate& c) {
+        return c.sizeBytes >= kFirstBlockFilterFromBytes;
     });
+    if (anyFiltered) {
+        runAll([this](Candidate& candidate) {
+            if (candidate.sizeBytes >= kFirstBlockFilterFromBytes && !isCancelled())
+                candidate.fingerprint = FileContentHasher::firstBlockFingerprint(*candidate.path);
+        });
+    }
     // Within each size class (a run of equal sizes in the batch), keep only the files whose
     // first block another readable file of the class shares.
     for (auto first = batch.begin(); first != batch.end();) {
