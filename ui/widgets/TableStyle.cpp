@@ -1,0 +1,84 @@
+#include "ui/widgets/TableStyle.h"
+
+#include "app/Theme.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QTableView>
+
+namespace tamberlode::tablestyle {
+
+void RowHoverDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem hoverAware(option);
+    if (m_hoveredRow >= 0 && index.row() == m_hoveredRow)
+        hoverAware.state |= QStyle::State_MouseOver;
+    else
+        hoverAware.state &= ~QStyle::State_MouseOver;
+    QStyledItemDelegate::paint(painter, hoverAware, index);
+}
+
+RowHoverFilter::RowHoverFilter(QAbstractItemView* view, RowHoverDelegate* delegate)
+    : QObject(view)
+    , m_view(view)
+    , m_delegate(delegate)
+{
+}
+
+bool RowHoverFilter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_view && m_delegate) {
+        if (event->type() == QEvent::MouseMove) {
+            const QPoint position = static_cast<QMouseEvent*>(event)->position().toPoint();
+            setHoveredRow(m_view->indexAt(position).row());
+        } else if (event->type() == QEvent::Leave) {
+            setHoveredRow(-1);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void RowHoverFilter::setHoveredRow(int row)
+{
+    if (row == m_delegate->hoveredRow())
+        return;
+    m_delegate->setHoveredRow(row);
+    m_view->viewport()->update();
+}
+
+void applyTableStyle(QTableView* view)
+{
+    // "palette(base)" keeps the table on the window palette's base, which the theme sets.
+    view->setStyleSheet(
+        QStringLiteral(
+            "QTableView { background: palette(base); border: 1px solid %1; border-radius: 8px; outline: none; "
+            "font-size: 12px; color: %2; selection-background-color: %3; selection-color: %4; "
+            "alternate-background-color: %5; }\n"
+            "QTableView::item { padding: 4px 8px; border: none; }\n"
+            "QTableView::item:hover { background: %6; }\n"
+            "QTableView::item:selected, QTableView::item:selected:hover { background: %3; color: %4; }\n"
+            "QTableView::indicator { width: 16px; height: 16px; border-radius: 4px; background: palette(base); "
+            "border: 1.5px solid %1; }\n"
+            "QTableView::indicator:hover { border-color: %7; }\n"
+            "QTableView::indicator:checked { background: %7; border-color: %8; "
+            "image: url(:/icons/misc/check-white.svg); }\n"
+            "QHeaderView::section { background: palette(base); color: %9; font-size: 11px; font-weight: 400; "
+            "padding: 6px 8px; border: none; border-bottom: 1px solid %6; }\n"
+            "QHeaderView::down-arrow { image: url(:/icons/misc/chevron-down.svg); width: 10px; height: 10px; "
+            "subcontrol-position: center right; }\n"
+            "QHeaderView::up-arrow { image: url(:/icons/misc/chevron-up.svg); width: 10px; height: 10px; "
+            "subcontrol-position: center right; }\n"
+            "QTableCornerButton::section { background: palette(base); border: none; }\n"
+            "QToolTip { background-color: #0F172A; color: #F8FAFC; border: none; border-radius: 6px; "
+            "padding: 6px 10px; }\n")
+            .arg(QLatin1String(themeColorBorder()), QLatin1String(themeColorText()),
+                 QLatin1String(themeColorAccentSoft()), QLatin1String(themeColorTextEmphasis()),
+                 QLatin1String(themeColorBackgroundAlt()), QLatin1String(themeColorHover()),
+                 QLatin1String(themeColorAccent()), QLatin1String(themeColorAccentHover()),
+                 QLatin1String(themeColorTextSecondary())));
+    view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    view->horizontalHeader()->setHighlightSections(false);
+    installRowHover(view);
+}
+
+} // namespace tamberlode::tablestyle

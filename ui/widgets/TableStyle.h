@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QAbstractItemView>
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+class QTableView;
+
+// The look every list page's table shares, and the whole-row hover: a style sheet's item
+// hover rule alone lights only the cell under the pointer.
+namespace tamberlode::tablestyle {
+
+// Paints every cell of the hovered row in the mouse-over state and no other cell, whatever
+// the view itself thinks is under the pointer.
+class RowHoverDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    int hoveredRow() const { return m_hoveredRow; }
+    void setHoveredRow(int row) { m_hoveredRow = row; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    int m_hoveredRow = -1;
+};
+
+// Watches the viewport and tells the delegate which row the pointer is over; repaints only
+// when that row changes and never consumes an event.
+class RowHoverFilter : public QObject {
+    Q_OBJECT
+
+public:
+    RowHoverFilter(QAbstractItemView* view, RowHoverDelegate* delegate);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setHoveredRow(int row);
+
+    QPointer<QAbstractItemView> m_view;
+    QPointer<RowHoverDelegate> m_delegate;
+};
+
+// Call after the view has its style sheet and header settings: the delegate replaces the
+// view's default one for all columns.
+inline void installRowHover(QAbstractItemView* view)
+{
+    auto* delegate = new RowHoverDelegate(view);
+    view->setItemDelegate(delegate);
+    view->setAttribute(Qt::WA_MouseTracking);
+    if (QWidget* viewport = view->viewport()) {
+        viewport->setAttribute(Qt::WA_MouseTracking);
+        viewport->installEventFilter(new RowHoverFilter(view, delegate));
+    }
+}
+
+// The list pages' table look from the current theme colours, with whole-row hover.
+void applyTableStyle(QTableView* view);
+
+} // namespace tamberlode::tablestyle
