@@ -380,7 +380,8 @@ private slots:
         host.close();
         const QString launch = QStringLiteral("launchUnelevated:") + hostPath();
         test::MessageRecorder recorder;
-        DropBrokerService& broker = startBroker(); // watchdog every 20 ms, relaunch after 300 ms
+        DropBrokerService& broker = startBroker();
+        broker.setIntervalsForTest(10, 20, 600);
 
         QElapsedTimer sinceLaunch;
         broker.ensureHostRunning();
@@ -391,13 +392,13 @@ private slots:
 
         fake.launchSucceeds = false;
         QTRY_COMPARE(fake.calls().size(), 2);
-        QVERIFY(sinceLaunch.elapsed() > 300);
+        QVERIFY(sinceLaunch.elapsed() > 600);
         QCOMPARE(recorder.count(QtInfoMsg, QStringLiteral("[DropBroker] drophost 不在线, 重拉")), 1);
         QCOMPARE(recorder.count(QtWarningMsg, QStringLiteral("[DropBroker] 降权启动 drophost 失败")), 1);
 
         // A connected host is never relaunched.
         HostClient client;
-        QTest::qWait(600);
+        QTest::qWait(900);
         QVERIFY(client.connected());
         QCOMPARE(fake.calls().size(), 2);
     }
