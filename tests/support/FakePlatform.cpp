@@ -196,4 +196,40 @@ bool FakePlatform::supportsDefender()
     return defenderSupported ? *defenderSupported : LinuxBackend::supportsDefender();
 }
 
+platform::LocalPeer FakePlatform::identifyLocalPeer(qintptr socketDescriptor)
+{
+    return localPeer ? *localPeer : LinuxBackend::identifyLocalPeer(socketDescriptor);
+}
+
+bool FakePlatform::launchUnelevated(const QString& executablePath)
+{
+    note(QStringLiteral("launchUnelevated:") + executablePath);
+    return launchSucceeds;
+}
+
+bool FakePlatform::verifyPeerImage(qintptr, const QString&)
+{
+    return peerImageVerified;
+}
+
+quint32 FakePlatform::peerProcessId(qintptr)
+{
+    return peerPid;
+}
+
+bool FakePlatform::isForegroundWindow(quintptr)
+{
+    return foregroundWindow;
+}
+
+bool FakePlatform::isDragInProgress()
+{
+    return dragInProgress;
+}
+
+bool FakePlatform::isWindowUnderCursorOwnedBy(quint32 pid)
+{
+    return windowUnderCursorOwned && pid == peerPid;
+}
+
 } // namespace tamberlode::test

@@ -36,6 +36,14 @@ public:
     std::optional<bool> systemDarkMode;
     QHash<EnvScope, QList<EnvironmentVariable>> environmentVariables;
     std::optional<bool> defenderSupported;   // lets the virus scanner drive fake Defender programs
+    std::optional<platform::LocalPeer> localPeer; // who every local-socket peer claims to be
+    // The drop helper's view of the desktop.
+    bool peerImageVerified = false;
+    quint32 peerPid = 0;
+    bool foregroundWindow = true;
+    bool dragInProgress = false;
+    bool windowUnderCursorOwned = true;      // for the process peerPid only
+    bool launchSucceeds = false;             // answer of launchUnelevated, recorded as "launchUnelevated:<path>"
 
     // What the code under test asked for, in order ("startService:Spooler", ...).
     QStringList calls() const;
@@ -72,6 +80,13 @@ public:
     bool deleteEnvironmentVariable(EnvScope scope, const QString& name) override;
     void broadcastEnvironmentChange() override;
     bool supportsDefender() override;
+    platform::LocalPeer identifyLocalPeer(qintptr socketDescriptor) override;
+    bool launchUnelevated(const QString& executablePath) override;
+    bool verifyPeerImage(qintptr socketDescriptor, const QString& expectedExecutable) override;
+    quint32 peerProcessId(qintptr socketDescriptor) override;
+    bool isForegroundWindow(quintptr nativeWindowId) override;
+    bool isDragInProgress() override;
+    bool isWindowUnderCursorOwnedBy(quint32 pid) override;
 
 private:
     void note(const QString& call);

@@ -1,0 +1,237 @@
+#include "ui/panels/unlocker/DropBrokerService.h"
+
+#include "app/Theme.h"
+#include "platform/LocalEndpoint.h"
+#include "platform/Platform.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+namespace tamberlode {
+
+namespace {
+
+const QString kSocketName = QStringLiteral("tamberlode-drop-v1");
+constexpr int kCursorMargin = 40;
+constexpr qsizetype kMaxLineBytes = 0x40000;
+
+// What a real drop hands over: an absolute path to something that exists. Anything else
+// would become a target of kill or delete-on-reboot on the host's word alone.
+bool isDroppedItem(const QString& path)
+{
+    return !path.isEmpty() && QDir::isAbsolutePath(path) && QFileInfo::exists(path);
+}
+
+} // namespace
+
+DropBrokerService::DropBrokerService(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void DropBrokerService::setDropZone(QWidget* zone)
+{
+    m_dropZone = zone;
+}
+
+void DropBrokerService::setIntervalsForTest(int geometryMs, int watchdogMs, int relaunchGapMs)
+{
+    m_geometryMs = geometryMs;
+    m_watchdogMs = watchdogMs;
+    m_relaunchGapMs = relaunchGapMs;
+    if (m_geometryTimer) {
+        m_geometryTimer->setInterval(geometryMs);
+        m_watchdogTimer->setInterval(watchdogMs);
+    }
+}
+
+QString DropBrokerService::hostPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/tamberlode-drophost.exe");
+}
+
+bool DropBrokerService::start()
+{
+    if (m_server)
+        return true;
+    const QString name = platform::localServerName(kSocketName);
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    QLocalServer::removeServer(name);
+    if (!m_server->listen(name)) {
+        qWarning().noquote() << "[DropBroker] 监听失败:" << m_server->errorString() << "— 拖放接力将不可用";
+        delete m_server;
+        m_server = nullptr;
+        return false;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, &DropBrokerService::onNewConnection);
+    connect(qApp, &QCoreApplication::aboutToQuit, m_server, &QLocalServer::close);
+
+    m_geometryTimer = new QTimer(this);
+    m_geometryTimer->setInterval(m_geometryMs);
+    connect(m_geometryTimer, &QTimer::timeout, this, &DropBrokerService::syncGeometry);
+    m_geometryTimer->start();
+    m_watchdogTimer = new QTimer(this);
+    m_watchdogTimer->setInterval(m_watchdogMs);
+    connect(m_watchdogTimer, &QTimer::timeout, this, &DropBrokerService::onWatchdog);
+    m_watchdogTimer->start();
+
+    qInfo().noquote() << "[DropBroker] 已监听" << m_server->serverName();
+    return true;
+}
+
+void DropBrokerService::ensureHostRunning()
+{
+    if (m_hostLaunchRequested)
+        return;
+    m_hostLaunchRequested = true;
+    launchHost();
+}
+
+void DropBrokerService::onNewConnection()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        if (isTrustedHost(socket)) {
+            acceptHost(socket);
+        } else {
+            qWarning().noquote() << "[DropBroker] 拒绝非受信客户端 (镜像非 tamberlode-drophost)";
+            socket->abort();
+            socket->deleteLater();
+        }
+    }
+}
+
+// The endpoint is this user's alone, but any program of the user may still connect: only
+// the host image is believed.
+bool DropBrokerService::isTrustedHost(QLocalSocket* socket) const
+{
+    const qintptr descriptor = socket->socketDescriptor();
+    const platform::LocalPeer peer = platform::identifyLocalPeer(descriptor);
+    return peer.identified && peer.sameUser && platform::verifyPeerImage(descriptor, hostPath());
+}
+
+void DropBrokerService::acceptHost(QLocalSocket* socket)
+{
+    // An earlier host connection stays open and is still read; only the geometry goes here.
+    m_socket = socket;
+    m_lastSentValid = false;
+    m_hostPid = platform::peerProcessId(socket->socketDescriptor());
+    auto buffer = std::make_shared<QByteArray>();
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] { readLines(socket, *buffer); });
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+}
+
+void DropBrokerService::readLines(QLocalSocket* socket, QByteArray& buffer)
+{
+    const QPointer<QLocalSocket> guarded(socket);
+    buffer += socket->readAll();
+    qsizetype newline;
+    while (!buffer.isEmpty() && (newline = buffer.indexOf('\n')) >= 0) {
+        const QByteArray line = buffer.left(newline);
+        buffer.remove(0, newline + 1);
+        handleLine(line);
+    }
+    if (buffer.size() > kMaxLineBytes) {
+        buffer.clear();
+        if (guarded)
+            guarded->abort();
+    }
+}
+
+void DropBrokerService::handleLine(const QByteArray& line)
+{
+    const QJsonObject object = QJsonDocument::fromJson(line).object();
+    if (object.value(QLatin1String("type")).toString() != QLatin1String("paths"))
+        return;
+    QStringList paths;
+    const QJsonArray entries = object.value(QLatin1String("paths")).toArray();
+    for (const QJsonValue& entry : entries) {
+        const QString path = entry.toString();
+        if (isDroppedItem(path))
+            paths.append(path);
+    }
+    if (!paths.isEmpty())
+        emit pathsReceived(paths);
+}
+
+DropBrokerService::DropGeometry DropBrokerService::currentGeometry() const
+{
+    QWidget* window = m_dropZone->window();
+    if (!m_dropZone->isVisible() || window->isMinimized())
+        return {};
+    const QRect zone(m_dropZone->mapToGlobal(QPoint(0, 0)), m_dropZone->size());
+    const DropGeometry shown{zone.x(), zone.y(), zone.width(), zone.height(), true,
+                             QString::fromLatin1(themeColorBackground())};
+    if (platform::isForegroundWindow(window->winId()))
+        return shown;
+    // Another program is in front: the target stays up only while the user drags onto it,
+    // that is near the zone and over one of the host's own windows.
+    if (!platform::isDragInProgress())
+        return {};
+    const QRect nearZone = zone.marginsAdded(QMargins(kCursorMargin, kCursorMargin, kCursorMargin, kCursorMargin));
+    if (nearZone.contains(QCursor::pos()) && platform::isWindowUnderCursorOwnedBy(m_hostPid))
+        return shown;
+    return {};
+}
+
+void DropBrokerService::syncGeometry()
+{
+    if (!m_socket || m_socket->state() != QLocalSocket::ConnectedState || !m_dropZone
+        || !m_dropZone->window()->windowHandle())
+        return;
+    const DropGeometry geometry = currentGeometry();
+    if (m_lastSentValid && geometry == m_lastSent)
+        return;
+    m_lastSent = geometry;
+    m_lastSentValid = true;
+    // QJsonObject keeps its members sorted by name, which is the order the host expects.
+    const QJsonObject line{{QStringLiteral("type"), QStringLiteral("geometry")},
+                           {QStringLiteral("x"), geometry.x},
+                           {QStringLiteral("y"), geometry.y},
+                           {QStringLiteral("w"), geometry.w},
+                           {QStringLiteral("h"), geometry.h},
+                           {QStringLiteral("visible"), geometry.visible},
+                           {QStringLiteral("bg"), geometry.bg}};
+    m_socket->write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+    m_socket->flush();
+}
+
+void DropBrokerService::launchHost()
+{
+    m_lastLaunch.restart();
+    const QString path = hostPath();
+    if (!QFileInfo::exists(path)) {
+        qWarning().noquote() << "[DropBroker] 找不到 drophost:" << path;
+        return;
+    }
+    if (platform::launchUnelevated(path))
+        qInfo().noquote() << "[DropBroker] 已降权启动 drophost:" << path;
+    else
+        qWarning().noquote() << "[DropBroker] 降权启动 drophost 失败";
+}
+
+void DropBrokerService::onWatchdog()
+{
+    if (!m_hostLaunchRequested)
+        return;
+    if (m_socket && m_socket->state() == QLocalSocket::ConnectedState)
+        return;
+    if (m_lastLaunch.isValid() && m_lastLaunch.elapsed() <= m_relaunchGapMs)
+        return;
+    qInfo().noquote() << "[DropBroker] drophost 不在线, 重拉";
+    launchHost();
+}
+
+} // namespace tamberlode
