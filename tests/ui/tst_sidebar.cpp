@@ -1,4 +1,3 @@
-#include "app/GuiMode.h"
 #include "app/Theme.h"
 #include "support/GuiTestMain.h"
 #include "support/WidgetShot.h"
@@ -411,8 +410,7 @@ private slots:
     void picturesInBothThemes()
     {
         QSettings().setValue(kKey, QStringList({"diag", "file", "sysproc"}));
-        const QFont defaultFont = QApplication::font();
-        QApplication::setFont(uiFont());
+        const test::WidgetShot::ProgramFont font;
         Sidebar sidebar;
         sidebar.resize(200, 760);
         sidebar.setActivePanel(QStringLiteral("processes"));
@@ -457,7 +455,6 @@ private slots:
             QCOMPARE(test::WidgetShot::colorAt(picture, ai->mapTo(&sidebar, QPoint(4, 8))),
                      QString::fromLatin1(themeColorAccentSoft()).toUpper());
         }
-        QApplication::setFont(defaultFont);
     }
 };
 
