@@ -96,6 +96,7 @@ bool UpdateService::isBusy() const
 void UpdateService::setPhase(Phase phase, int pct)
 {
     m_phase = phase;
+    m_percent = pct;
     emit phaseChanged(phase, pct);
 }
 
@@ -208,7 +209,7 @@ void UpdateService::downloadUpdate()
     QNetworkReply* reply = m_network.get(makeRequest(url, QStringLiteral("Updater")));
     connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
         if (total > 0)
-            emit phaseChanged(Downloading, int(received * 100 / total));
+            setPhase(Downloading, int(received * 100 / total));
     });
     connect(reply, &QNetworkReply::finished, this, [this, reply, target] { onDownloadReply(reply, target); });
 }

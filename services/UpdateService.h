@@ -30,6 +30,9 @@ public:
     UpdateService();
 
     static QString currentVersion();
+    Phase phase() const { return m_phase; }
+    // The last download percentage announced; -1 outside a download.
+    int progressPercent() const { return m_percent; }
     QString latestVersion() const { return m_latestVersion; }
     QString notes() const { return m_notes; }
 
@@ -70,6 +73,7 @@ private:
 
     QNetworkAccessManager m_network{this};
     Phase m_phase = Idle;
+    int m_percent = -1;
     QString m_latestVersion;
     QString m_notes;
     QString m_downloadUrl;

@@ -132,7 +132,13 @@ private slots:
         const QByteArray installer = installerBytes();
         server.setBody("/setup.exe", installer);
         UpdateService service;
+        QCOMPARE(service.phase(), UpdateService::Idle);
+        QCOMPARE(service.progressPercent(), -1);
         QSignalSpy phase(&service, &UpdateService::phaseChanged);
+        // What the service answers when asked is what it announced last.
+        QList<std::pair<int, int>> asked;
+        connect(&service, &UpdateService::phaseChanged, this,
+                [&] { asked.append({service.phase(), service.progressPercent()}); });
         QSignalSpy available(&service, &UpdateService::updateAvailable);
         const QString url = server.url("/setup.exe").toString();
         reachAvailable(service, server, "v9.1.2-beta", url);
@@ -158,6 +164,7 @@ private slots:
             previous = pct;
         }
         QCOMPARE(previous, 100);
+        QCOMPARE(asked, seen);
 
         const QString target = m_tempDir + "/TamberLode-Setup-v9.1.2.exe";
         const QString manifestUrl = server.url(kManifestPath).toString();

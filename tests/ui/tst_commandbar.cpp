@@ -1,0 +1,382 @@
+#include "app/Theme.h"
+#include "core/ActionManager.h"
+#include "support/GuiTestMain.h"
+#include "support/WidgetShot.h"
+#include "ui/CommandBar.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScreen>
+#include <QSettings>
+#include <QSignalSpy>
+
+#include <memory>
+
+using namespace tamberlode;
+
+namespace {
+
+const QString kKey = QStringLiteral("commandbar/mru");
+
+// The pages the window's palette offers, in its order.
+const QList<std::pair<QString, QString>> kPages = {
+    {"文件解锁", "unlocker"},   {"实时监控", "monitor"},        {"AI 诊断", "ai-chat"},   {"异常告警", "alerts"},
+    {"大文件查找", "large-files"}, {"重复文件查找", "duplicate-files"}, {"卸载残留", "uninstaller"},
+    {"进程管理", "processes"},  {"启动项管理", "startup"},       {"网络监视", "network"},  {"端口占用", "ports"},
+    {"服务管理", "services"},   {"系统优化", "tweaks"},          {"工具箱", "toolbox"},    {"网络工具", "nettools"},
+    {"MCP Server", "mcp"},
+};
+
+QStringList navIds()
+{
+    QStringList ids;
+    for (const auto& page : kPages)
+        ids.append(QStringLiteral("nav.") + page.second);
+    return ids;
+}
+
+// The palette as the main window fills it: pages, the registry's actions but itself, AI settings.
+// Every run notes its id in `ran`, with whether the palette was still open then.
+struct WindowPalette {
+    ActionManager registry{nullptr};
+    std::unique_ptr<CommandBar> bar = std::make_unique<CommandBar>();
+    QStringList ran;
+    bool ranWhileOpen = false;
+    QStringList ids; // in the order added
+
+    WindowPalette()
+    {
+        const ActionSpec actions[] = {
+            {"app.toggle-window", "显示主窗口", {}, {}, QKeySequence("Ctrl+Alt+U"), "App"},
+            {"app.open-settings", "设置...", {}, {}, QKeySequence("Ctrl+,"), "App"},
+            {"app.command-bar", "命令面板...", {}, {}, QKeySequence("Ctrl+Shift+P"), "App"},
+            {"app.quit", "退出 TamberLode", {}, {}, {}, "App"},
+            {"app.toggle-topmost", "置顶/取消置顶当前窗口", {}, {}, QKeySequence("Ctrl+Alt+T"), "App"},
+        };
+        for (const ActionSpec& spec : actions) {
+            QAction* action = registry.registerAction(spec);
+            QObject::connect(action, &QAction::triggered, action, [this, id = spec.id] { note(id); });
+        }
+        for (const auto& [label, panel] : kPages) {
+            const QString id = QStringLiteral("nav.") + panel;
+            bar->addEntry({id, QStringLiteral("切换到: %1").arg(label), QStringLiteral("导航"), {}, [this, id] { note(id); }});
+            ids.append(id);
+        }
+        bar->addActionsFrom(&registry, {QStringLiteral("app.command-bar")});
+        for (QAction* action : registry.actions()) {
+            const QString id = action->property("tamberActionId").toString();
+            if (id != QLatin1String("app.command-bar"))
+                ids.append(id);
+        }
+        bar->addEntry({QStringLiteral("app.ai-config"), QStringLiteral("AI 配置"), QStringLiteral("App"), {},
+                       [this] { note(QStringLiteral("app.ai-config")); }});
+        ids.append(QStringLiteral("app.ai-config"));
+    }
+
+    void note(const QString& id)
+    {
+        ran.append(id);
+        ranWhileOpen = bar->isVisible();
+    }
+
+    QLineEdit* search() const { return bar->findChild<QLineEdit*>(); }
+    QListWidget* list() const { return bar->findChild<QListWidget*>(); }
+    QLabel* label() const { return bar->findChild<QLabel*>(); }
+
+    QStringList rows() const
+    {
+        QStringList texts;
+        for (int i = 0; i < list()->count(); ++i)
+            texts.append(list()->item(i)->text());
+        return texts;
+    }
+
+    void open()
+    {
+        bar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(bar.get()));
+    }
+
+    void type(const QString& query) { search()->setText(query); }
+    void press(Qt::Key key) { QTest::keyClick(search(), key); }
+};
+
+QString rowOf(const QString& category, const QString& title, const QString& shortcut = {})
+{
+    QString text = category + QStringLiteral("  \u203A  ") + title;
+    if (!shortcut.isEmpty())
+        text += QStringLiteral("    [%1]").arg(shortcut);
+    return text;
+}
+
+CommandBar::Entry plainEntry(const QString& id, const QString& title, const QString& category = {})
+{
+    return {id, title, category, {}, {}};
+}
+
+} // namespace
+
+class TestCommandBar : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QSettings().remove(kKey);
+        test::WidgetShot::useTheme("light");
+    }
+
+    void emptyQueryListsEverythingInTheOrderAdded()
+    {
+        WindowPalette palette;
+        QCOMPARE(palette.bar->windowTitle(), QStringLiteral("命令面板"));
+        QVERIFY(palette.bar->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(palette.bar->isModal());
+        palette.open();
+        QCOMPARE(palette.bar->size(), QSize(560, 360));
+        const QStringList rows = palette.rows();
+        QCOMPARE(rows.size(), 21);
+        QCOMPARE(rows.first(), rowOf("导航", "切换到: 文件解锁"));
+        QCOMPARE(rows.at(15), rowOf("导航", "切换到: MCP Server"));
+        // The registry's actions come in its own order, the palette itself left out.
+        QStringList actionRows;
+        for (QAction* action : palette.registry.actions()) {
+            if (action->property("tamberActionId") != QLatin1String("app.command-bar"))
+                actionRows.append(rowOf("App", action->text(), action->shortcut().toString(QKeySequence::NativeText)));
+        }
+        QCOMPARE(rows.mid(16, 4), actionRows);
+        QVERIFY(actionRows.contains(rowOf("App", "设置...", "Ctrl+,")));
+        QVERIFY(actionRows.contains(rowOf("App", "退出 TamberLode")));
+        QCOMPARE(rows.last(), rowOf("App", "AI 配置"));
+        QCOMPARE(palette.list()->currentRow(), 0);
+        QVERIFY(!palette.list()->isHidden());
+        QVERIFY(palette.label()->isHidden());
+        QVERIFY(palette.search()->hasFocus());
+    }
+
+    void registryActionsBecomeEntries()
+    {
+        ActionManager registry(nullptr);
+        QAction* amp = registry.registerAction({"app.amp", "&Open && Go", {}, {}, {}, {}});
+        registry.registerAction({"", "无编号", {}, {}, {}, "App"});
+        registry.registerAction({"app.hidden", "不列出", {}, {}, {}, "App"});
+        CommandBar bar;
+        bar.addActionsFrom(nullptr, {});
+        bar.addActionsFrom(&registry, {QStringLiteral("app.hidden")});
+        bar.show();
+        auto* list = bar.findChild<QListWidget*>();
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("Open  Go"));
+        QSignalSpy triggered(amp, &QAction::triggered);
+        QTest::keyClick(bar.findChild<QLineEdit*>(), Qt::Key_Return);
+        QCOMPARE(triggered.size(), 1);
+        QCOMPARE(QSettings().value(kKey).toStringList(), QStringList({"app.amp"}));
+    }
+
+    void activationRecordsClosesAndThenRuns()
+    {
+        WindowPalette palette;
+        palette.open();
+        palette.type(QStringLiteral("进程"));
+        QCOMPARE(palette.rows().first(), rowOf("导航", "切换到: 进程管理"));
+        palette.press(Qt::Key_Return);
+        QCOMPARE(palette.ran, QStringList({"nav.processes"}));
+        QVERIFY(!palette.ranWhileOpen);
+        QCOMPARE(palette.bar->result(), int(QDialog::Accepted));
+        QCOMPARE(QSettings().value(kKey).toStringList(), QStringList({"nav.processes"}));
+
+        // The next opening starts empty with it on top; choosing it again keeps one copy.
+        palette.type(QStringLiteral("stale"));
+        palette.open();
+        QCOMPARE(palette.search()->text(), QString());
+        QCOMPARE(palette.rows().first(), rowOf("导航", "切换到: 进程管理"));
+        QCOMPARE(palette.rows().size(), 21);
+        palette.press(Qt::Key_Return);
+        QCOMPARE(QSettings().value(kKey).toStringList(), QStringList({"nav.processes"}));
+
+        // The list survives a restart.
+        WindowPalette restarted;
+        restarted.open();
+        QCOMPARE(restarted.rows().first(), rowOf("导航", "切换到: 进程管理"));
+    }
+
+    void arrowKeysMoveTheCurrentRow()
+    {
+        WindowPalette palette;
+        palette.open();
+        palette.press(Qt::Key_Down);
+        palette.press(Qt::Key_Down);
+        QCOMPARE(palette.list()->currentRow(), 2);
+        palette.press(Qt::Key_Up);
+        QCOMPARE(palette.list()->currentRow(), 1);
+        QVERIFY(palette.search()->hasFocus());
+        palette.press(Qt::Key_Enter);
+        QCOMPARE(palette.ran, QStringList({"nav.monitor"}));
+    }
+
+    void categoryMatchesRankInRecentOrder()
+    {
+        QSettings().setValue(kKey, QStringList({"nav.mcp", "app.quit", "nav.ports"}));
+        WindowPalette palette;
+        palette.open();
+        palette.type(QStringLiteral("导航"));
+        QStringList expected = navIds();
+        expected.removeAll(QStringLiteral("nav.mcp"));
+        expected.removeAll(QStringLiteral("nav.ports"));
+        expected.prepend(QStringLiteral("nav.ports"));
+        expected.prepend(QStringLiteral("nav.mcp"));
+        QStringList titles;
+        for (const QString& id : expected) {
+            const QString panel = id.mid(4);
+            for (const auto& page : kPages) {
+                if (page.second == panel)
+                    titles.append(rowOf("导航", QStringLiteral("切换到: %1").arg(page.first)));
+            }
+        }
+        QCOMPARE(palette.rows(), titles);
+    }
+
+    // Scores: 110 - position for a title, capped at 9; 55 - position for a category; the
+    // recently-used position, then the order of adding, break ties.
+    void titleMatchesOutrankAndTie()
+    {
+        QSettings().setValue(kKey, QStringList({"at9"}));
+        CommandBar bar;
+        bar.setEntries({plainEntry("at12", "abcdefghijkl-X"), plainEntry("at9", "abcdefghi-X"),
+                        plainEntry("cat", "none", "X-category"), plainEntry("at8", "abcdefgh-X"),
+                        plainEntry("later", "abcdefghijklmnop-x")});
+        bar.show();
+        bar.findChild<QLineEdit*>()->setText(QStringLiteral("-x"));
+        auto* list = bar.findChild<QListWidget*>();
+        QStringList order;
+        for (int i = 0; i < list->count(); ++i)
+            order.append(list->item(i)->text());
+        QCOMPARE(order, QStringList({"abcdefgh-X", "abcdefghi-X", "abcdefghijkl-X", "abcdefghijklmnop-x"}));
+
+        bar.findChild<QLineEdit*>()->setText(QStringLiteral("x"));
+        QCOMPARE(list->count(), 5);
+        QCOMPARE(list->item(4)->text(), rowOf("X-category", "none"));
+    }
+
+    // A query of blanks still filters, as typed, but orders as if there were no query.
+    void blanksFilterButDoNotRank()
+    {
+        WindowPalette palette;
+        palette.open();
+        palette.type(QStringLiteral(" "));
+        QStringList expected;
+        for (const auto& page : kPages)
+            expected.append(rowOf("导航", QStringLiteral("切换到: %1").arg(page.first)));
+        QCOMPARE(palette.rows().mid(0, 16), expected);
+        QCOMPARE(palette.rows().mid(16), QStringList({rowOf("App", "退出 TamberLode"), rowOf("App", "AI 配置")}));
+    }
+
+    void noMatchExplainsItself_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("text");
+        const QString none = QStringLiteral("<b>没有匹配命令: %1</b><br>试试输入功能名、面板名、操作关键词或快捷键提示。");
+        QTest::newRow("leading blank kept while searching") << QStringLiteral(" 监控") << none.arg("监控");
+        QTest::newRow("markup escaped") << QStringLiteral("<b>") << none.arg("&lt;b&gt;");
+        QTest::newRow("blanks only")
+            << QStringLiteral("   ")
+            << QStringLiteral("<b>输入关键词执行命令</b><br>面板导航、全局操作和快捷入口会在这里匹配显示。");
+    }
+
+    void noMatchExplainsItself()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, text);
+        WindowPalette palette;
+        palette.open();
+        palette.type(query);
+        QCOMPARE(palette.list()->count(), 0);
+        QVERIFY(palette.list()->isHidden());
+        QVERIFY(!palette.label()->isHidden());
+        QCOMPARE(palette.label()->text(), text);
+
+        palette.press(Qt::Key_Return);
+        QVERIFY(palette.bar->isVisible());
+        QVERIFY(palette.ran.isEmpty());
+        QVERIFY(!QSettings().contains(kKey));
+    }
+
+    void escapeClosesWithoutRecording()
+    {
+        WindowPalette palette;
+        palette.open();
+        palette.press(Qt::Key_Down);
+        palette.press(Qt::Key_Escape);
+        QVERIFY(!palette.bar->isVisible());
+        QCOMPARE(palette.bar->result(), int(QDialog::Rejected));
+        QVERIFY(palette.ran.isEmpty());
+        QVERIFY(!QSettings().contains(kKey));
+    }
+
+    void entriesWithoutRunOrIdStillClose()
+    {
+        CommandBar bar;
+        bar.setEntries({plainEntry("still-recorded", "无动作"), plainEntry("", "无编号")});
+        bar.show();
+        QTest::keyClick(bar.findChild<QLineEdit*>(), Qt::Key_Return);
+        QCOMPARE(bar.result(), int(QDialog::Accepted));
+        QCOMPARE(QSettings().value(kKey).toStringList(), QStringList({"still-recorded"}));
+
+        bar.show();
+        bar.findChild<QLineEdit*>()->setText(QStringLiteral("无编号"));
+        QTest::keyClick(bar.findChild<QLineEdit*>(), Qt::Key_Return);
+        QVERIFY(!bar.isVisible());
+        QCOMPARE(QSettings().value(kKey).toStringList(), QStringList({"still-recorded"}));
+    }
+
+    void recentListKeepsFifty()
+    {
+        QStringList old;
+        for (int i = 1; i <= 50; ++i)
+            old.append(QStringLiteral("old.%1").arg(i));
+        QSettings().setValue(kKey, old);
+        WindowPalette palette;
+        palette.open();
+        palette.press(Qt::Key_Return);
+        const QStringList stored = QSettings().value(kKey).toStringList();
+        QCOMPARE(stored.size(), 50);
+        QCOMPARE(stored.first(), QStringLiteral("nav.unlocker"));
+        QCOMPARE(stored.at(1), QStringLiteral("old.1"));
+        QVERIFY(!stored.contains(QStringLiteral("old.50")));
+    }
+
+    void opensCentredAThirdDownThePrimaryScreen()
+    {
+        WindowPalette palette;
+        palette.open();
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QPoint expected((available.left() + available.left() + available.width() - 1) / 2 - 560 / 2,
+                              available.top() + (available.height() - 360) / 3);
+        QCOMPARE(palette.bar->pos(), expected);
+    }
+
+    // Drawn under Xvfb for a person to look at; the palette keeps the theme it was built in.
+    void picturesInBothThemes()
+    {
+        const test::WidgetShot::ProgramFont font;
+        for (const char* mode : {"light", "dark"}) {
+            test::WidgetShot::useTheme(mode);
+            WindowPalette palette;
+            palette.open();
+            QVERIFY(!test::WidgetShot::save(palette.bar.get(), QStringLiteral("commandbar-%1").arg(mode)).isEmpty());
+            palette.type(QStringLiteral("网络"));
+            palette.press(Qt::Key_Down);
+            QVERIFY(!test::WidgetShot::save(palette.bar.get(), QStringLiteral("commandbar-query-%1").arg(mode)).isEmpty());
+            palette.type(QStringLiteral("<b>无"));
+            QVERIFY(!test::WidgetShot::save(palette.bar.get(), QStringLiteral("commandbar-none-%1").arg(mode)).isEmpty());
+            const QImage picture = palette.bar->grab().toImage();
+            QCOMPARE(test::WidgetShot::colorAt(picture, QPoint(280, 340)),
+                     QString::fromLatin1(themeColorBackground()).toUpper());
+        }
+    }
+};
+
+TAMBERLODE_GUI_TEST_MAIN(TestCommandBar)
+#include "tst_commandbar.moc"

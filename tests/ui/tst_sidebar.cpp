@@ -1,0 +1,462 @@
+#include "app/Theme.h"
+#include "support/GuiTestMain.h"
+#include "support/WidgetShot.h"
+#include "ui/BadgeLabel.h"
+#include "ui/IconHelper.h"
+#include "ui/Sidebar.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QToolButton>
+
+using namespace tamberlode;
+
+namespace {
+
+const QString kKey = QStringLiteral("sidebar/expandedGroups");
+
+QList<QWidget*> groupFrames(const Sidebar& sidebar)
+{
+    return sidebar.findChildren<QWidget*>(QStringLiteral("menu-group"));
+}
+
+QToolButton* headingButton(QWidget* frame, bool chevron)
+{
+    const QList<QToolButton*> buttons = frame->findChildren<QToolButton*>();
+    for (QToolButton* button : buttons) {
+        if (button->property("role").toString() == QLatin1String("group-header") && button->text().isEmpty() == chevron)
+            return button;
+    }
+    return nullptr;
+}
+
+QString titleOf(QWidget* frame)
+{
+    return headingButton(frame, false)->text().mid(2);
+}
+
+QWidget* bodyOf(QWidget* frame)
+{
+    return frame->layout()->itemAt(1)->widget();
+}
+
+bool isOpen(QWidget* frame)
+{
+    return !bodyOf(frame)->isHidden();
+}
+
+QToolButton* rowButton(const Sidebar& sidebar, const QString& panelId)
+{
+    const QList<QToolButton*> buttons = sidebar.findChildren<QToolButton*>();
+    for (QToolButton* button : buttons) {
+        if (button->property("role").toString() == QLatin1String("item") && button->property("panelId") == panelId)
+            return button;
+    }
+    return nullptr;
+}
+
+QWidget* rowWidget(QToolButton* button)
+{
+    QWidget* parent = button->parentWidget();
+    return parent->objectName() == QLatin1String("menu-row") ? parent : button;
+}
+
+QStringList rowIds(QWidget* frame, bool visibleOnly)
+{
+    QStringList ids;
+    const QList<QToolButton*> buttons = bodyOf(frame)->findChildren<QToolButton*>();
+    for (QToolButton* button : buttons) {
+        if (!visibleOnly || !rowWidget(button)->isHidden())
+            ids.append(button->property("panelId").toString());
+    }
+    return ids;
+}
+
+QStringList openTitles(const Sidebar& sidebar)
+{
+    QStringList titles;
+    for (QWidget* frame : groupFrames(sidebar)) {
+        if (!frame->isHidden() && isOpen(frame))
+            titles.append(titleOf(frame));
+    }
+    return titles;
+}
+
+// What the search leaves on screen: "title: row ids" of every visible group.
+QStringList visibleGroups(const Sidebar& sidebar)
+{
+    QStringList shown;
+    for (QWidget* frame : groupFrames(sidebar)) {
+        if (!frame->isHidden())
+            shown.append(titleOf(frame) + QStringLiteral(": ") + rowIds(frame, true).join(QLatin1Char(',')));
+    }
+    return shown;
+}
+
+QStringList counts(const Sidebar& sidebar)
+{
+    QStringList numbers;
+    for (QWidget* frame : groupFrames(sidebar))
+        numbers.append(frame->findChild<QLabel*>()->text());
+    return numbers;
+}
+
+bool sameImage(const QImage& a, const QImage& b)
+{
+    return a.convertToFormat(QImage::Format_ARGB32) == b.convertToFormat(QImage::Format_ARGB32);
+}
+
+bool showsIcon(const QToolButton* button, const QString& path, const char* color)
+{
+    return sameImage(button->icon().pixmap(16).toImage(), IconHelper::pixmap(path, QColor(color), 16).toImage());
+}
+
+bool isActive(const QToolButton* button)
+{
+    return showsIcon(button, button->property("iconPath").toString(), themeColorAccent());
+}
+
+BadgeLabel* badgeOf(const Sidebar& sidebar, const QString& panelId)
+{
+    const QList<BadgeLabel*> badges = sidebar.findChildren<BadgeLabel*>();
+    for (BadgeLabel* badge : badges) {
+        if (badge->property("panelId") == panelId)
+            return badge;
+    }
+    return nullptr;
+}
+
+bool badgeShows(BadgeLabel* badge, const QString& text, const QString& role)
+{
+    const BadgeColors colors = badgeColorsForRole(role);
+    // The badge as the user sees it against one built with the expected text and colours.
+    BadgeLabel expected(text, colors.background, colors.foreground);
+    return sameImage(test::WidgetShot::paintedAlone(badge), test::WidgetShot::paintedAlone(&expected));
+}
+
+QPoint middleLeftOf(QWidget* row, const Sidebar& sidebar)
+{
+    // Inside the 8 px side margin of the row sheets and left of the icon.
+    return row->mapTo(&sidebar, QPoint(12, row->height() / 2));
+}
+
+} // namespace
+
+class TestSidebar : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QSettings().remove(kKey);
+        test::WidgetShot::useTheme("light");
+    }
+
+    void firstStartOpensTheDefaultGroups()
+    {
+        const Sidebar sidebar;
+        const QList<QWidget*> frames = groupFrames(sidebar);
+        QCOMPARE(frames.size(), 6);
+        QStringList titles;
+        for (QWidget* frame : frames)
+            titles.append(headingButton(frame, false)->text());
+        QCOMPARE(titles, QStringList({"  诊断 · AI", "  文件", "  软件 · 进程", "  安全", "  网络", "  实用工具"}));
+        QCOMPARE(counts(sidebar), QStringList({"4", "3", "4", "2", "3", "4"}));
+        QCOMPARE(openTitles(sidebar), QStringList({"诊断 · AI", "文件"}));
+        for (QWidget* frame : frames) {
+            const char* chevron = isOpen(frame) ? "nav/chevron-down.svg" : "nav/chevron-right.svg";
+            QVERIFY2(showsIcon(headingButton(frame, true), QString::fromLatin1(chevron), themeColorTextSecondary()),
+                     qPrintable(titleOf(frame)));
+        }
+        QVERIFY(isActive(rowButton(sidebar, QStringLiteral("unlocker"))));
+        QCOMPARE(rowButton(sidebar, QStringLiteral("unlocker"))->text(), QStringLiteral("  文件解锁"));
+        QVERIFY(!isActive(rowButton(sidebar, QStringLiteral("monitor"))));
+        QVERIFY(!QSettings().contains(kKey));
+    }
+
+    // The rows the main window's panel table answers to, group by group.
+    void rowsOpenTheirPanels()
+    {
+        const Sidebar sidebar;
+        QStringList layout;
+        for (QWidget* frame : groupFrames(sidebar))
+            layout.append(rowIds(frame, false).join(QLatin1Char(',')));
+        QCOMPARE(layout, QStringList({"monitor,ai-chat,mcp,alerts", "unlocker,file-cleanup,junk-clean",
+                                      "uninstaller,processes,services,startup", "virus-scan,oplog",
+                                      "network,ports,nettools", "tweaks,toolbox,clipboard,env-editor"}));
+        QToolButton* settings = rowButton(sidebar, QStringLiteral("settings"));
+        QVERIFY(settings);
+        QCOMPARE(settings->text(), QStringLiteral("  设置"));
+        QCOMPARE(settings->property("iconPath").toString(), QStringLiteral("app/settings.svg"));
+        QVERIFY(!settings->icon().isNull());
+        for (QToolButton* button : sidebar.findChildren<QToolButton*>()) {
+            if (button->property("role") == QLatin1String("item"))
+                QVERIFY2(!button->icon().isNull(), qPrintable(button->property("iconPath").toString()));
+        }
+    }
+
+    void storedGroupsAreRestored_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QStringList>("open");
+        QTest::newRow("empty list closes all") << QVariant(QStringList()) << QStringList();
+        QTest::newRow("single text") << QVariant(QStringLiteral("network")) << QStringList({"网络"});
+        QTest::newRow("unknown ids kept") << QVariant(QStringList({"gone", "tools", "security"}))
+                                          << QStringList({"安全", "实用工具"});
+    }
+
+    void storedGroupsAreRestored()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QStringList, open);
+        QSettings().setValue(kKey, stored);
+        const Sidebar sidebar;
+        QCOMPARE(openTitles(sidebar), open);
+        // Building reads the key and leaves it as it was.
+        QCOMPARE(QSettings().value(kKey), stored);
+    }
+
+    void toggleIsStoredAndSurvivesARestart()
+    {
+        QSettings().setValue(kKey, QStringList({"gone", "diag", "file"}));
+        {
+            Sidebar sidebar;
+            QWidget* diag = groupFrames(sidebar).at(0);
+            headingButton(diag, false)->click();
+            QVERIFY(!isOpen(diag));
+            QCOMPARE(QSettings().value(kKey).toStringList(), QStringList({"file", "gone"}));
+
+            QWidget* network = groupFrames(sidebar).at(4);
+            headingButton(network, true)->click();
+            QVERIFY(isOpen(network));
+            QCOMPARE(QSettings().value(kKey).toStringList(), QStringList({"file", "gone", "network"}));
+        }
+        const Sidebar restarted;
+        QCOMPARE(openTitles(restarted), QStringList({"文件", "网络"}));
+    }
+
+    void closingEveryGroupIsRemembered()
+    {
+        {
+            Sidebar sidebar;
+            headingButton(groupFrames(sidebar).at(0), false)->click();
+            headingButton(groupFrames(sidebar).at(1), true)->click();
+        }
+        QVERIFY(QSettings().contains(kKey));
+        QCOMPARE(QSettings().value(kKey).toStringList(), QStringList());
+        const Sidebar restarted;
+        QCOMPARE(openTitles(restarted), QStringList());
+    }
+
+    void searchFiltersRowsByLabel_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("process") << QStringLiteral("进程") << QStringList({"软件 · 进程: processes"});
+        QTest::newRow("lower-case ai") << QStringLiteral("ai") << QStringList({"诊断 · AI: ai-chat"});
+        QTest::newRow("lower-case mcp") << QStringLiteral("mcp") << QStringList({"诊断 · AI: mcp"});
+        QTest::newRow("trimmed") << QStringLiteral("  文件 ")
+                                 << QStringList({"文件: unlocker,file-cleanup"});
+        QTest::newRow("several groups") << QStringLiteral("管理")
+                                        << QStringList({"软件 · 进程: uninstaller,processes,services,startup"});
+        QTest::newRow("network rows") << QStringLiteral("网络")
+                                      << QStringList({"网络: network,nettools"});
+        QTest::newRow("group title only") << QStringLiteral("安全") << QStringList();
+        QTest::newRow("no match") << QStringLiteral("zzz") << QStringList();
+    }
+
+    void searchFiltersRowsByLabel()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, shown);
+        const Sidebar sidebar;
+        auto* search = sidebar.findChild<QLineEdit*>(QStringLiteral("sidebar-search"));
+        search->setText(query);
+        QCOMPARE(visibleGroups(sidebar), shown);
+        for (QWidget* frame : groupFrames(sidebar)) {
+            if (!frame->isHidden())
+                QVERIFY(isOpen(frame));
+        }
+        QCOMPARE(counts(sidebar), QStringList({"4", "3", "4", "2", "3", "4"}));
+        QVERIFY(!rowWidget(rowButton(sidebar, QStringLiteral("settings")))->isHidden());
+        QVERIFY(!QSettings().contains(kKey));
+    }
+
+    void clearingTheSearchRestoresTheStoredGroups_data()
+    {
+        QTest::addColumn<QString>("cleared");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("blanks") << QStringLiteral("   ");
+    }
+
+    void clearingTheSearchRestoresTheStoredGroups()
+    {
+        QFETCH(QString, cleared);
+        const Sidebar sidebar;
+        auto* search = sidebar.findChild<QLineEdit*>(QStringLiteral("sidebar-search"));
+        QCOMPARE(search->placeholderText(), QStringLiteral("搜索功能…"));
+        QVERIFY(search->isClearButtonEnabled());
+        search->setText(QStringLiteral("工具"));
+        QCOMPARE(openTitles(sidebar), QStringList({"网络", "实用工具"}));
+        search->setText(cleared);
+        QCOMPARE(openTitles(sidebar), QStringList({"诊断 · AI", "文件"}));
+        QCOMPARE(visibleGroups(sidebar).size(), 6);
+        for (QWidget* frame : groupFrames(sidebar))
+            QCOMPARE(rowIds(frame, true), rowIds(frame, false));
+        QVERIFY(showsIcon(headingButton(groupFrames(sidebar).at(5), true), QStringLiteral("nav/chevron-right.svg"),
+                          themeColorTextSecondary()));
+        QVERIFY(!QSettings().contains(kKey));
+    }
+
+    void clickRequestsThePanelWithTheRowActive_data()
+    {
+        QTest::addColumn<QString>("panelId");
+        QTest::newRow("other row") << QStringLiteral("processes");
+        QTest::newRow("row already active") << QStringLiteral("unlocker");
+        QTest::newRow("badge row") << QStringLiteral("ai-chat");
+        QTest::newRow("settings row") << QStringLiteral("settings");
+    }
+
+    void clickRequestsThePanelWithTheRowActive()
+    {
+        QFETCH(QString, panelId);
+        QSettings().setValue(kKey, QStringList({"diag", "file", "sysproc"}));
+        Sidebar sidebar;
+        sidebar.resize(200, 900);
+        sidebar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+        QToolButton* button = rowButton(sidebar, panelId);
+        bool activeWhenAsked = false;
+        connect(&sidebar, &Sidebar::panelRequested, this, [&] { activeWhenAsked = isActive(button); });
+        QSignalSpy requests(&sidebar, &Sidebar::panelRequested);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.at(0).at(0).toString(), panelId);
+        QVERIFY(activeWhenAsked);
+        const QString other = panelId == QLatin1String("unlocker") ? QStringLiteral("processes")
+                                                                   : QStringLiteral("unlocker");
+        QVERIFY(!isActive(rowButton(sidebar, other)));
+    }
+
+    void unknownActivePanelLeavesEveryRowPlain()
+    {
+        Sidebar sidebar;
+        sidebar.setActivePanel(QStringLiteral("no-such-panel"));
+        for (QToolButton* button : sidebar.findChildren<QToolButton*>()) {
+            if (button->property("role") == QLatin1String("item")) {
+                QVERIFY(showsIcon(button, button->property("iconPath").toString(), themeColorTextSoft()));
+                QVERIFY(button->styleSheet().isEmpty());
+                QVERIFY(rowWidget(button)->styleSheet().isEmpty());
+            }
+        }
+    }
+
+    void badgesStartAsTheTableSays()
+    {
+        const Sidebar sidebar;
+        QCOMPARE(sidebar.findChildren<BadgeLabel*>().size(), 5);
+        QVERIFY(badgeShows(badgeOf(sidebar, QStringLiteral("ai-chat")), QStringLiteral("AI"), QStringLiteral("badge-ai")));
+        QVERIFY(badgeShows(badgeOf(sidebar, QStringLiteral("mcp")), QStringLiteral("AI"), QStringLiteral("badge-mcp")));
+        QVERIFY(!badgeOf(sidebar, QStringLiteral("ai-chat"))->isHidden());
+        QVERIFY(!badgeOf(sidebar, QStringLiteral("mcp"))->isHidden());
+        for (const char* hidden : {"alerts", "uninstaller", "startup"})
+            QVERIFY(badgeOf(sidebar, QString::fromLatin1(hidden))->isHidden());
+        QCOMPARE(badgeOf(sidebar, QStringLiteral("alerts"))->property("badgeRole").toString(), QStringLiteral("badge"));
+        QCOMPARE(badgeOf(sidebar, QStringLiteral("startup"))->property("badgeRole").toString(),
+                 QStringLiteral("badge-count"));
+    }
+
+    void setBadgeShowsHidesAndSwitchesTheRole()
+    {
+        Sidebar sidebar;
+        BadgeLabel* alerts = badgeOf(sidebar, QStringLiteral("alerts"));
+        sidebar.setBadge(QStringLiteral("alerts"), QStringLiteral("3"), true);
+        QVERIFY(!alerts->isHidden());
+        QCOMPARE(alerts->property("badgeRole").toString(), QStringLiteral("badge"));
+        QVERIFY(badgeShows(alerts, QStringLiteral("3"), QStringLiteral("badge")));
+
+        sidebar.setBadge(QStringLiteral("alerts"), QString(), false);
+        QVERIFY(alerts->isHidden());
+        QCOMPARE(alerts->property("badgeRole").toString(), QStringLiteral("badge-count"));
+
+        // The two-argument form keeps the role it finds.
+        sidebar.setBadge(QStringLiteral("alerts"), QStringLiteral("12"));
+        QVERIFY(!alerts->isHidden());
+        QVERIFY(badgeShows(alerts, QStringLiteral("12"), QStringLiteral("badge-count")));
+
+        sidebar.setBadge(QStringLiteral("uninstaller"), QStringLiteral("5"));
+        QVERIFY(badgeShows(badgeOf(sidebar, QStringLiteral("uninstaller")), QStringLiteral("5"),
+                           QStringLiteral("badge-count")));
+    }
+
+    void setBadgeOnARowWithoutBadgeChangesNothing()
+    {
+        Sidebar sidebar;
+        sidebar.setBadge(QStringLiteral("monitor"), QStringLiteral("1"));
+        sidebar.setBadge(QStringLiteral("monitor"), QStringLiteral("1"), true);
+        QCOMPARE(sidebar.findChildren<BadgeLabel*>().size(), 5);
+        QCOMPARE(rowWidget(rowButton(sidebar, QStringLiteral("monitor"))), rowButton(sidebar, QStringLiteral("monitor")));
+        for (BadgeLabel* badge : sidebar.findChildren<BadgeLabel*>()) {
+            const QString id = badge->property("panelId").toString();
+            const bool tagged = id == QLatin1String("ai-chat") || id == QLatin1String("mcp");
+            QCOMPARE(badge->isHidden(), !tagged);
+        }
+    }
+
+    // Drawn under Xvfb for a person to look at; the checks hold in both themes and after a switch.
+    void picturesInBothThemes()
+    {
+        QSettings().setValue(kKey, QStringList({"diag", "file", "sysproc"}));
+        const test::WidgetShot::ProgramFont font;
+        Sidebar sidebar;
+        sidebar.resize(200, 760);
+        sidebar.setActivePanel(QStringLiteral("processes"));
+        sidebar.setBadge(QStringLiteral("alerts"), QStringLiteral("3"), true);
+        sidebar.setBadge(QStringLiteral("uninstaller"), QStringLiteral("12"), false);
+        sidebar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+
+        for (const char* mode : {"light", "dark"}) {
+            if (QLatin1String(mode) == QLatin1String("dark")) {
+                test::WidgetShot::useTheme(mode);
+                sidebar.refreshTheme();
+            }
+            QCoreApplication::processEvents();
+            const QString path = test::WidgetShot::save(&sidebar, QStringLiteral("sidebar-%1").arg(mode));
+            QVERIFY(!path.isEmpty());
+            qInfo().noquote() << "picture:" << path;
+
+            const QImage picture = sidebar.grab().toImage();
+            const QString subtle = QString::fromLatin1(themeColorAccentSubtle()).toUpper();
+            QWidget* active = rowWidget(rowButton(sidebar, QStringLiteral("processes")));
+            QCOMPARE(test::WidgetShot::colorAt(picture, middleLeftOf(active, sidebar)), subtle);
+            QWidget* plain = rowWidget(rowButton(sidebar, QStringLiteral("services")));
+            QCOMPARE(test::WidgetShot::colorAt(picture, middleLeftOf(plain, sidebar)),
+                     QString::fromLatin1(themeColorBackgroundAlt()).toUpper());
+            QVERIFY(isActive(rowButton(sidebar, QStringLiteral("processes"))));
+
+            // Typed text stays readable on the search field in both themes.
+            auto* search = sidebar.findChild<QLineEdit*>(QStringLiteral("sidebar-search"));
+            search->setText(QStringLiteral("进程"));
+            QCoreApplication::processEvents();
+            QVERIFY(!test::WidgetShot::save(search->parentWidget(), QStringLiteral("sidebar-search-%1").arg(mode)).isEmpty());
+            const QImage field = search->grab().toImage();
+            QCOMPARE(test::WidgetShot::colorAt(field, QPoint(field.width() - 40, field.height() / 2)),
+                     QString::fromLatin1(themeColorBackground()).toUpper());
+            search->clear();
+
+            BadgeLabel* alerts = badgeOf(sidebar, QStringLiteral("alerts"));
+            const QPoint insideAlerts = alerts->mapTo(&sidebar, QPoint(4, 8));
+            QCOMPARE(test::WidgetShot::colorAt(picture, insideAlerts), QString::fromLatin1(themeColorWarning()).toUpper());
+            BadgeLabel* ai = badgeOf(sidebar, QStringLiteral("ai-chat"));
+            QCOMPARE(test::WidgetShot::colorAt(picture, ai->mapTo(&sidebar, QPoint(4, 8))),
+                     QString::fromLatin1(themeColorAccentSoft()).toUpper());
+        }
+    }
+};
+
+TAMBERLODE_GUI_TEST_MAIN(TestSidebar)
+#include "tst_sidebar.moc"

@@ -1,0 +1,528 @@
+#include "ui/Sidebar.h"
+
+#include "app/Theme.h"
+#include "ui/BadgeLabel.h"
+#include "ui/IconHelper.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QSettings>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tamberlode {
+
+namespace {
+
+const QString kExpandedGroupsKey = QStringLiteral("sidebar/expandedGroups");
+const QString kItemRole = QStringLiteral("item");
+const QString kGroupHeaderRole = QStringLiteral("group-header");
+const QString kMenuRowName = QStringLiteral("menu-row");
+constexpr int kIconSize = 16;
+
+struct NavItem {
+    QString panelId;
+    QString label;
+    QString iconPath;
+    QString badgeText;
+    QString badgeRole;
+};
+
+struct NavGroup {
+    QString id;
+    QString title;
+    QString iconPath;
+    QList<NavItem> items;
+};
+
+// Group ids and panel ids are separate vocabularies; "network" happens to be both.
+const QList<NavGroup>& navigationTable()
+{
+    static const QList<NavGroup> table = {
+        {QStringLiteral("diag"), QStringLiteral("诊断 · AI"), QStringLiteral("nav/activity.svg"),
+         {
+             {QStringLiteral("monitor"), QStringLiteral("实时监控"), QStringLiteral("nav/activity.svg"), {}, {}},
+             {QStringLiteral("ai-chat"), QStringLiteral("AI 诊断"), QStringLiteral("nav/bot.svg"),
+              QStringLiteral("AI"), QStringLiteral("badge-ai")},
+             {QStringLiteral("mcp"), QStringLiteral("MCP 接入"), QStringLiteral("nav/mcp.svg"),
+              QStringLiteral("AI"), QStringLiteral("badge-mcp")},
+             {QStringLiteral("alerts"), QStringLiteral("异常告警"), QStringLiteral("nav/alert.svg"), {},
+              QStringLiteral("badge")},
+         }},
+        {QStringLiteral("file"), QStringLiteral("文件"), QStringLiteral("nav/folder.svg"),
+         {
+             {QStringLiteral("unlocker"), QStringLiteral("文件解锁"), QStringLiteral("nav/unlock.svg"), {}, {}},
+             {QStringLiteral("file-cleanup"), QStringLiteral("文件查找"), QStringLiteral("nav/file-search.svg"), {}, {}},
+             {QStringLiteral("junk-clean"), QStringLiteral("垃圾清理"), QStringLiteral("nav/sweep.svg"), {}, {}},
+         }},
+        {QStringLiteral("sysproc"), QStringLiteral("软件 · 进程"), QStringLiteral("nav/layout-grid.svg"),
+         {
+             {QStringLiteral("uninstaller"), QStringLiteral("软件管理"), QStringLiteral("nav/uninstall.svg"), {},
+              QStringLiteral("badge-count")},
+             {QStringLiteral("processes"), QStringLiteral("进程管理"), QStringLiteral("nav/processes.svg"), {}, {}},
+             {QStringLiteral("services"), QStringLiteral("服务管理"), QStringLiteral("nav/server.svg"), {}, {}},
+             {QStringLiteral("startup"), QStringLiteral("启动项管理"), QStringLiteral("nav/startup.svg"), {},
+              QStringLiteral("badge-count")},
+         }},
+        {QStringLiteral("security"), QStringLiteral("安全"), QStringLiteral("nav/shield-check.svg"),
+         {
+             {QStringLiteral("virus-scan"), QStringLiteral("病毒扫描"), QStringLiteral("nav/shield-check.svg"), {}, {}},
+             {QStringLiteral("oplog"), QStringLiteral("操作记录"), QStringLiteral("nav/history.svg"), {}, {}},
+         }},
+        {QStringLiteral("network"), QStringLiteral("网络"), QStringLiteral("nav/globe.svg"),
+         {
+             {QStringLiteral("network"), QStringLiteral("网络监视"), QStringLiteral("nav/network.svg"), {}, {}},
+             {QStringLiteral("ports"), QStringLiteral("端口占用"), QStringLiteral("nav/plug.svg"), {}, {}},
+             {QStringLiteral("nettools"), QStringLiteral("网络工具"), QStringLiteral("nav/globe.svg"), {}, {}},
+         }},
+        {QStringLiteral("tools"), QStringLiteral("实用工具"), QStringLiteral("nav/wrench.svg"),
+         {
+             {QStringLiteral("tweaks"), QStringLiteral("系统优化"), QStringLiteral("nav/palette.svg"), {}, {}},
+             {QStringLiteral("toolbox"), QStringLiteral("工具箱"), QStringLiteral("nav/wrench.svg"), {}, {}},
+             {QStringLiteral("clipboard"), QStringLiteral("剪贴板历史"), QStringLiteral("nav/clipboard.svg"), {}, {}},
+             {QStringLiteral("env-editor"), QStringLiteral("环境变量"), QStringLiteral("nav/env.svg"), {}, {}},
+         }},
+    };
+    return table;
+}
+
+// Buttons show their label after two blanks, which keep it clear of the icon.
+QString buttonText(const QString& label)
+{
+    return QStringLiteral("  ") + label;
+}
+
+void setRowSizing(QWidget* widget)
+{
+    widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+} // namespace
+
+const QStringList Sidebar::defaultExpandedGroups = {QStringLiteral("diag"), QStringLiteral("file")};
+
+Sidebar::Sidebar(QWidget* parent)
+    : QWidget(parent)
+{
+    setFixedWidth(200);
+    setObjectName(QStringLiteral("sidebar"));
+    setAttribute(Qt::WA_StyledBackground);
+    applyStyleSheet();
+    buildUi();
+}
+
+Sidebar::~Sidebar()
+{
+    qDeleteAll(groups);
+}
+
+void Sidebar::applyStyleSheet()
+{
+    static const QString sheet = QStringLiteral(
+        "QWidget#sidebar { background: %1; border-right: 1px solid %2; }"
+        "QToolButton[role=\"item\"] { background: transparent; border: none; color: %3; margin: 1px 8px;"
+        " padding: 6px 10px; text-align: left; font-size: 14px; border-radius: 8px; }"
+        "QToolButton[role=\"item\"]:hover { background: %4; }"
+        "QToolButton[role=\"group-header\"] { background: transparent; border: none; color: %7; padding: 6px 2px;"
+        " text-align: left; font-size: 13px; font-weight: 700; }"
+        "QWidget#group-header { margin: 1px 8px; border-radius: 8px; }"
+        "QWidget#group-header:hover { background: %4; }"
+        "QWidget#group-header QToolButton, QWidget#group-header QToolButton:hover { margin: 0;"
+        " background: transparent; }"
+        "QWidget#menu-row { margin: 1px 8px; border-radius: 8px; }"
+        "QWidget#menu-row:hover { background: %4; }"
+        "QWidget#menu-row QToolButton[role=\"item\"] { margin: 0; }"
+        "QWidget#menu-row QToolButton[role=\"item\"]:hover { background: transparent; }"
+        "QWidget#sidebar-sep { background: %2; margin: 0 8px; }"
+        "QWidget#sidebar-logo { background: %1; }"
+        "QLineEdit#sidebar-search { background: %6; border: 1px solid %2; border-radius: 8px; padding: 5px 9px;"
+        " font-size: 13px; color: %5; selection-background-color: %5; }"
+        "QLineEdit#sidebar-search:focus { border: 1px solid %5; }");
+    // The search field sits on the page background: white in the light theme, and dark in the
+    // dark one, where its light text would vanish on white.
+    setStyleSheet(sheet.arg(themeColorBackgroundAlt(), themeColorBorder(), themeColorTextSoft(), themeColorHover(),
+                            themeColorTextEmphasis(), themeColorBackground(), themeColorTextHeading()));
+}
+
+void Sidebar::buildUi()
+{
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(buildLogoStrip());
+    root->addWidget(buildSearchStrip());
+    root->addWidget(buildScrollArea(), 1);
+
+    loadExpandedGroups();
+    refreshGroupStyles();
+    applyExpandedState();
+
+    root->addSpacing(6);
+    auto* separator = new QWidget(this);
+    separator->setObjectName(QStringLiteral("sidebar-sep"));
+    separator->setAttribute(Qt::WA_StyledBackground);
+    separator->setFixedHeight(1);
+    root->addWidget(separator);
+    root->addSpacing(3);
+    // Outside every group, so neither the search nor collapsing ever hides it.
+    QToolButton* settingsButton =
+        makeRowButton(QStringLiteral("settings"), QStringLiteral("设置"), QStringLiteral("app/settings.svg"));
+    root->addWidget(settingsButton);
+    auto* bottomGap = new QWidget(this);
+    bottomGap->setFixedHeight(8);
+    root->addWidget(bottomGap);
+
+    setActivePanel(QStringLiteral("unlocker"));
+}
+
+QWidget* Sidebar::buildLogoStrip()
+{
+    auto* strip = new QWidget(this);
+    strip->setObjectName(QStringLiteral("sidebar-logo"));
+    strip->setAttribute(Qt::WA_StyledBackground);
+    strip->setFixedHeight(40);
+    auto* layout = new QHBoxLayout(strip);
+    layout->setContentsMargins(16, 0, 16, 0);
+    layout->setSpacing(9);
+
+    auto* logo = new QLabel(strip);
+    logo->setFixedSize(26, 26);
+    logo->setAlignment(Qt::AlignCenter);
+    logo->setPixmap(IconHelper::pixmap(QStringLiteral("app/logo.svg"), QColor(), 26));
+    layout->addWidget(logo);
+
+    logoTitle = new QLabel(strip);
+    logoTitle->setTextFormat(Qt::RichText);
+    logoTitle->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px; background: transparent;"));
+    layout->addWidget(logoTitle);
+    layout->addStretch();
+    return strip;
+}
+
+QWidget* Sidebar::buildSearchStrip()
+{
+    auto* strip = new QWidget(this);
+    strip->setObjectName(QStringLiteral("sidebar-logo"));
+    strip->setAttribute(Qt::WA_StyledBackground);
+    auto* layout = new QHBoxLayout(strip);
+    layout->setContentsMargins(10, 2, 10, 6);
+
+    searchEdit = new QLineEdit(strip);
+    searchEdit->setObjectName(QStringLiteral("sidebar-search"));
+    searchEdit->setPlaceholderText(QStringLiteral("搜索功能…"));
+    searchEdit->setClearButtonEnabled(true);
+    searchIcon = searchEdit->addAction(QIcon(), QLineEdit::LeadingPosition);
+    connect(searchEdit, &QLineEdit::textChanged, this, [this](const QString& text) { applyFilter(text); });
+    layout->addWidget(searchEdit);
+    refreshBrandColors();
+    return strip;
+}
+
+QWidget* Sidebar::buildScrollArea()
+{
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea { background: transparent; border: none; }"
+        "QScrollBar:vertical { width: 6px; margin: 2px 1px; background: transparent; }"
+        "QScrollBar::handle:vertical { background: rgba(148,163,184,0.45); border-radius: 3px; min-height: 28px; }"
+        "QScrollBar::handle:vertical:hover { background: rgba(148,163,184,0.75); }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+
+    auto* inner = new QWidget;
+    inner->setStyleSheet(QStringLiteral("background: transparent;"));
+    groupsLayout = new QVBoxLayout(inner);
+    groupsLayout->setContentsMargins(0, 4, 0, 4);
+    groupsLayout->setSpacing(0);
+
+    for (const NavGroup& entry : navigationTable()) {
+        Group* group = addGroup(entry.id, entry.title, entry.iconPath);
+        for (const NavItem& item : entry.items)
+            addItem(group, item.panelId, item.label, item.iconPath, item.badgeText, item.badgeRole);
+        // Counted once: the search hides rows but the number keeps telling what the group holds.
+        group->countLabel->setText(QString::number(group->rows.size()));
+    }
+    groupsLayout->addStretch();
+    scroll->setWidget(inner);
+    return scroll;
+}
+
+Sidebar::Group* Sidebar::addGroup(const QString& id, const QString& title, const QString& iconPath)
+{
+    auto* group = new Group;
+    group->id = id;
+    group->iconPath = iconPath;
+
+    group->container = new QWidget(this);
+    group->container->setObjectName(QStringLiteral("menu-group"));
+    auto* containerLayout = new QVBoxLayout(group->container);
+    containerLayout->setContentsMargins(0, 0, 0, 0);
+    containerLayout->setSpacing(0);
+
+    auto* heading = new QWidget(group->container);
+    heading->setObjectName(QStringLiteral("group-header"));
+    heading->setAttribute(Qt::WA_StyledBackground);
+    setRowSizing(heading);
+    auto* headingLayout = new QHBoxLayout(heading);
+    headingLayout->setContentsMargins(8, 0, 8, 0);
+    headingLayout->setSpacing(4);
+
+    group->headerButton = new QToolButton(heading);
+    group->headerButton->setProperty("role", kGroupHeaderRole);
+    group->headerButton->setText(buttonText(title));
+    group->headerButton->setIconSize(QSize(kIconSize, kIconSize));
+    group->headerButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setRowSizing(group->headerButton);
+    group->headerButton->setMinimumHeight(30);
+    group->headerButton->setCursor(Qt::PointingHandCursor);
+    headingLayout->addWidget(group->headerButton, 1);
+
+    group->countLabel = new QLabel(heading);
+    group->countLabel->setAlignment(Qt::AlignCenter);
+    headingLayout->addWidget(group->countLabel, 0, Qt::AlignVCenter);
+
+    group->chevronButton = new QToolButton(heading);
+    group->chevronButton->setProperty("role", kGroupHeaderRole);
+    group->chevronButton->setIconSize(QSize(kIconSize, kIconSize));
+    group->chevronButton->setCursor(Qt::PointingHandCursor);
+    headingLayout->addWidget(group->chevronButton, 0, Qt::AlignVCenter);
+
+    containerLayout->addWidget(heading);
+    group->body = new QWidget(group->container);
+    group->bodyLayout = new QVBoxLayout(group->body);
+    group->bodyLayout->setContentsMargins(8, 0, 0, 2);
+    group->bodyLayout->setSpacing(0);
+    containerLayout->addWidget(group->body);
+
+    connect(group->headerButton, &QToolButton::clicked, this, [this, group] { toggleGroup(group); });
+    connect(group->chevronButton, &QToolButton::clicked, this, [this, group] { toggleGroup(group); });
+
+    groupsLayout->addWidget(group->container);
+    groups.append(group);
+    return group;
+}
+
+QToolButton* Sidebar::makeRowButton(const QString& panelId, const QString& label, const QString& iconPath)
+{
+    auto* button = new QToolButton(this);
+    button->setProperty("role", kItemRole);
+    button->setProperty("panelId", panelId);
+    button->setProperty("iconPath", iconPath);
+    button->setText(buttonText(label));
+    button->setIcon(IconHelper::icon(iconPath, QColor(themeColorTextSoft()), kIconSize));
+    button->setIconSize(QSize(kIconSize, kIconSize));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setRowSizing(button);
+    button->setMinimumHeight(28);
+    button->setCursor(Qt::PointingHandCursor);
+    // Active first, so whoever answers the request already sees the row marked.
+    connect(button, &QToolButton::clicked, this, [this, panelId] {
+        setActivePanel(panelId);
+        emit panelRequested(panelId);
+    });
+    return button;
+}
+
+QToolButton* Sidebar::addItem(Group* group, const QString& panelId, const QString& label, const QString& iconPath,
+                              const QString& badgeText, const QString& badgeRole)
+{
+    QToolButton* button = makeRowButton(panelId, label, iconPath);
+    QWidget* row = button;
+    if (!badgeText.isEmpty() || !badgeRole.isEmpty()) {
+        row = new QWidget(this);
+        row->setObjectName(kMenuRowName);
+        row->setAttribute(Qt::WA_StyledBackground);
+        setRowSizing(row);
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(8, 0, 14, 0);
+        rowLayout->setSpacing(4);
+        rowLayout->addWidget(button, 1);
+        const BadgeColors colors = badgeColorsForRole(badgeRole);
+        auto* badge = new BadgeLabel(badgeText, colors.background, colors.foreground, row);
+        badge->setProperty("badgeRole", badgeRole);
+        badge->setProperty("panelId", panelId);
+        badge->setVisible(!badgeText.isEmpty());
+        rowLayout->addWidget(badge, 0, Qt::AlignVCenter);
+    }
+    group->bodyLayout->addWidget(row);
+    group->rows.append(row);
+    group->labels.append(label);
+    return button;
+}
+
+void Sidebar::setGroupExpanded(Group* group, bool expanded)
+{
+    group->body->setVisible(expanded);
+    const QString chevron = expanded ? QStringLiteral("nav/chevron-down.svg") : QStringLiteral("nav/chevron-right.svg");
+    group->chevronButton->setIcon(IconHelper::icon(chevron, QColor(themeColorTextSecondary()), kIconSize));
+}
+
+void Sidebar::applyExpandedState()
+{
+    for (Group* group : std::as_const(groups))
+        setGroupExpanded(group, expandedGroups.contains(group->id));
+}
+
+void Sidebar::refreshGroupStyles()
+{
+    const QString countStyle = QStringLiteral("QLabel { color: %1; font-size: 11px; background: transparent; }")
+                                   .arg(themeColorTextTertiary());
+    for (Group* group : std::as_const(groups)) {
+        group->headerButton->setIcon(IconHelper::icon(group->iconPath, QColor(themeColorAccent()), kIconSize));
+        group->countLabel->setStyleSheet(countStyle);
+    }
+}
+
+// The logo title and the search icon are tinted too, so they stay readable after a theme switch.
+void Sidebar::refreshBrandColors()
+{
+    logoTitle->setText(QStringLiteral("<span style='color:%1;'>Tamber</span><span style='color:%2;'>Lode</span>")
+                           .arg(themeColorTextHeading(), themeColorAccent()));
+    searchIcon->setIcon(IconHelper::icon(QStringLiteral("nav/file-search.svg"), QColor(themeColorTextSecondary()), 14));
+}
+
+void Sidebar::toggleGroup(Group* group)
+{
+    const bool expanded = !expandedGroups.contains(group->id);
+    if (expanded)
+        expandedGroups.insert(group->id);
+    else
+        expandedGroups.remove(group->id);
+    setGroupExpanded(group, expanded);
+    saveExpandedGroups();
+}
+
+void Sidebar::applyFilter(const QString& text)
+{
+    const QString needle = text.trimmed();
+    if (needle.isEmpty()) {
+        for (Group* group : std::as_const(groups)) {
+            group->container->setVisible(true);
+            for (QWidget* row : std::as_const(group->rows))
+                row->setVisible(true);
+        }
+        applyExpandedState();
+        return;
+    }
+    // The search opens what it found without touching the stored state, so clearing it
+    // brings back exactly the groups the user had open.
+    for (Group* group : std::as_const(groups)) {
+        bool anyMatch = false;
+        for (qsizetype i = 0; i < group->rows.size(); ++i) {
+            const bool match = group->labels.at(i).contains(needle, Qt::CaseInsensitive);
+            group->rows.at(i)->setVisible(match);
+            anyMatch = anyMatch || match;
+        }
+        group->container->setVisible(anyMatch);
+        if (anyMatch)
+            setGroupExpanded(group, true);
+    }
+}
+
+void Sidebar::loadExpandedGroups()
+{
+    const QSettings settings;
+    // An empty list is stored as an invalid value, which still counts as present and
+    // converts to an empty list: the user closed every group.
+    const QStringList stored = settings.contains(kExpandedGroupsKey)
+        ? settings.value(kExpandedGroupsKey).toStringList()
+        : defaultExpandedGroups;
+    expandedGroups = QSet<QString>(stored.cbegin(), stored.cend());
+}
+
+void Sidebar::saveExpandedGroups()
+{
+    QStringList ids(expandedGroups.cbegin(), expandedGroups.cend());
+    std::sort(ids.begin(), ids.end());
+    QSettings().setValue(kExpandedGroupsKey, ids);
+}
+
+void Sidebar::setActivePanel(const QString& panelId)
+{
+    activePanelId = panelId;
+    const QString buttonSheet =
+        QStringLiteral("QToolButton { background-color: %1; color: %2; border: none; border-radius: 8px;"
+                       " margin: 1px 8px; padding: 6px 10px; text-align: left; }")
+            .arg(themeColorAccentSubtle(), themeColorTextEmphasis());
+    const QString rowSheet =
+        QStringLiteral("QWidget#menu-row { background: %1; border-radius: 8px; margin: 1px 8px; }"
+                       "QWidget#menu-row:hover { background: %1; }"
+                       "QWidget#menu-row QToolButton[role=\"item\"] { margin: 0; background: transparent; color: %2; }")
+            .arg(themeColorAccentSubtle(), themeColorTextEmphasis());
+
+    const QList<QToolButton*> buttons = findChildren<QToolButton*>();
+    for (QToolButton* button : buttons) {
+        if (button->property("role").toString() != kItemRole)
+            continue;
+        const bool active = button->property("panelId").toString() == activePanelId;
+        const QString iconPath = button->property("iconPath").toString();
+        if (!iconPath.isEmpty()) {
+            const char* color = active ? themeColorAccent() : themeColorTextSoft();
+            button->setIcon(IconHelper::icon(iconPath, QColor(color), kIconSize));
+        }
+        QWidget* parent = button->parentWidget();
+        if (parent && parent->objectName() == kMenuRowName) {
+            parent->setStyleSheet(active ? rowSheet : QString());
+            button->setStyleSheet(QString());
+        } else {
+            button->setStyleSheet(active ? buttonSheet : QString());
+        }
+    }
+}
+
+BadgeLabel* Sidebar::badgeFor(const QString& panelId) const
+{
+    const QList<BadgeLabel*> badges = findChildren<BadgeLabel*>();
+    for (BadgeLabel* badge : badges) {
+        if (badge->property("panelId").toString() == panelId)
+            return badge;
+    }
+    return nullptr;
+}
+
+void Sidebar::setBadge(const QString& panelId, const QString& text)
+{
+    BadgeLabel* badge = badgeFor(panelId);
+    if (!badge)
+        return;
+    badge->setText(text);
+    badge->setVisible(!text.isEmpty());
+    if (QWidget* row = badge->parentWidget())
+        row->updateGeometry();
+}
+
+void Sidebar::setBadge(const QString& panelId, const QString& text, bool alert)
+{
+    BadgeLabel* badge = badgeFor(panelId);
+    if (!badge)
+        return;
+    const QString role = alert ? QStringLiteral("badge") : QStringLiteral("badge-count");
+    badge->setProperty("badgeRole", role);
+    const BadgeColors colors = badgeColorsForRole(role);
+    badge->setColors(colors.background, colors.foreground);
+    setBadge(panelId, text);
+}
+
+void Sidebar::refreshTheme()
+{
+    applyStyleSheet();
+    refreshGroupStyles();
+    applyExpandedState();
+    setActivePanel(activePanelId);
+    const QList<BadgeLabel*> badges = findChildren<BadgeLabel*>();
+    for (BadgeLabel* badge : badges) {
+        const BadgeColors colors = badgeColorsForRole(badge->property("badgeRole").toString());
+        badge->setColors(colors.background, colors.foreground);
+    }
+    refreshBrandColors();
+}
+
+} // namespace tamberlode
