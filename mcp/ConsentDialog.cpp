@@ -50,14 +50,14 @@ ConsentDialog::ConsentDialog(const ConsentRequest& request, QWidget* parent)
                                     themeColorTextSecondary()));
     if (!request.reason.isEmpty()) {
         layout->addWidget(textLabel(
-            tr("AI 给出的理由:"),
+            QStringLiteral("AI 给出的理由:"),
             QStringLiteral("color: %1; font-size: 11px; font-weight: 400; padding-left: 54px; margin-top: 4px;"),
             themeColorTextSecondary()));
         layout->addWidget(textLabel(request.reason,
                                     QStringLiteral("color: %1; font-size: 12px; padding-left: 54px; padding-right: 8px;"),
                                     themeColorText()));
     }
-    layout->addWidget(textLabel(tr("仅在你了解并信任此操作时点「允许」。"),
+    layout->addWidget(textLabel(QStringLiteral("仅在你了解并信任此操作时点「允许」。"),
                                 QStringLiteral("color: %1; font-size: 11px; padding-left: 54px; margin-top: 8px;"),
                                 themeColorDanger()));
     layout->addStretch(1);
@@ -80,8 +80,8 @@ void ConsentDialog::addHeader(QBoxLayout* layout, const QString& summary)
 void ConsentDialog::addButtons(QBoxLayout* layout)
 {
     auto* buttons = new QDialogButtonBox;
-    QPushButton* refuse = buttons->addButton(tr("拒绝"), QDialogButtonBox::RejectRole);
-    QPushButton* allow = buttons->addButton(tr("允许"), QDialogButtonBox::AcceptRole);
+    QPushButton* refuse = buttons->addButton(QStringLiteral("拒绝"), QDialogButtonBox::RejectRole);
+    QPushButton* allow = buttons->addButton(QStringLiteral("允许"), QDialogButtonBox::AcceptRole);
     // Enter must refuse: only "拒绝" may become the default button.
     refuse->setDefault(true);
     refuse->setAutoDefault(true);

@@ -98,8 +98,8 @@ void TrayService::notifyMinimizedToTray()
     if (!m_icon || !m_shown || m_minimizedNoticeShown)
         return;
     m_minimizedNoticeShown = true;
-    showMessage(tr("TamberLode 已最小化到托盘"),
-                tr("Ctrl+Alt+U 随时唤回,或右键托盘图标 → 显示主窗口。\n点击托盘菜单的「退出」可彻底退出。"),
+    showMessage(QStringLiteral("TamberLode 已最小化到托盘"),
+                QStringLiteral("Ctrl+Alt+U 随时唤回,或右键托盘图标 → 显示主窗口。\n点击托盘菜单的「退出」可彻底退出。"),
                 QSystemTrayIcon::Information, 4000);
 }
 
