@@ -28,8 +28,6 @@ public slots:
     void cancel();
 
 private:
-    void keepLargest(QList<LargeFileItem>& buffer) const;
-
     QString m_rootPath;
     qint64 m_minSizeBytes;
     int m_maxResults;
