@@ -17,17 +17,12 @@ constexpr int kProgressEvery = 200;
 } // namespace
 
 LargeFileScanner::LargeFileScanner(const QString& rootPath, qint64 minSizeBytes, int maxResults, QObject* parent)
-    : QObject(parent)
+    : CancellableWorker(parent)
     , m_rootPath(rootPath)
     , m_minSizeBytes(minSizeBytes)
     , m_maxResults(maxResults > 0 ? maxResults : kDefaultMaxResults)
 {
     registerScannerMetaTypes();
-}
-
-void LargeFileScanner::cancel()
-{
-    m_cancelled.store(true);
 }
 
 void LargeFileScanner::process()
@@ -40,7 +35,7 @@ void LargeFileScanner::process()
     LargestItems<LargeFileItem, &LargeFileItem::sizeBytes, QList<LargeFileItem>> largest(m_maxResults);
     int scanned = 0;
     const bool completed = platform::FileTreeWalker::walk(m_rootPath, [&](const platform::FileTreeEntry& entry) {
-        if (m_cancelled.load(std::memory_order_relaxed))
+        if (isCancelled())
             return false;
         ++scanned;
         if (entry.sizeBytes >= m_minSizeBytes)
