@@ -81,7 +81,6 @@ void TrayService::show()
             m_showAction->trigger();
     });
     connect(m_icon, &QSystemTrayIcon::messageClicked, this, &TrayService::messageClicked);
-    connect(qApp, &QCoreApplication::aboutToQuit, this, &TrayService::onAboutToQuit);
     m_icon->show();
     m_shown = true;
 }
@@ -151,7 +150,6 @@ void TrayService::onAboutToQuit()
     if (!m_icon)
         return;
     m_icon->hide();
-    // Gone now rather than at exit, when the application they need no longer exists.
     delete m_icon;
     m_icon = nullptr;
     delete m_menu;
