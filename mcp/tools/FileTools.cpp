@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "scanners/JunkCategories.h"
 #include "scanners/JunkMeasurement.h"
+#include "scanners/LargestItems.h"
 #include "services/FileUnlockService.h"
 #include "services/ProcessService.h"
 #include "services/SignatureService.h"
@@ -18,7 +19,6 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <limits>
 #include <vector>
 
 namespace tamberlode {
@@ -29,8 +29,6 @@ namespace {
 
 constexpr qint64 kDefaultMinSizeBytes = 52428800;
 constexpr int kDefaultMaxResults = 50;
-// How far the candidate buffer may grow past the limit before it is trimmed.
-constexpr int kTrimSlack = 200;
 constexpr int kLargeFileProgressEvery = 500;
 constexpr int kSignatureProgressEvery = 20;
 constexpr int kSamplePathCount = 5;
@@ -48,11 +46,6 @@ struct LargeFile {
     QString path;
 };
 
-bool largerFirst(const LargeFile& a, const LargeFile& b)
-{
-    return a.size > b.size;
-}
-
 QString rootArgument(const QJsonObject& arguments)
 {
     const QJsonValue root = arguments.value(QLatin1String("root_path"));
@@ -65,19 +58,10 @@ qint64 minSizeArgument(const QJsonObject& arguments)
     return minSize > 0 ? minSize : kDefaultMinSizeBytes;
 }
 
-// Negative limits mean no results, and the limit plus the trim slack must stay a valid size.
+// A negative limit means no results.
 int maxResultsArgument(const QJsonObject& arguments)
 {
-    const int limit = arguments.value(QLatin1String("max_results")).toInt(kDefaultMaxResults);
-    return std::clamp(limit, 0, std::numeric_limits<int>::max() - kTrimSlack);
-}
-
-void keepLargest(std::vector<LargeFile>& files, int limit)
-{
-    if (files.size() <= size_t(limit))
-        return;
-    std::nth_element(files.begin(), files.begin() + limit, files.end(), largerFirst);
-    files.resize(size_t(limit));
+    return std::max(arguments.value(QLatin1String("max_results")).toInt(kDefaultMaxResults), 0);
 }
 
 QJsonArray largeFileEntries(const std::vector<LargeFile>& files)
@@ -304,26 +288,21 @@ QJsonObject toolFindLargeFiles(const QJsonObject& arguments, const McpProgressCa
     if (!QFileInfo(root).isDir())
         fail(QStringLiteral("路径不存在: %1").arg(root));
 
-    std::vector<LargeFile> candidates;
+    LargestItems<LargeFile, &LargeFile::size> largest(limit);
     qint64 scanned = 0;
     // The walk lists files and links to files (with their target's size) and never enters a
     // link to a folder: it may lead anywhere, up to a loop back into the tree.
     platform::FileTreeWalker::walk(QFileInfo(root).absoluteFilePath(), [&](const platform::FileTreeEntry& file) {
         ++scanned;
         const QString path = QDir::fromNativeSeparators(file.path());
-        if (file.sizeBytes >= minSize) {
-            candidates.push_back({file.sizeBytes, path});
-            if (candidates.size() >= size_t(limit) + kTrimSlack)
-                keepLargest(candidates, limit);
-        }
+        if (file.sizeBytes >= minSize)
+            largest.offer({file.sizeBytes, path});
         if (progress && scanned % kLargeFileProgressEvery == 0)
-            progress(QJsonObject{{"scanned_files", scanned},
-                                 {"current_hits", qint64(candidates.size())},
-                                 {"current_path", path}});
+            progress(QJsonObject{
+                {"scanned_files", scanned}, {"current_hits", qint64(largest.held())}, {"current_path", path}});
         return true;
     });
-    keepLargest(candidates, limit);
-    std::sort(candidates.begin(), candidates.end(), largerFirst);
+    const std::vector<LargeFile> candidates = largest.takeSorted();
 
     return QJsonObject{
         {"scanned_files", scanned},
