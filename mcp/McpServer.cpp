@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <exception>
 #include <iostream>
@@ -86,28 +87,37 @@ QByteArray resultLine(const QJsonValue& id, const QByteArray& encodedResult)
 
 // The JSON string escapes of Qt's writer, applied to UTF-8 text: the quote, the backslash
 // and the control characters; every other byte, multi-byte sequences included, is copied.
+// A table, since a tool's text may run to many megabytes.
 constexpr char kNoEscape = 0;
 constexpr char kHexEscape = 'u';
 
-char escapeOf(unsigned char byte)
+constexpr std::array<char, 256> makeEscapeTable()
 {
-    switch (byte) {
-    case '"': return '"';
-    case '\\': return '\\';
-    case '\b': return 'b';
-    case '\f': return 'f';
-    case '\n': return 'n';
-    case '\r': return 'r';
-    case '\t': return 't';
-    default: return byte < 0x20 ? kHexEscape : kNoEscape;
-    }
+    std::array<char, 256> table{};
+    for (int byte = 0; byte < 0x20; ++byte)
+        table[byte] = kHexEscape;
+    table['"'] = '"';
+    table['\\'] = '\\';
+    table['\b'] = 'b';
+    table['\f'] = 'f';
+    table['\n'] = 'n';
+    table['\r'] = 'r';
+    table['\t'] = 't';
+    return table;
+}
+
+constexpr std::array<char, 256> kEscapes = makeEscapeTable();
+
+char escapeOf(char byte)
+{
+    return kEscapes[static_cast<unsigned char>(byte)];
 }
 
 qsizetype escapedSize(const QByteArray& text)
 {
     qsizetype size = text.size();
     for (const char c : text) {
-        const char escape = escapeOf(static_cast<unsigned char>(c));
+        const char escape = escapeOf(c);
         size += escape == kNoEscape ? 0 : escape == kHexEscape ? 5 : 1;
     }
     return size;
@@ -119,7 +129,7 @@ char* writeEscaped(const QByteArray& text, char* out)
     const char* runStart = text.constData();
     const char* const end = runStart + text.size();
     for (const char* c = runStart; c != end; ++c) {
-        const char escape = escapeOf(static_cast<unsigned char>(*c));
+        const char escape = escapeOf(*c);
         if (escape == kNoEscape)
             continue;
         out = std::copy(runStart, c, out);
