@@ -4,10 +4,10 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -32,12 +32,24 @@ void closeIfOpen(int& fd)
     fd = -1;
 }
 
+QString& launcherPath()
+{
+    static QString path;
+    return path;
+}
+
 } // namespace
+
+void BenchProcess::setLauncher(const QString& launcher)
+{
+    launcherPath() = launcher;
+}
 
 BenchProcess::~BenchProcess()
 {
     closeIfOpen(m_input);
     closeIfOpen(m_output);
+    closeIfOpen(m_report);
     if (m_pid > 0) {
         ::kill(m_pid, SIGKILL);
         ::waitpid(m_pid, nullptr, 0);
@@ -45,6 +57,11 @@ BenchProcess::~BenchProcess()
 }
 
 bool BenchProcess::start(const QString& program, const QStringList& arguments)
+{
+    return spawn(QStringList{program} + arguments, -1);
+}
+
+bool BenchProcess::spawn(const QStringList& command, int reportPipe)
 {
     int toChild[2], fromChild[2];
     if (::pipe2(toChild, O_CLOEXEC) != 0)
@@ -54,8 +71,8 @@ bool BenchProcess::start(const QString& program, const QStringList& arguments)
         ::close(toChild[1]);
         return false;
     }
-    std::vector<QByteArray> encoded{QFile::encodeName(program)};
-    for (const QString& argument : arguments)
+    std::vector<QByteArray> encoded;
+    for (const QString& argument : command)
         encoded.push_back(QFile::encodeName(argument));
     std::vector<char*> argv;
     for (QByteArray& argument : encoded)
@@ -67,6 +84,8 @@ bool BenchProcess::start(const QString& program, const QStringList& arguments)
     posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (reportPipe >= 0)
+        posix_spawn_file_actions_adddup2(&actions, reportPipe, 3);
     m_startNsecs = nowNsecs();
     const int status = ::posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -144,23 +163,40 @@ BenchProcess::Usage BenchProcess::finish()
     Usage usage;
     usage.output = m_buffer.mid(m_consumed);
     int status = 0;
-    rusage resources{};
-    while (::wait4(m_pid, &status, 0, &resources) < 0 && errno == EINTR) {
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
     }
     usage.wallSeconds = double(nowNsecs() - m_startNsecs) / 1e9;
     m_pid = -1;
     closeIfOpen(m_output);
     usage.exitedCleanly = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    usage.cpuSeconds = double(resources.ru_utime.tv_sec + resources.ru_stime.tv_sec)
-        + double(resources.ru_utime.tv_usec + resources.ru_stime.tv_usec) / 1e6;
-    usage.peakRssKiB = resources.ru_maxrss;
+    if (m_report >= 0) {
+        char report[128] = {};
+        const ssize_t got = ::read(m_report, report, sizeof report - 1);
+        double wall = 0, cpu = 0;
+        long rss = 0;
+        if (got > 0 && std::sscanf(report, "%lf %lf %ld", &wall, &cpu, &rss) == 3) {
+            usage.wallSeconds = wall;
+            usage.cpuSeconds = cpu;
+            usage.peakRssKiB = rss;
+        } else {
+            usage.exitedCleanly = false;
+        }
+        closeIfOpen(m_report);
+    }
     return usage;
 }
 
 BenchProcess::Usage BenchProcess::run(const QString& program, const QStringList& arguments, const QByteArray& input)
 {
     BenchProcess process;
-    if (!process.start(program, arguments))
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return {};
+    // dup2 onto descriptor 3 clears close-on-exec for the launcher's copy only.
+    const bool started = process.spawn(QStringList{launcherPath(), program} + arguments, report[1]);
+    ::close(report[1]);
+    process.m_report = report[0];
+    if (!started)
         return {};
     process.writeAll(input);
     return process.finish();

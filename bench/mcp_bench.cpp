@@ -281,6 +281,7 @@ bool parseOptions(const QStringList& arguments, Options& options)
     const QString here = QCoreApplication::applicationDirPath();
     options.server = QDir(here).filePath(QStringLiteral("../tamberlode-mcp"));
     options.floor = QDir(here).filePath(QStringLiteral("mcp_echo_floor"));
+    BenchProcess::setLauncher(QDir(here).filePath(QStringLiteral("bench_launch")));
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& option = arguments.at(i);
         if (i + 1 >= arguments.size())
