@@ -1,8 +1,10 @@
 #include "mcp/clients/ConfigFileSupport.h"
 
+#include "core/AtomicFileWriter.h"
 #include "mcp/clients/ClientTable.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace tamberlode::mcpsetup {
@@ -55,24 +57,67 @@ QString missingSidecarError()
         .arg(sidecar);
 }
 
-QString cannotCreateFolderError(const QString& folder)
+bool hasContent(const QString& path)
 {
-    return QStringLiteral("无法创建目录:%1").arg(folder);
+    const QFileInfo info(path);
+    return info.exists() && (!info.isFile() || info.size() > 0);
 }
 
-QString backupFailedError(const QString& backupPath)
+bool prepareInstall(const QString& path, InstallResult* result, QByteArray* original)
 {
-    return QStringLiteral("备份失败:%1").arg(backupPath);
+    result->configPath = path;
+    original->clear();
+    result->error = missingSidecarError();
+    if (!result->error.isEmpty())
+        return false;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        result->error = QStringLiteral("无法创建目录:%1").arg(folder);
+        return false;
+    }
+    if (!hasContent(path))
+        return true;
+    return backUpConfig(path, &result->backupPath, &result->error) && readConfig(path, original, &result->error);
 }
 
-QString cannotReadError(const QString& path)
+bool readConfig(const QString& path, QByteArray* content, QString* error)
 {
-    return QStringLiteral("无法读取:%1").arg(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("无法读取:%1").arg(path);
+        return false;
+    }
+    *content = file.readAll();
+    return true;
 }
 
-QString cannotWriteError(const QString& path)
+bool backUpConfig(const QString& path, QString* backupPath, QString* error)
 {
-    return QStringLiteral("无法写入:%1").arg(path);
+    const QString backup = backupPathFor(path);
+    if (!QFile::copy(path, backup)) {
+        *error = QStringLiteral("备份失败:%1").arg(backup);
+        return false;
+    }
+    *backupPath = backup;
+    return true;
+}
+
+bool writeConfig(const QString& path, const QByteArray& content, QString* error)
+{
+    if (AtomicFileWriter::write(path, content))
+        return true;
+    *error = QStringLiteral("无法写入:%1").arg(path);
+    return false;
+}
+
+QString backupForLog(const QString& backupPath)
+{
+    return backupPath.isEmpty() ? QStringLiteral("(new file)") : backupPath;
+}
+
+QString yesNo(bool value)
+{
+    return value ? QStringLiteral("yes") : QStringLiteral("no");
 }
 
 } // namespace tamberlode::mcpsetup

@@ -1,10 +1,12 @@
 // A program whose folder holds no sidecar (and whose path holds a space): the sidecar check
-// names the missing program, the handshake cannot start it, and the client's command line
-// quotes the path.
+// names the missing program and stops an install, the handshake cannot start it, and the
+// client's command line quotes the path.
 
+#include "mcp/clients/ClientConfig.h"
 #include "mcp/clients/ClientTable.h"
 #include "mcp/clients/ConfigFileSupport.h"
 #include "mcp/clients/SidecarSelfTest.h"
+#include "support/FileTree.h"
 #include "support/TestMain.h"
 
 #include <QDir>
@@ -31,6 +33,24 @@ private slots:
                  QStringLiteral("未找到 MCP sidecar:%1\n(它应与 tamber-lode 主程序在同一目录)。"
                                 "可能是安装包未携带或被杀软删除 —— 请重新安装 TamberLode 后再接入。")
                      .arg(QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + "/tamberlode-mcp")));
+    }
+
+    void installStopsBeforeTouchingAnything_data()
+    {
+        QTest::addColumn<ConfigFormat>("format");
+        QTest::newRow("json") << ConfigFormat::JsonMcpServers;
+    }
+
+    void installStopsBeforeTouchingAnything()
+    {
+        QFETCH(ConfigFormat, format);
+        test::FileTree tree;
+        const QString path = tree.path("client/config");
+        const InstallResult result = installEntry(path, format);
+        QVERIFY(!result.ok);
+        QCOMPARE(result.error, missingSidecarError());
+        QCOMPARE(result.configPath, path);
+        QVERIFY(!QFileInfo::exists(tree.path("client")));
     }
 
     void selfTestEndsAtTheStart()
