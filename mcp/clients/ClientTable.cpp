@@ -104,6 +104,11 @@ QString sidecarPath()
     return QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + program);
 }
 
+QString sidecarCommand()
+{
+    return sidecarPath().replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
 QString claudeCodeConfigPath()
 {
     return inHome(isDevBuild() ? claudeNaming.developmentDefault : claudeNaming.productionDefault);
@@ -142,7 +147,7 @@ QString openCodeConfigPath()
 
 QString claudeCliCommand()
 {
-    QString program = sidecarPath().replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QString program = sidecarCommand();
     if (program.contains(QLatin1Char(' ')))
         program = QStringLiteral("\"%1\"").arg(program);
     return QStringLiteral("claude mcp add %1 -- %2").arg(entryName(), program);

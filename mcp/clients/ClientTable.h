@@ -21,6 +21,9 @@ QString entryName();
 // The sidecar program beside this executable, in native separators.
 QString sidecarPath();
 
+// The sidecar path as configuration entries and command lines write it: every backslash a '/'.
+QString sidecarCommand();
+
 QString claudeCodeConfigPath();
 QString claudeDesktopConfigPath();
 QString codexConfigPath();

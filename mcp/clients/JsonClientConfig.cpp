@@ -12,11 +12,6 @@ namespace tamberlode::mcpsetup {
 
 namespace {
 
-QString sidecarCommand()
-{
-    return sidecarPath().replace(QLatin1Char('\\'), QLatin1Char('/'));
-}
-
 QByteArray documentText(const QJsonObject& root)
 {
     return QJsonDocument(root).toJson(QJsonDocument::Indented);

@@ -25,15 +25,9 @@ namespace {
 
 const QString kEntry = QStringLiteral("tamberlode-dev");
 
-QString sidecarCommand()
+QString writtenCommand()
 {
     return QDir::fromNativeSeparators(sidecarPath());
-}
-
-QByteArray contentOf(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 QJsonObject objectOf(const QByteArray& json)
@@ -46,7 +40,7 @@ QJsonObject objectOf(const QByteArray& json)
 }
 
 // A JSON text written with the sidecar's command for every "@P@".
-QByteArray withSidecar(QByteArray json, const QString& command = sidecarCommand())
+QByteArray withSidecar(QByteArray json, const QString& command = writtenCommand())
 {
     const QByteArray quoted = QJsonDocument(QJsonArray{command}).toJson(QJsonDocument::Compact);
     return json.replace("\"@P@\"", quoted.mid(1, quoted.size() - 2));
@@ -122,27 +116,27 @@ private slots:
         QCOMPARE(created.configPath, path);
         QCOMPARE(created.backupPath, QString());
         QCOMPARE(created.replaced, false);
-        QCOMPARE(contentOf(path), fresh);
+        QCOMPARE(tree.read(path), fresh);
         QCOMPARE(configSnippet(format), QString::fromUtf8(fresh));
         const EntryCheck installed = checkEntry(path, format);
         QCOMPARE(installed.status, EntryStatus::Installed);
-        QCOMPARE(installed.commandPath, sidecarCommand());
+        QCOMPARE(installed.commandPath, writtenCommand());
 
         const QString logStart = QStringLiteral("[mcpsetup] %1 OK · key=%2 · entry=%3 · path=%4 · ").arg("%1", key, kEntry, path);
         expectLogEndingInBackupOf(logStart.arg("install") + "replaced=yes · backup=", path);
         const InstallResult again = installEntry(path, format);
         QVERIFY2(again.ok, qPrintable(again.error));
         QVERIFY(again.replaced);
-        QCOMPARE(contentOf(again.backupPath), fresh);
-        QCOMPARE(contentOf(path), fresh);
+        QCOMPARE(tree.read(again.backupPath), fresh);
+        QCOMPARE(tree.read(path), fresh);
 
         expectLogEndingInBackupOf(logStart.arg("remove") + "backup=", path);
         const RemoveResult removed = removeEntry(path, format);
         QVERIFY2(removed.ok, qPrintable(removed.error));
         QVERIFY(removed.removed);
         QCOMPARE(removed.configPath, path);
-        QCOMPARE(contentOf(removed.backupPath), fresh);
-        QCOMPARE(contentOf(path), indented(QJsonObject{{key, QJsonObject()}}));
+        QCOMPARE(tree.read(removed.backupPath), fresh);
+        QCOMPARE(tree.read(path), indented(QJsonObject{{key, QJsonObject()}}));
         QCOMPARE(checkEntry(path, format).status, EntryStatus::NotInstalled);
 
         const RemoveResult nothing = removeEntry(path, format);
@@ -174,7 +168,7 @@ private slots:
         QFETCH(QByteArray, entry);
         test::FileTree tree;
         // Hand-written layout, keys out of order, an older entry of ours and the production one.
-        const QByteArray original = contentOf(TAMBERLODE_MCP_TEST_DATA "/rich_client_settings.json")
+        const QByteArray original = tree.read(TAMBERLODE_MCP_TEST_DATA "/rich_client_settings.json")
                                         .replace("\"SERVERS\"", '"' + key.toUtf8() + '"');
         const QString path = tree.file("settings.json", original);
         const QJsonObject before = objectOf(original);
@@ -184,15 +178,15 @@ private slots:
         const InstallResult installed = installEntry(path, format);
         QVERIFY2(installed.ok, qPrintable(installed.error));
         QVERIFY(installed.replaced);
-        QCOMPARE(contentOf(installed.backupPath), original);
-        const QJsonObject written = objectOf(contentOf(path));
+        QCOMPARE(tree.read(installed.backupPath), original);
+        const QJsonObject written = objectOf(tree.read(path));
         QCOMPARE(written.value(key).toObject().value(kEntry).toObject(), objectOf(withSidecar(entry)));
         QCOMPARE(withoutEntry(written, key), withoutEntry(before, key));
         QCOMPARE(checkEntry(path, format).status, EntryStatus::Installed);
 
         QTest::ignoreMessage(QtInfoMsg, QRegularExpression("remove OK"));
         QVERIFY(removeEntry(path, format).removed);
-        const QByteArray afterRemove = contentOf(path);
+        const QByteArray afterRemove = tree.read(path);
         QCOMPARE(afterRemove, indented(withoutEntry(before, key)));
         QVERIFY(afterRemove.contains("深色 · 主题"));
     }
@@ -233,13 +227,13 @@ private slots:
         QCOMPARE(removed.removed, false);
         QCOMPARE(removed.error, unparsable ? QStringLiteral("原文件 JSON 解析失败,未改动") : QString());
         QVERIFY(backupsIn(tree.root()).isEmpty());
-        QCOMPARE(contentOf(path), content);
+        QCOMPARE(tree.read(path), content);
 
         const InstallResult installed = installEntry(path, ConfigFormat::JsonMcpServers);
         QVERIFY(!installed.ok);
         QVERIFY(!installed.backupPath.isEmpty());
-        QCOMPARE(contentOf(installed.backupPath), content);
-        QCOMPARE(contentOf(path), content);
+        QCOMPARE(tree.read(installed.backupPath), content);
+        QCOMPARE(tree.read(path), content);
         if (unparsable) {
             QVERIFY2(installed.error.startsWith(installError), qPrintable(installed.error));
             QVERIFY(installed.error.size() > installError.size() + 1); // the parser's reason
@@ -257,7 +251,7 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<EntryStatus>("status");
         QTest::addColumn<QString>("commandPath");
-        const QString sidecar = sidecarCommand();
+        const QString sidecar = writtenCommand();
         const QString backslashed = QString(sidecar).replace('/', '\\');
         const QString doubled = QString(sidecar).replace("/tamberlode-mcp", "//tamberlode-mcp");
         const QByteArray plain = R"({"mcpServers": {"tamberlode-dev": {"command": "@P@"}}})";
@@ -330,8 +324,8 @@ private slots:
         QVERIFY2(result.ok, qPrintable(result.error));
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(QFileInfo(link).symLinkTarget(), target);
-        QCOMPARE(contentOf(result.backupPath), original);
-        const QJsonObject written = objectOf(contentOf(target));
+        QCOMPARE(tree.read(result.backupPath), original);
+        const QJsonObject written = objectOf(tree.read(target));
         QCOMPARE(written.value("other").toObject(), QJsonObject({{"kept", true}}));
         QVERIFY(written.value("mcpServers").toObject().contains(kEntry));
         const QFile::Permissions bits = QFile::permissions(target) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
@@ -383,8 +377,8 @@ private slots:
 
         QVERIFY(!result.ok);
         QCOMPARE(result.error, "无法写入:" + path);
-        QCOMPARE(contentOf(path), original);
-        QCOMPARE(contentOf(result.backupPath), original);
+        QCOMPARE(tree.read(path), original);
+        QCOMPARE(tree.read(result.backupPath), original);
     }
 };
 

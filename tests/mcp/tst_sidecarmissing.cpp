@@ -39,6 +39,7 @@ private slots:
     {
         QTest::addColumn<ConfigFormat>("format");
         QTest::newRow("json") << ConfigFormat::JsonMcpServers;
+        QTest::newRow("toml") << ConfigFormat::TomlCodex;
     }
 
     void installStopsBeforeTouchingAnything()

@@ -133,9 +133,7 @@ private slots:
                     kInitialize + ' ' + kTools + "\ncat >/dev/null\n"),
             8000);
         QVERIFY2(result.ok, qPrintable(result.error));
-        QFile file(record);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(),
+        QCOMPARE(m_tree.read(record),
                  QByteArray(R"({"id":1,"jsonrpc":"2.0","method":"initialize","params":{"capabilities":{},)"
                             R"("clientInfo":{"name":"tamberlode-selftest","version":"1.0"},"protocolVersion":"2024-11-05"}})"
                             "\n"
