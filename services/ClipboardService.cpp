@@ -33,6 +33,16 @@ bool carriesWindowsFormat(const QMimeData& content, const QString& name)
         || content.hasFormat(QStringLiteral("application/x-qt-windows-mime;value=\"%1\"").arg(name));
 }
 
+// An AI profile's share text carries its API key in the clear; it is meant to be pasted
+// into this program, not kept in a history file.
+bool isAiProfileShareText(const QString& text)
+{
+    if (!text.trimmed().startsWith(QLatin1Char('{')))
+        return false;
+    const QJsonObject object = QJsonDocument::fromJson(text.toUtf8()).object();
+    return json::string(object, QStringLiteral("kind")) == QLatin1String("ai.profile");
+}
+
 } // namespace
 
 ClipboardService& ClipboardService::instance()
@@ -122,7 +132,7 @@ void ClipboardService::capture()
     if (!content || isExcluded(*content))
         return;
     const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
-    if (text.isEmpty())
+    if (text.isEmpty() || isAiProfileShareText(text))
         return;
     if (!m_history.isEmpty() && m_history.first().text == text)
         return;

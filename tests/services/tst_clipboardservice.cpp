@@ -107,6 +107,28 @@ private slots:
         QCOMPARE(QFile::exists(ClipboardService::filePath()), captured);
     }
 
+    void aiProfileShareTextIsNotCaptured_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("captured");
+        QTest::newRow("share text") << "\n  {\"kind\": \"ai.profile\", \"v\": 1, \"data\": {\"apiKey\": \"sk-x\"}}"
+                                    << false;
+        QTest::newRow("other kind") << R"({"kind": "ai.preset", "data": {}})" << true;
+        QTest::newRow("array") << R"([{"kind": "ai.profile"}])" << true;
+        QTest::newRow("ordinary text") << "ai.profile" << true;
+    }
+
+    void aiProfileShareTextIsNotCaptured()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, captured);
+        ClipboardService service;
+        service.start();
+        copy(text);
+        QCOMPARE(texts(service), captured ? QStringList({text}) : QStringList());
+        QCOMPARE(QFile::exists(ClipboardService::filePath()), captured);
+    }
+
     void historyIsCappedAndPersisted()
     {
         {
