@@ -7,6 +7,7 @@
 #include "mcp/McpHttpServer.h"
 #include "mcp/McpServer.h"
 #include "mcp/ToolRegistry.h"
+#include "platform/DescriptorLimit.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -68,6 +69,7 @@ QString httpToken(bool* generated)
 
 int runHttpMode(int argc, char** argv)
 {
+    tamberlode::platform::raiseDescriptorLimit();
     QCoreApplication app(argc, argv);
     tamberlode::applyApplicationIdentity();
     const quint16 requestedPort = httpPortArgument(argc, argv);
