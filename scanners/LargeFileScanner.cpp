@@ -62,7 +62,7 @@ void LargeFileScanner::process()
         if (m_cancelled.load(std::memory_order_relaxed))
             return false;
         ++scanned;
-        if (entry.sizeBytes >= m_minSizeBytes) {
+        if (entry.nameDecodes && entry.sizeBytes >= m_minSizeBytes) {
             buffer.append({QDir::fromNativeSeparators(entry.path()), entry.sizeBytes, entry.modified()});
             if (buffer.size() >= trimAt)
                 keepLargest(buffer);

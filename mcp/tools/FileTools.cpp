@@ -311,7 +311,7 @@ QJsonObject toolFindLargeFiles(const QJsonObject& arguments, const McpProgressCa
     platform::FileTreeWalker::walk(QFileInfo(root).absoluteFilePath(), [&](const platform::FileTreeEntry& file) {
         ++scanned;
         const QString path = QDir::fromNativeSeparators(file.path());
-        if (file.sizeBytes >= minSize) {
+        if (file.nameDecodes && file.sizeBytes >= minSize) {
             candidates.push_back({file.sizeBytes, path});
             if (candidates.size() >= size_t(limit) + kTrimSlack)
                 keepLargest(candidates, limit);
