@@ -3,10 +3,10 @@
 #include "core/AppPaths.h"
 #include "core/AtomicFileWriter.h"
 #include "core/JsonFields.h"
+#include "platform/StoredFile.h"
 
 #include <QClipboard>
 #include <QDebug>
-#include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -102,10 +102,13 @@ void ClipboardService::clear()
 
 void ClipboardService::load()
 {
-    QFile file(filePath());
-    if (!file.open(QIODevice::ReadOnly))
+    const platform::StoredFileContent content = platform::readStoredFile(filePath());
+    if (!content.ok) {
+        if (!content.missing)
+            qWarning().noquote() << QStringLiteral("[ClipboardService] clipboard.json 无法读取:") << content.error;
         return;
-    const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
+    }
+    const QJsonArray entries = QJsonDocument::fromJson(content.bytes).array();
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
         m_history.append({QDateTime::fromString(json::string(entry, QStringLiteral("time")), Qt::ISODate),

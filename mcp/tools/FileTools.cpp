@@ -302,7 +302,8 @@ QJsonObject toolFindLargeFiles(const QJsonObject& arguments, const McpProgressCa
     platform::FileTreeWalker::walk(QFileInfo(root).absoluteFilePath(), [&](const platform::FileTreeEntry& file) {
         ++scanned;
         // Paths are decoded only for the files that need one: most files of a tree are no hit.
-        if (file.sizeBytes >= minSize)
+        // A name that does not survive decoding is never reported: it would name another file.
+        if (file.nameDecodes && file.sizeBytes >= minSize)
             largest.offer({file.sizeBytes, QDir::fromNativeSeparators(file.path())});
         if (progress && scanned % kLargeFileProgressEvery == 0)
             progress(QJsonObject{{"scanned_files", scanned},
