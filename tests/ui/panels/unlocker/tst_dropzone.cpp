@@ -1,5 +1,6 @@
 #include "app/Theme.h"
 #include "core/SettingsService.h"
+#include "support/DragAndDrop.h"
 #include "support/GuiTestMain.h"
 #include "support/ModalDialogDriver.h"
 #include "ui/panels/unlocker/DropZone.h"
@@ -55,23 +56,6 @@ struct BatchLog {
     QStringList events;
     QStringList dropped;
 };
-
-// A drag that enters the zone and, when the zone takes it, is dropped there.
-bool dragAndDrop(DropZone& zone, const QList<QUrl>& urls)
-{
-    QMimeData mime;
-    mime.setUrls(urls);
-    const QPoint centre = zone.rect().center();
-    QDragEnterEvent enter(centre, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&zone, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDragMoveEvent move(centre, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&zone, &move);
-    QDropEvent drop(QPointF(centre), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&zone, &drop);
-    return drop.isAccepted();
-}
 
 QString hintOf(const DropZone& zone)
 {
@@ -137,7 +121,7 @@ private slots:
         QFETCH(QStringList, dropped);
         DropZone zone;
         BatchLog log(zone);
-        QVERIFY(dragAndDrop(zone, urls));
+        QVERIFY(test::dragAndDrop(zone, urls));
         QCOMPARE(log.events, events);
         QCOMPARE(log.dropped, dropped);
         QCOMPARE(zone.property("state").toString(), QStringLiteral("idle"));
@@ -220,7 +204,7 @@ private slots:
         QCOMPARE(hintOf(zone), QStringLiteral("自定义提示"));
 
         BatchLog log(zone);
-        QVERIFY(dragAndDrop(zone, localFiles(3)));
+        QVERIFY(test::dragAndDrop(zone, localFiles(3)));
         QCOMPARE(log.events, (QStringList{"tooManyFiles 3 2", "filesDropped 2"}));
     }
 
