@@ -93,6 +93,9 @@ QWidget* makeTableBox(QWidget* parent, QLabel* title, QWidget* headerButton, QWi
     box->setStyleSheet(QStringLiteral("QWidget#table-wrap { background: palette(base); border: 1px solid %1; "
                                       "border-radius: 8px; }")
                            .arg(color(themeColorBorder())));
+    // The children are opaque and square: without the inset they would paint over the box's
+    // border, at the bottom over its rounded corners too.
+    box->setContentsMargins(1, 1, 1, 3);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(0, 0, 0, 0);
     boxLayout->setSpacing(0);

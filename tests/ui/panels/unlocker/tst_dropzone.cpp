@@ -2,6 +2,7 @@
 #include "core/SettingsService.h"
 #include "support/DragAndDrop.h"
 #include "support/GuiTestMain.h"
+#include "support/ImageProbe.h"
 #include "support/ModalDialogDriver.h"
 #include "ui/panels/unlocker/DropZone.h"
 
@@ -80,17 +81,6 @@ void pickIn(QDialog* dialog, const QStringList& names)
     dialog->accept();
 }
 
-bool hasPixel(const QImage& image, const QRect& area, const QColor& color)
-{
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (image.pixelColor(x, y) == color)
-                return true;
-        }
-    }
-    return false;
-}
-
 } // namespace
 
 class TestDropZone : public QObject {
@@ -166,8 +156,8 @@ private slots:
         const QRect inside(12 + 6, 12 + 30, 10, 80);
 
         const QImage idle = page.grab().toImage();
-        QVERIFY(hasPixel(idle, leftBorder, QColor(themeColorBorderStrong())));
-        QVERIFY(!hasPixel(idle, inside, QColor(themeColorAccentSoft())));
+        QVERIFY(test::hasPixel(idle, leftBorder, QColor(themeColorBorderStrong())));
+        QVERIFY(!test::hasPixel(idle, inside, QColor(themeColorAccentSoft())));
 
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile("/data/a.txt")});
@@ -175,14 +165,14 @@ private slots:
         QCoreApplication::sendEvent(zone, &enter);
         QCOMPARE(zone->property("state").toString(), QStringLiteral("dragover"));
         const QImage over = page.grab().toImage();
-        QVERIFY(hasPixel(over, leftBorder, QColor(themeColorAccent())));
-        QVERIFY(hasPixel(over, inside, QColor(themeColorAccentSoft())));
+        QVERIFY(test::hasPixel(over, leftBorder, QColor(themeColorAccent())));
+        QVERIFY(test::hasPixel(over, inside, QColor(themeColorAccentSoft())));
         saveForReview(idle, over, theme);
 
         QDragLeaveEvent leave;
         QCoreApplication::sendEvent(zone, &leave);
         QCOMPARE(zone->property("state").toString(), QStringLiteral("idle"));
-        QVERIFY(hasPixel(page.grab().toImage(), leftBorder, QColor(themeColorBorderStrong())));
+        QVERIFY(test::hasPixel(page.grab().toImage(), leftBorder, QColor(themeColorBorderStrong())));
     }
 
     void maxFilesNeverBelowOneAndLeavesACustomHint()

@@ -1,3 +1,4 @@
+#include "HolderFixture.h"
 #include "app/Theme.h"
 #include "core/SettingsService.h"
 #include "support/GuiTestMain.h"
@@ -11,20 +12,9 @@
 #include <QStandardItemModel>
 
 using namespace tamberlode;
+using tamberlode::test::holder;
 
 namespace {
-
-ProcessInfo holder(quint32 pid, const QString& name, const QString& path = {}, bool needsAdmin = false,
-                   const QString& serviceName = {})
-{
-    ProcessInfo process;
-    process.pid = pid;
-    process.name = name;
-    process.path = path;
-    process.needsAdmin = needsAdmin;
-    process.serviceName = serviceName;
-    return process;
-}
 
 QList<ProcessInfo> threeHolders()
 {
