@@ -281,7 +281,7 @@ QJsonArray closedProcessEntries(const QList<ProcessInfo>& processes)
 {
     QJsonArray entries;
     for (const ProcessInfo& process : processes)
-        entries.append(QJsonObject{{"pid", process.pid}, {"app_name", process.name}, {"exe_path", process.path}});
+        entries.append(QJsonObject{{"pid", qint64(process.pid)}, {"app_name", process.name}, {"exe_path", process.path}});
     return entries;
 }
 
