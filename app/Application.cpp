@@ -1,5 +1,10 @@
 #include "app/Application.h"
 
+#include "mcp/ConsentService.h"
+#include "services/AlertService.h"
+#include "services/MonitorService.h"
+#include "services/TrayService.h"
+
 namespace tamberlode {
 
 Application::Application(int& argc, char** argv)
@@ -8,6 +13,17 @@ Application::Application(int& argc, char** argv)
     // The window hides to the tray when closed and dialogs come and go while it is hidden:
     // only an explicit quit ends the program.
     setQuitOnLastWindowClosed(false);
+    connect(this, &QCoreApplication::aboutToQuit, this, &Application::stopServices);
+}
+
+// In the reverse order of their start: the alert watches start on demand, after start-up;
+// the tray icon comes with the main window, after the consent endpoint and the sampler.
+void Application::stopServices()
+{
+    AlertService::instance().stop();
+    TrayService::instance().onAboutToQuit();
+    ConsentService::instance().stop();
+    MonitorService::instance().stop();
 }
 
 } // namespace tamberlode

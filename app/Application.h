@@ -9,6 +9,11 @@ class Application : public QApplication {
     Q_OBJECT
 public:
     Application(int& argc, char** argv);
+
+private:
+    // The one quit handler: stops every service that may be running, while the event loop
+    // and this object still exist, so the services' destructors at exit find nothing running.
+    void stopServices();
 };
 
 } // namespace tamberlode

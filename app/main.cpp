@@ -6,6 +6,7 @@
 #include "core/SettingsService.h"
 #include "mcp/McpHttpServer.h"
 #include "mcp/McpServer.h"
+#include "mcp/StdioMode.h"
 #include "mcp/ToolRegistry.h"
 
 #include <QCoreApplication>
@@ -28,15 +29,6 @@ StartMode selectMode(int argc, char** argv)
             return StartMode::Http;
     }
     return StartMode::Gui;
-}
-
-int runStdioMode(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    tamberlode::applyApplicationIdentity();
-    tamberlode::McpServer server;
-    tamberlode::registerTools(&server);
-    return server.runStdio();
 }
 
 // The argument right after "--mcp-http", when it is a port in 1..65535; 0 (any free port) otherwise.
@@ -97,8 +89,7 @@ int runHttpMode(int argc, char** argv)
 int main(int argc, char** argv)
 {
     switch (selectMode(argc, argv)) {
-    case StartMode::Stdio:
-        return runStdioMode(argc, argv);
+    case StartMode::Stdio: return tamberlode::runStdioMode(argc, argv);
     case StartMode::Http:
         return runHttpMode(argc, argv);
     case StartMode::Gui:

@@ -23,6 +23,13 @@ bool AtomicFileWriter::write(const QString& path, const QByteArray& content, QSt
         file.cancelWriting();
         return fail(file.errorString());
     }
+    // commit() closes without looking at the final flush: on a full disk it reports success
+    // and leaves a cut-short file in place of the old one. An explicit flush sees the failure.
+    if (!file.flush()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return fail(reason);
+    }
     if (!file.commit())
         return fail(file.errorString());
     return true;

@@ -1,6 +1,7 @@
 #include "mcp/ConsentDialog.h"
 
 #include "app/Theme.h"
+#include "ui/StyleSheets.h"
 
 #include <QDialogButtonBox>
 #include <QGuiApplication>
@@ -15,14 +16,21 @@ namespace tamberlode {
 
 namespace {
 
+// The lines below the headline start under it: 54 px is the icon width plus the header
+// spacing. `extra` adds the line's own spacing.
+QString indented(const QString& labelSheet, const QString& extra = {})
+{
+    return labelSheet + QStringLiteral(" padding-left: 54px;") + extra;
+}
+
 // Summary, detail and reason come from the AI and from process and file names: they are
 // shown as they are, never interpreted as markup.
-QLabel* textLabel(const QString& text, const QString& styleTemplate, const char* color)
+QLabel* textLabel(const QString& text, const QString& styleSheet)
 {
     auto* label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setStyleSheet(styleTemplate.arg(QString::fromLatin1(color)));
+    label->setStyleSheet(styleSheet);
     return label;
 }
 
@@ -43,23 +51,18 @@ ConsentDialog::ConsentDialog(const ConsentRequest& request, QWidget* parent)
     layout->setSpacing(14);
     addHeader(layout, request.summary);
 
-    // The 54-pixel indent is the icon width plus the header spacing: the lines below start
-    // under the headline.
     if (!request.detail.isEmpty())
-        layout->addWidget(textLabel(request.detail, QStringLiteral("color: %1; font-size: 12px; padding-left: 54px;"),
-                                    themeColorTextSecondary()));
+        layout->addWidget(textLabel(request.detail, indented(stylesheet::label(themeColorTextSecondary(), 12))));
     if (!request.reason.isEmpty()) {
         layout->addWidget(textLabel(
-            tr("AI 给出的理由:"),
-            QStringLiteral("color: %1; font-size: 11px; font-weight: 400; padding-left: 54px; margin-top: 4px;"),
-            themeColorTextSecondary()));
-        layout->addWidget(textLabel(request.reason,
-                                    QStringLiteral("color: %1; font-size: 12px; padding-left: 54px; padding-right: 8px;"),
-                                    themeColorText()));
+            QStringLiteral("AI 给出的理由:"),
+            indented(stylesheet::label(themeColorTextSecondary(), 11, 400), QStringLiteral(" margin-top: 4px;"))));
+        layout->addWidget(textLabel(
+            request.reason, indented(stylesheet::label(themeColorText(), 12), QStringLiteral(" padding-right: 8px;"))));
     }
-    layout->addWidget(textLabel(tr("仅在你了解并信任此操作时点「允许」。"),
-                                QStringLiteral("color: %1; font-size: 11px; padding-left: 54px; margin-top: 8px;"),
-                                themeColorDanger()));
+    layout->addWidget(
+        textLabel(QStringLiteral("仅在你了解并信任此操作时点「允许」。"),
+                  indented(stylesheet::label(themeColorDanger(), 11), QStringLiteral(" margin-top: 8px;"))));
     layout->addStretch(1);
     addButtons(layout);
 }
@@ -72,7 +75,7 @@ void ConsentDialog::addHeader(QBoxLayout* layout, const QString& summary)
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(40, 40, QIcon::Normal, QIcon::Off));
     header->addWidget(icon, 0, Qt::AlignTop);
     header->addWidget(textLabel(summary.isEmpty() ? QStringLiteral("AI 请求执行一项系统写操作") : summary,
-                                QStringLiteral("font-size: 13px; font-weight: 400; color: %1;"), themeColorText()),
+                                stylesheet::label(themeColorText(), 13, 400)),
                       1);
     layout->addLayout(header);
 }
@@ -80,8 +83,8 @@ void ConsentDialog::addHeader(QBoxLayout* layout, const QString& summary)
 void ConsentDialog::addButtons(QBoxLayout* layout)
 {
     auto* buttons = new QDialogButtonBox;
-    QPushButton* refuse = buttons->addButton(tr("拒绝"), QDialogButtonBox::RejectRole);
-    QPushButton* allow = buttons->addButton(tr("允许"), QDialogButtonBox::AcceptRole);
+    QPushButton* refuse = buttons->addButton(QStringLiteral("拒绝"), QDialogButtonBox::RejectRole);
+    QPushButton* allow = buttons->addButton(QStringLiteral("允许"), QDialogButtonBox::AcceptRole);
     // Enter must refuse: only "拒绝" may become the default button.
     refuse->setDefault(true);
     refuse->setAutoDefault(true);

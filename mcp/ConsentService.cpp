@@ -4,7 +4,6 @@
 #include "mcp/ConsentProtocol.h"
 #include "mcp/ConsentRequest.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -50,9 +49,14 @@ bool ConsentService::start()
         return false;
     }
     connect(m_server, &QLocalServer::newConnection, this, &ConsentService::acceptConnections);
-    connect(qApp, &QCoreApplication::aboutToQuit, m_server, &QLocalServer::close);
     qInfo().noquote() << "[ConsentService] 已监听" << m_server->serverName();
     return true;
+}
+
+void ConsentService::stop()
+{
+    if (m_server)
+        m_server->close();
 }
 
 bool ConsentService::endpointAnswers() const

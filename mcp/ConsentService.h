@@ -24,6 +24,8 @@ public:
 
     // Listens on the consent socket; true when listening (now or already).
     bool start();
+    // Stops listening; requests already being answered go on.
+    void stop();
 
     // Test seam: shorter waits for the request line and for the user's answer.
     void setTimeoutsForTest(int requestLineMs, int answerMs);

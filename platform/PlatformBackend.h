@@ -62,7 +62,9 @@ public:
     virtual void broadcastEnvironmentChange() = 0;
 
     // Bound to the system-information services
-    virtual QList<ProcessSnapshot> listProcesses(QString* error) = 0;
+    // Updates `baseline` in place; the caller keeps it between calls and holds it alone
+    // for the call's duration.
+    virtual QList<ProcessSnapshot> listProcesses(ProcessCpuBaseline& baseline, QString* error) = 0;
     virtual QList<StartupItem> listRunKeyItems(QString* error) = 0;
     virtual ToolResult setStartupEnabled(int scope, const QString& name, bool enabled) = 0;
     virtual QList<StartupItem> listScheduledTasks(QString* error) = 0;

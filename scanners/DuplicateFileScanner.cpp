@@ -53,17 +53,12 @@ struct DuplicateFileScanner::Candidate {
 
 DuplicateFileScanner::DuplicateFileScanner(const QString& rootPath, qint64 minSizeBytes, int maxResults,
                                            QObject* parent)
-    : QObject(parent)
+    : CancellableWorker(parent)
     , m_rootPath(rootPath)
     , m_minSizeBytes(minSizeBytes)
     , m_maxResults(maxResults)
 {
     registerScannerMetaTypes();
-}
-
-void DuplicateFileScanner::cancel()
-{
-    m_cancelled.store(true);
 }
 
 bool DuplicateFileScanner::collectSizeClasses(const QString& absoluteRoot, std::vector<SizeClass>& classes,
@@ -177,7 +172,7 @@ void DuplicateFileScanner::digestBatch(std::vector<Candidate>& batch, QThreadPoo
     }
     runAll([this](Candidate& candidate) {
         if (candidate.mayHaveTwin)
-            candidate.digest = FileContentHasher::sha256Hex(*candidate.path, candidate.sizeBytes, m_cancelled);
+            candidate.digest = FileContentHasher::sha256Hex(*candidate.path, candidate.sizeBytes, cancelFlag());
     });
 }
 

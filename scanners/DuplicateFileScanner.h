@@ -1,10 +1,8 @@
 #pragma once
 
+#include "core/CancellableWorker.h"
 #include "scanners/DuplicateFileItem.h"
 
-#include <QObject>
-
-#include <atomic>
 #include <vector>
 
 class QThreadPool;
@@ -15,7 +13,7 @@ namespace tamberlode {
 // are grouped by size, and only files sharing their size are read and compared by their
 // SHA-256 digest. Made for one run on a thread of its own: process() once, cancel() from
 // any thread.
-class DuplicateFileScanner : public QObject {
+class DuplicateFileScanner : public CancellableWorker {
     Q_OBJECT
 
 public:
@@ -29,7 +27,6 @@ signals:
 
 public slots:
     void process();
-    void cancel();
 
 private:
     struct SizeClass {
@@ -46,12 +43,10 @@ private:
     // Appends the groups of one size class; false once maxResults items are held.
     bool appendGroups(const SizeClass& sizeClass, const Candidate* digests, QList<DuplicateFileItem>& items,
                       int& groupCount);
-    bool isCancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
 
     QString m_rootPath;
     qint64 m_minSizeBytes;
     int m_maxResults;
-    std::atomic_bool m_cancelled{false};
 };
 
 } // namespace tamberlode

@@ -8,7 +8,7 @@
 namespace tamberlode {
 
 JunkScanner::JunkScanner(QObject* parent)
-    : QObject(parent)
+    : CancellableWorker(parent)
 {
 }
 
@@ -19,18 +19,18 @@ void JunkScanner::process()
     QList<JunkItem> items;
     qlonglong totalBytes = 0;
     for (int i = 0; i < total; ++i) {
-        if (m_cancel.load()) {
+        if (isCancelled()) {
             emit cancelled();
             return;
         }
         emit progress(table.at(i).name, i + 1, total);
-        JunkItem item = measureJunkCategory(table.at(i), &m_cancel);
+        JunkItem item = measureJunkCategory(table.at(i), &cancelFlag());
         if (item.fileCount == 0 || item.samplePaths.isEmpty())
             continue;
         totalBytes += item.sizeBytes;
         items.append(std::move(item));
     }
-    if (m_cancel.load()) {
+    if (isCancelled()) {
         emit cancelled();
         return;
     }
@@ -38,11 +38,6 @@ void JunkScanner::process()
         return a.group != b.group ? a.group < b.group : a.sizeBytes > b.sizeBytes;
     });
     emit finished(items, totalBytes);
-}
-
-void JunkScanner::cancel()
-{
-    m_cancel.store(true);
 }
 
 } // namespace tamberlode

@@ -2,16 +2,14 @@
 
 #include "scanners/JunkItem.h"
 
-#include <QObject>
-
-#include <atomic>
+#include "core/CancellableWorker.h"
 
 namespace tamberlode {
 
 // Measures every junk category in turn, for one run on a thread of its own: construct without
 // parent, move to the thread, call process() once, delete with the thread. Ends with exactly one
 // of finished or cancelled; an unreadable category simply measures as empty.
-class JunkScanner : public QObject {
+class JunkScanner : public CancellableWorker {
     Q_OBJECT
 
 public:
@@ -24,11 +22,6 @@ signals:
 
 public slots:
     void process();
-    // Safe from any thread while process() runs.
-    void cancel();
-
-private:
-    std::atomic_bool m_cancel{false};
 };
 
 } // namespace tamberlode

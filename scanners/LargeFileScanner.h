@@ -1,16 +1,13 @@
 #pragma once
 
+#include "core/CancellableWorker.h"
 #include "scanners/LargeFileItem.h"
-
-#include <QObject>
-
-#include <atomic>
 
 namespace tamberlode {
 
 // Scan worker that finds the largest files of a directory tree at or above a size. Made
 // for one run on a thread of its own: process() once, cancel() from any thread.
-class LargeFileScanner : public QObject {
+class LargeFileScanner : public CancellableWorker {
     Q_OBJECT
 
 public:
@@ -25,15 +22,11 @@ signals:
 
 public slots:
     void process();
-    void cancel();
 
 private:
-    void keepLargest(QList<LargeFileItem>& buffer) const;
-
     QString m_rootPath;
     qint64 m_minSizeBytes;
     int m_maxResults;
-    std::atomic_bool m_cancelled{false};
 };
 
 } // namespace tamberlode

@@ -207,16 +207,11 @@ bool parseDefenderOutput(const QByteArray& standardOutput, const QByteArray& sta
 }
 
 VirusScanner::VirusScanner(int kind, const QString& customPath, QObject* parent)
-    : QObject(parent)
+    : CancellableWorker(parent)
     , m_kind(kind)
     , m_customPath(customPath)
 {
     registerScannerMetaTypes();
-}
-
-void VirusScanner::cancel()
-{
-    m_cancelled.store(true);
 }
 
 void VirusScanner::process()

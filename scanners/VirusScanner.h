@@ -1,11 +1,8 @@
 #pragma once
 
+#include "core/CancellableWorker.h"
 #include "scanners/DefenderStatus.h"
 #include "scanners/VirusThreatItem.h"
-
-#include <QObject>
-
-#include <atomic>
 
 class QProcess;
 
@@ -15,7 +12,7 @@ namespace tamberlode {
 // scanner. One object does one job: 0 status probe, 1 scan of the custom path file by file,
 // 2 quick scan, 3 full scan (any other kind is a status probe). Made for one run on a
 // thread of its own: process() once, cancel() from any thread.
-class VirusScanner : public QObject {
+class VirusScanner : public CancellableWorker {
     Q_OBJECT
 
 public:
@@ -30,7 +27,6 @@ signals:
 
 public slots:
     void process();
-    void cancel();
 
 private:
     void runDefenderScript();
@@ -40,11 +36,9 @@ private:
     // False (after emitting cancelled) when the scan was cancelled during this file.
     bool scanOneFile(const QString& scannerProgram, const QString& file, int done, int total);
     void emitParsed(QProcess& script);
-    bool isCancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
 
     qint32 m_kind;
     QString m_customPath;
-    std::atomic_bool m_cancelled{false};
 };
 
 // Reads what the Defender script printed: fills the status (and the detections on

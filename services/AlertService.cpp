@@ -1,6 +1,7 @@
 #include "services/AlertService.h"
 
 #include "core/SettingsService.h"
+#include "core/WorkerThread.h"
 #include "services/RegistryWatchWorker.h"
 #include "services/UsnJournalWorker.h"
 
@@ -66,27 +67,17 @@ QList<AlertEvent> AlertService::recent(int n) const
 template <typename Worker>
 void AlertService::startWorker(Worker* worker)
 {
-    auto* thread = new QThread;
-    worker->moveToThread(thread);
-    connect(thread, &QThread::started, worker, &Worker::process);
     connect(worker, &Worker::alert, this, &AlertService::alertReceived, Qt::QueuedConnection);
     connect(worker, &Worker::alert, this, &AlertService::appendToRing, Qt::QueuedConnection);
     connect(worker, &Worker::failed, this, &AlertService::workerFailed, Qt::QueuedConnection);
-    // quit() is thread-safe; calling it directly ends the thread even while the GUI thread is busy.
-    connect(worker, &Worker::stopped, thread, &QThread::quit, Qt::DirectConnection);
-    // The worker is deleted on the GUI thread, after its thread has finished, so that
-    // stopWorkers (also on the GUI thread) never sees it half destroyed.
-    connect(thread, &QThread::finished, thread, [worker] { delete worker; });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start(QThread::InheritPriority);
-    m_workers.append({worker, thread});
+    m_workers.append({worker, startWorkerThread(worker, &Worker::stopped)});
 }
 
 void AlertService::stopWorkers()
 {
     for (const WorkerEntry& entry : std::as_const(m_workers)) {
         if (entry.worker)
-            QMetaObject::invokeMethod(entry.worker, "cancel", Qt::DirectConnection);
+            entry.worker->cancel();
     }
     for (const WorkerEntry& entry : std::as_const(m_workers)) {
         if (!entry.thread)

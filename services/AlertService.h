@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/CancellableWorker.h"
 #include "core/Singleton.h"
 #include "services/AlertEvent.h"
 #include "services/AlertRing.h"
 
 #include <QList>
-#include <QObject>
 #include <QPointer>
 #include <QThread>
 
@@ -30,8 +30,10 @@ signals:
     void workerFailed(QString reason);
 
 private:
+    // Both are deleted on this thread once the worker's thread has finished, so the pointers
+    // can be checked here without racing that deletion.
     struct WorkerEntry {
-        QPointer<QObject> worker;
+        QPointer<CancellableWorker> worker;
         QPointer<QThread> thread;
     };
 

@@ -4,7 +4,6 @@
 #include "platform/Platform.h"
 #include "services/TrayService.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QTimer>
 
@@ -37,9 +36,6 @@ MonitorService::MonitorService(TrayService* tray, Clock clock)
     connect(&settings, &SettingsService::cpuThresholdPercentChanged, this, &MonitorService::onThresholdChanged);
     connect(&settings, &SettingsService::memThresholdPercentChanged, this, &MonitorService::onThresholdChanged);
     connect(this, &MonitorService::sampled, this, &MonitorService::checkTrayAlerts);
-    // A timer must not outlive the event loop it ticks in.
-    if (QCoreApplication* app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, m_timer, &QTimer::stop);
     // With the default thresholds the sampler runs from start-up.
     onThresholdChanged();
 }
@@ -61,6 +57,12 @@ bool MonitorService::isRunning() const
     return m_timer->isActive();
 }
 
+void MonitorService::stop()
+{
+    m_stopped = true;
+    m_timer->stop();
+}
+
 void MonitorService::tick()
 {
     platform::sampleSystemMetrics(m_lastSample);
@@ -69,7 +71,7 @@ void MonitorService::tick()
 
 void MonitorService::updateTimerState()
 {
-    if (!m_viewDemand && !m_thresholdOn) {
+    if (m_stopped || (!m_viewDemand && !m_thresholdOn)) {
         m_timer->stop();
         return;
     }

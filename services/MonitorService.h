@@ -27,6 +27,8 @@ public:
     void acquire();
     void release();
     bool isRunning() const;
+    // Stops sampling for good: at quit, a timer must not outlive the event loop it ticks in.
+    void stop();
     // Refreshed in place by every tick before it is emitted; all zero before any sample.
     SystemMetrics lastSample() const { return m_lastSample; }
 
@@ -45,6 +47,7 @@ private:
     QTimer* m_timer = nullptr;
     SystemMetrics m_lastSample;
     bool m_primed = false;
+    bool m_stopped = false;
     bool m_viewDemand = false;
     bool m_thresholdOn = false;
     qint64 m_lastCpuAlert = 0;

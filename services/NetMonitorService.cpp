@@ -1,5 +1,7 @@
 #include "services/NetMonitorService.h"
 
+#include "platform/PlatformBackend.h"
+
 namespace tamberlode {
 
 QList<NetConnection> NetMonitorService::listConnections()
@@ -13,6 +15,13 @@ QList<NetConnection> NetMonitorService::listConnections()
 QString NetMonitorService::lastError() const
 {
     return m_lastError.text();
+}
+
+// The operating-system work, done by the back-end in use.
+
+QList<NetConnection> NetMonitorService::platformListConnections(QString* error)
+{
+    return platform::backend().listConnections(error);
 }
 
 } // namespace tamberlode

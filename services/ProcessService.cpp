@@ -1,5 +1,7 @@
 #include "services/ProcessService.h"
 
+#include "platform/PlatformBackend.h"
+
 #include <QMutexLocker>
 
 namespace tamberlode {
@@ -21,7 +23,15 @@ QString ProcessService::lastError() const
 bool ProcessService::hasCpuBaseline() const
 {
     QMutexLocker lock(&m_samplingMutex);
-    return !m_cpuTimes.isEmpty();
+    return !m_cpuBaseline.cpuTimes.isEmpty();
+}
+
+// The operating-system work, done by the back-end in use.
+
+// The caller holds the sampling mutex: the back-end updates the baseline in place.
+QList<ProcessSnapshot> ProcessService::platformListProcesses(QString* error)
+{
+    return platform::backend().listProcesses(m_cpuBaseline, error);
 }
 
 } // namespace tamberlode

@@ -4,7 +4,6 @@
 #include "core/Singleton.h"
 #include "core/records/ProcessSnapshot.h"
 
-#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -27,12 +26,11 @@ private:
     QList<ProcessSnapshot> platformListProcesses(QString* error);
 
     LastError m_lastError;
-    // Held across the whole platform call: the platform implementation updates the
-    // sampling state below in place.
+    // Held across the whole platform call, which hands the baseline to the back-end to
+    // update in place.
     mutable QMutex m_samplingMutex;
-    // Per-process CPU baseline kept by the platform implementation between enumerations.
-    QHash<quint32, quint64> m_cpuTimes;
-    quint32 m_sampleTick = 0;
+    // Kept here between enumerations; the back-end reads and updates it.
+    ProcessCpuBaseline m_cpuBaseline;
 };
 
 } // namespace tamberlode

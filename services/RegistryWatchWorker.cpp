@@ -3,7 +3,7 @@
 namespace tamberlode {
 
 RegistryWatchWorker::RegistryWatchWorker(int source, int hive, const QString& subKey, QObject* parent)
-    : QObject(parent)
+    : CancellableWorker(parent)
     , m_source(source)
     , m_hive(hive)
     , m_subKey(subKey)
@@ -16,11 +16,6 @@ void RegistryWatchWorker::process()
     // ends at once.
     emit failed(QStringLiteral("当前平台无注册表"));
     emit stopped();
-}
-
-void RegistryWatchWorker::cancel()
-{
-    m_cancelled = true;
 }
 
 } // namespace tamberlode

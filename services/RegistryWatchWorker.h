@@ -1,17 +1,15 @@
 #pragma once
 
+#include "core/CancellableWorker.h"
 #include "services/AlertEvent.h"
 
-#include <QObject>
 #include <QString>
-
-#include <atomic>
 
 namespace tamberlode {
 
 // Watches one registry key for changes and reports each as an alert with its source.
 // Lives on a thread of its own; process() runs the watch and always ends with stopped().
-class RegistryWatchWorker : public QObject {
+class RegistryWatchWorker : public CancellableWorker {
     Q_OBJECT
 public:
     // hive: 0 the machine's, 1 the current user's (the startup items' scope convention).
@@ -24,14 +22,11 @@ signals:
 
 public slots:
     void process();
-    // Safe from any thread: only sets the flag the watch loop polls.
-    void cancel();
 
 private:
     qint32 m_source;
     qint32 m_hive;
     QString m_subKey;
-    std::atomic_bool m_cancelled{false};
     quint64 m_notifyHandle = 0; // the change notification the watch waits on
 };
 

@@ -1,5 +1,7 @@
 #include "services/ServiceManagerService.h"
 
+#include "platform/PlatformBackend.h"
+
 namespace tamberlode {
 
 namespace {
@@ -64,6 +66,43 @@ QStringList ServiceManagerService::dependencies(const QString& name)
 QString ServiceManagerService::lastError() const
 {
     return m_lastError.text();
+}
+
+// The operating-system work, done by the back-end in use.
+
+QList<ServiceItem> ServiceManagerService::platformListServices(QString* error)
+{
+    return platform::backend().listServices(error);
+}
+
+ToolResult ServiceManagerService::platformStartService(const QString& name)
+{
+    return platform::backend().startService(name);
+}
+
+ToolResult ServiceManagerService::platformStopService(const QString& name)
+{
+    return platform::backend().stopService(name);
+}
+
+ToolResult ServiceManagerService::platformSetStartType(const QString& name, ServiceStartType type)
+{
+    return platform::backend().setServiceStartType(name, type);
+}
+
+ToolResult ServiceManagerService::platformSetServiceFlag(const QString& name, bool on)
+{
+    return platform::backend().setServiceFlag(name, on);
+}
+
+QStringList ServiceManagerService::platformDependents(const QString& name)
+{
+    return platform::backend().serviceDependents(name);
+}
+
+QStringList ServiceManagerService::platformDependencies(const QString& name)
+{
+    return platform::backend().serviceDependencies(name);
 }
 
 } // namespace tamberlode

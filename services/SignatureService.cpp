@@ -1,6 +1,7 @@
 #include "services/SignatureService.h"
 
 #include "core/records/SignatureStatus.h"
+#include "platform/PlatformBackend.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -97,6 +98,11 @@ QString SignatureService::signer(const QString& path)
     return name;
 }
 
+int SignatureService::verifyUncached(const QString& path)
+{
+    return path.isEmpty() ? SignatureStatus::Unknown : platformVerify(path);
+}
+
 void SignatureService::flush()
 {
     QMutexLocker lock(&m_settingsMutex);
@@ -135,5 +141,12 @@ void SignatureService::storePersisted(const QString& path, qint64 modifiedMs, in
     if (m_settings)
         m_settings->setValue(cacheKey(path), QStringLiteral("%1|%2").arg(modifiedMs).arg(status));
 }
+
+// The operating-system work, done by the back-end in use.
+
+// Called from pool threads: the back-end's verifier is reentrant.
+int SignatureService::platformVerify(const QString& path) { return platform::backend().verifySignature(path); }
+
+QString SignatureService::platformSigner(const QString& path) { return platform::backend().signatureSigner(path); }
 
 } // namespace tamberlode

@@ -30,6 +30,9 @@ public:
     // May block on file access and verification.
     int verify(const QString& path);
     QString signer(const QString& path);
+    // Asks the platform afresh, past both caches, and stores nothing: for a file about to be
+    // started, which may have been replaced since it was last judged.
+    int verifyUncached(const QString& path);
 
     // Writes the persisted verdicts to disk; callers call it once after a batch of verify.
     void flush();

@@ -1,5 +1,6 @@
 #include "services/StartupService.h"
 
+#include "platform/PlatformBackend.h"
 #include "services/ServiceManagerService.h"
 
 namespace tamberlode {
@@ -100,6 +101,28 @@ QList<StartupItem> StartupService::listAutoStartServices(QString* error)
             items.append(startupItemOf(service));
     }
     return items;
+}
+
+// The operating-system work, done by the back-end in use.
+
+QList<StartupItem> StartupService::platformListRunKeyItems(QString* error)
+{
+    return platform::backend().listRunKeyItems(error);
+}
+
+ToolResult StartupService::platformSetEnabled(int scope, const QString& name, bool enabled)
+{
+    return platform::backend().setStartupEnabled(scope, name, enabled);
+}
+
+QList<StartupItem> StartupService::platformListScheduledTasks(QString* error)
+{
+    return platform::backend().listScheduledTasks(error);
+}
+
+QList<StartupItem> StartupService::platformListShellExtensions(QString* error)
+{
+    return platform::backend().listShellExtensions(error);
 }
 
 } // namespace tamberlode

@@ -55,18 +55,19 @@ bool SystemToolsService::isSupported()
 ToolResult SystemToolsService::setKeepAwake(bool on)
 {
     if (!isSupported())
-        return ToolResult::failure(tr("防睡眠仅在 Windows 平台可用"));
+        return ToolResult::failure(QStringLiteral("防睡眠仅在 Windows 平台可用"));
     if (!platform::setKeepAwake(on))
-        return ToolResult::failure(tr("设置防睡眠失败"));
+        return ToolResult::failure(QStringLiteral("设置防睡眠失败"));
     m_keepAwake = on;
     emit keepAwakeChanged(on);
-    return ToolResult::success(on ? tr("已开启防睡眠:屏幕与系统将保持唤醒") : tr("已关闭防睡眠:恢复正常电源策略"));
+    return ToolResult::success(on ? QStringLiteral("已开启防睡眠:屏幕与系统将保持唤醒")
+                                  : QStringLiteral("已关闭防睡眠:恢复正常电源策略"));
 }
 
 ToolResult SystemToolsService::createRestorePoint(const QString& description)
 {
     if (!isSupported())
-        return ToolResult::failure(tr("系统还原点仅在 Windows 平台可用"));
+        return ToolResult::failure(QStringLiteral("系统还原点仅在 Windows 平台可用"));
     const RestorePointResult result = platform::createRestorePoint(description);
     return {result.code == 0, result.message};
 }
@@ -74,40 +75,40 @@ ToolResult SystemToolsService::createRestorePoint(const QString& description)
 ToolResult SystemToolsService::emptyRecycleBin()
 {
     if (!isSupported())
-        return ToolResult::failure(tr("清空回收站仅在 Windows 平台可用"));
+        return ToolResult::failure(QStringLiteral("清空回收站仅在 Windows 平台可用"));
     if (!platform::emptyRecycleBin())
-        return ToolResult::failure(tr("清空回收站失败"));
-    return ToolResult::success(tr("已清空回收站"));
+        return ToolResult::failure(QStringLiteral("清空回收站失败"));
+    return ToolResult::success(QStringLiteral("已清空回收站"));
 }
 
 ToolResult SystemToolsService::restartExplorer()
 {
     if (!isSupported())
-        return ToolResult::failure(tr("重启资源管理器仅在 Windows 平台可用"));
+        return ToolResult::failure(QStringLiteral("重启资源管理器仅在 Windows 平台可用"));
     if (!WinTweakService::instance().restartExplorer())
-        return ToolResult::failure(tr("重启资源管理器失败"));
-    return ToolResult::success(tr("已重启资源管理器"));
+        return ToolResult::failure(QStringLiteral("重启资源管理器失败"));
+    return ToolResult::success(QStringLiteral("已重启资源管理器"));
 }
 
 ToolResult SystemToolsService::toggleTopmost()
 {
     if (!isSupported())
-        return ToolResult::failure(tr("置顶窗口仅在 Windows 平台可用"));
+        return ToolResult::failure(QStringLiteral("置顶窗口仅在 Windows 平台可用"));
     const int state = platform::toggleForegroundTopmost();
     if (state < 0)
-        return ToolResult::failure(tr("置顶失败:未找到前台窗口"));
-    return ToolResult::success(state == 1 ? tr("已置顶当前窗口") : tr("已取消置顶"));
+        return ToolResult::failure(QStringLiteral("置顶失败:未找到前台窗口"));
+    return ToolResult::success(state == 1 ? QStringLiteral("已置顶当前窗口") : QStringLiteral("已取消置顶"));
 }
 
 ToolResult SystemToolsService::unblockFile(const QString& path)
 {
     if (!isSupported())
-        return ToolResult::failure(tr("解除阻止标记仅在 Windows 平台可用"));
+        return ToolResult::failure(QStringLiteral("解除阻止标记仅在 Windows 平台可用"));
     if (path.isEmpty() || !QFileInfo::exists(path))
-        return ToolResult::failure(tr("文件不存在"));
+        return ToolResult::failure(QStringLiteral("文件不存在"));
     if (!platform::unblockFile(path))
-        return ToolResult::failure(tr("解除阻止标记失败"));
-    return ToolResult::success(tr("已解除「%1」的阻止标记").arg(QFileInfo(path).fileName()));
+        return ToolResult::failure(QStringLiteral("解除阻止标记失败"));
+    return ToolResult::success(QStringLiteral("已解除「%1」的阻止标记").arg(QFileInfo(path).fileName()));
 }
 
 QString SystemToolsService::hostsFilePath()
@@ -136,7 +137,7 @@ ToolResult SystemToolsService::replaceHostsFile(const QString& path, const QStri
         QString error;
         if (!readWhole(path, &original, &error) || !AtomicFileWriter::write(backup, original, &error)
             || !readWhole(backup, &copy, &error) || copy != original)
-            return ToolResult::failure(tr("备份 hosts 失败,未修改原文件:%1").arg(error));
+            return ToolResult::failure(QStringLiteral("备份 hosts 失败,未修改原文件:%1").arg(error));
     }
     QByteArray bytes = content.toUtf8();
 #ifdef Q_OS_WIN
@@ -144,29 +145,29 @@ ToolResult SystemToolsService::replaceHostsFile(const QString& path, const QStri
 #endif
     QString error;
     if (!AtomicFileWriter::write(path, bytes, &error))
-        return ToolResult::failure(tr("写入 hosts 失败(需管理员权限):%1").arg(error));
+        return ToolResult::failure(QStringLiteral("写入 hosts 失败(需管理员权限):%1").arg(error));
     return ToolResult::success();
 }
 
 ToolResult SystemToolsService::saveHosts(const QString& content)
 {
     if (!isSupported())
-        return ToolResult::failure(tr("hosts 编辑仅在 Windows 平台可用"));
+        return ToolResult::failure(QStringLiteral("hosts 编辑仅在 Windows 平台可用"));
     const ToolResult written = replaceHostsFile(hostsFilePath(), content);
     if (!written.ok)
         return written;
     flushDns();
-    return ToolResult::success(tr("已保存 hosts 并刷新 DNS(原文件已备份为 hosts.bak)"));
+    return ToolResult::success(QStringLiteral("已保存 hosts 并刷新 DNS(原文件已备份为 hosts.bak)"));
 }
 
 ToolResult SystemToolsService::flushDns()
 {
     if (!isSupported())
-        return ToolResult::failure(tr("刷新 DNS 仅在 Windows 平台可用"));
+        return ToolResult::failure(QStringLiteral("刷新 DNS 仅在 Windows 平台可用"));
     const int code = runTool(QStringLiteral("ipconfig"), {QStringLiteral("/flushdns")});
     if (code != 0)
-        return ToolResult::failure(tr("刷新 DNS 失败(退出码 %1)").arg(code));
-    return ToolResult::success(tr("已刷新 DNS 解析缓存"));
+        return ToolResult::failure(QStringLiteral("刷新 DNS 失败(退出码 %1)").arg(code));
+    return ToolResult::success(QStringLiteral("已刷新 DNS 解析缓存"));
 }
 
 QStringList SystemToolsService::activeInterfaceNames()
@@ -191,10 +192,10 @@ QStringList SystemToolsService::activeInterfaceNames()
 ToolResult SystemToolsService::setDnsServers(const QString& primary, const QString& secondary)
 {
     if (!isSupported())
-        return ToolResult::failure(tr("DNS 切换仅在 Windows 平台可用"));
+        return ToolResult::failure(QStringLiteral("DNS 切换仅在 Windows 平台可用"));
     const QStringList interfaces = activeInterfaceNames();
     if (interfaces.isEmpty())
-        return ToolResult::failure(tr("未找到活动网络接口"));
+        return ToolResult::failure(QStringLiteral("未找到活动网络接口"));
     int changed = 0;
     for (const QString& name : interfaces) {
         if (primary.isEmpty()) {
@@ -209,9 +210,10 @@ ToolResult SystemToolsService::setDnsServers(const QString& primary, const QStri
     }
     flushDns();
     if (changed == 0)
-        return ToolResult::failure(tr("DNS 设置失败(需管理员权限)"));
-    const QString how = primary.isEmpty() ? tr("恢复 DHCP 自动获取") : tr("设为 %1").arg(primary);
-    return ToolResult::success(tr("已对 %1 个接口%2并刷新 DNS").arg(changed).arg(how));
+        return ToolResult::failure(QStringLiteral("DNS 设置失败(需管理员权限)"));
+    const QString how =
+        primary.isEmpty() ? QStringLiteral("恢复 DHCP 自动获取") : QStringLiteral("设为 %1").arg(primary);
+    return ToolResult::success(QStringLiteral("已对 %1 个接口%2并刷新 DNS").arg(changed).arg(how));
 }
 
 } // namespace tamberlode

@@ -81,7 +81,6 @@ void TrayService::show()
             m_showAction->trigger();
     });
     connect(m_icon, &QSystemTrayIcon::messageClicked, this, &TrayService::messageClicked);
-    connect(qApp, &QCoreApplication::aboutToQuit, this, &TrayService::onAboutToQuit);
     m_icon->show();
     m_shown = true;
 }
@@ -98,8 +97,8 @@ void TrayService::notifyMinimizedToTray()
     if (!m_icon || !m_shown || m_minimizedNoticeShown)
         return;
     m_minimizedNoticeShown = true;
-    showMessage(tr("TamberLode 已最小化到托盘"),
-                tr("Ctrl+Alt+U 随时唤回,或右键托盘图标 → 显示主窗口。\n点击托盘菜单的「退出」可彻底退出。"),
+    showMessage(QStringLiteral("TamberLode 已最小化到托盘"),
+                QStringLiteral("Ctrl+Alt+U 随时唤回,或右键托盘图标 → 显示主窗口。\n点击托盘菜单的「退出」可彻底退出。"),
                 QSystemTrayIcon::Information, 4000);
 }
 
@@ -151,7 +150,6 @@ void TrayService::onAboutToQuit()
     if (!m_icon)
         return;
     m_icon->hide();
-    // Gone now rather than at exit, when the application they need no longer exists.
     delete m_icon;
     m_icon = nullptr;
     delete m_menu;

@@ -29,6 +29,8 @@ public:
     void show();
     void showMessage(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon, int msecs);
     void notifyMinimizedToTray();
+    // Hides and deletes the icon and its menu, while the application they need still exists.
+    void onAboutToQuit();
 
 signals:
     void messageClicked();
@@ -42,7 +44,6 @@ protected:
 private:
     void rebuildMenu();
     void rebuildMenuIfBuilt();
-    void onAboutToQuit();
 
     QSystemTrayIcon* m_icon = nullptr;
     QMenu* m_menu = nullptr;

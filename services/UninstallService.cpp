@@ -1,5 +1,7 @@
 #include "services/UninstallService.h"
 
+#include "platform/PlatformBackend.h"
+
 namespace tamberlode {
 
 QList<UninstallEntry> UninstallService::listEntries()
@@ -21,6 +23,18 @@ ToolResult UninstallService::launchUninstaller(const UninstallEntry& entry)
 QString UninstallService::lastError() const
 {
     return m_lastError.text();
+}
+
+// The operating-system work, done by the back-end in use.
+
+QList<UninstallEntry> UninstallService::platformListEntries(QString* error)
+{
+    return platform::backend().listUninstallEntries(error);
+}
+
+ToolResult UninstallService::platformLaunchUninstaller(const UninstallEntry& entry)
+{
+    return platform::backend().launchUninstaller(entry);
 }
 
 } // namespace tamberlode

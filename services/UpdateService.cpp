@@ -4,7 +4,7 @@
 #include "core/AtomicFileWriter.h"
 #include "core/JsonFields.h"
 #include "core/records/SignatureStatus.h"
-#include "platform/PlatformBackend.h"
+#include "services/SignatureService.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -246,9 +246,9 @@ void UpdateService::installAndRestart()
         qWarning().noquote() << "[Update] installAndRestart called but not Ready";
         return;
     }
-    // Asked of the platform itself, past the signature cache: the file on disk is what gets
-    // started, and a download that replaced it must be judged afresh.
-    const int status = platform::backend().verifySignature(m_downloadedPath);
+    // Past the signature cache: the file on disk is what gets started, and a download that
+    // replaced it must be judged afresh.
+    const int status = SignatureService::instance().verifyUncached(m_downloadedPath);
     if (status != SignatureStatus::Signed) {
         qWarning().noquote() << "[Update] installer not started, signature not verified:" << m_downloadedPath
                              << "status" << status;

@@ -3,7 +3,7 @@
 namespace tamberlode {
 
 UsnJournalWorker::UsnJournalWorker(QChar drive, QObject* parent)
-    : QObject(parent)
+    : CancellableWorker(parent)
     , m_drive(drive)
 {
 }
@@ -15,11 +15,6 @@ void UsnJournalWorker::process()
     // journal to read, so the watch ends at once.
     emit failed(QStringLiteral("当前平台不支持 USN Journal"));
     emit stopped();
-}
-
-void UsnJournalWorker::cancel()
-{
-    m_cancelled = true;
 }
 
 } // namespace tamberlode

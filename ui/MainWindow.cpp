@@ -143,14 +143,15 @@ void MainWindow::buildStatusBar()
 void MainWindow::registerActions()
 {
     const QString category = QStringLiteral("App");
-    QAction* toggleWindow = m_actionManager->registerAction(
-        {QStringLiteral("app.toggle-window"), tr("显示主窗口"), tr("把 TamberLode 主窗口带到最前"), QIcon(),
-         QKeySequence(QStringLiteral("Ctrl+Alt+U")), category});
+    QAction* toggleWindow =
+        m_actionManager->registerAction({QStringLiteral("app.toggle-window"), QStringLiteral("显示主窗口"),
+                                         QStringLiteral("把 TamberLode 主窗口带到最前"), QIcon(),
+                                         QKeySequence(QStringLiteral("Ctrl+Alt+U")), category});
     connect(toggleWindow, &QAction::triggered, this, &MainWindow::bringToFront);
     addAction(toggleWindow);
 
-    QAction* quit = m_actionManager->registerAction({QStringLiteral("app.quit"), tr("退出 TamberLode"),
-                                                     tr("彻底关闭 TamberLode (停止后台运行)"), QIcon(),
+    QAction* quit = m_actionManager->registerAction({QStringLiteral("app.quit"), QStringLiteral("退出 TamberLode"),
+                                                     QStringLiteral("彻底关闭 TamberLode (停止后台运行)"), QIcon(),
                                                      QKeySequence(), category});
     connect(quit, &QAction::triggered, this, [this] {
         m_quitting = true;

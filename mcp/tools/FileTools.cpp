@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "scanners/JunkCategories.h"
 #include "scanners/JunkMeasurement.h"
+#include "scanners/LargestItems.h"
 #include "services/FileUnlockService.h"
 #include "services/ProcessService.h"
 #include "services/SignatureService.h"
@@ -18,7 +19,6 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <limits>
 #include <vector>
 
 namespace tamberlode {
@@ -29,16 +29,21 @@ namespace {
 
 constexpr qint64 kDefaultMinSizeBytes = 52428800;
 constexpr int kDefaultMaxResults = 50;
-// How far the candidate buffer may grow past the limit before it is trimmed.
-constexpr int kTrimSlack = 200;
 constexpr int kLargeFileProgressEvery = 500;
 constexpr int kSignatureProgressEvery = 20;
 constexpr int kSamplePathCount = 5;
 
-// A megabyte figure as clients read it: one decimal.
+// A megabyte figure as clients read it: one decimal, as if formatted with one decimal and
+// read back. In whole tenths that is the exact quotient rounded half up, as the formatting
+// rounds, and dividing the tenths by ten gives the double nearest the decimal, as reading
+// it back does; answers with many files need it without a text per file.
 double megabytes(qint64 bytes)
 {
-    return megabyteFigure(bytes).toDouble();
+    constexpr qint64 kExactLimit = qint64(1) << 53; // beyond it the double of the byte count is rounded
+    if (bytes < 0 || bytes > kExactLimit)
+        return megabyteFigure(bytes).toDouble();
+    const qint64 tenths = (bytes * 10 + (qint64(1) << 19)) >> 20;
+    return double(tenths) / 10;
 }
 
 // --- find_large_files ---
@@ -47,11 +52,6 @@ struct LargeFile {
     qint64 size = 0;
     QString path;
 };
-
-bool largerFirst(const LargeFile& a, const LargeFile& b)
-{
-    return a.size > b.size;
-}
 
 QString rootArgument(const QJsonObject& arguments)
 {
@@ -65,19 +65,10 @@ qint64 minSizeArgument(const QJsonObject& arguments)
     return minSize > 0 ? minSize : kDefaultMinSizeBytes;
 }
 
-// Negative limits mean no results, and the limit plus the trim slack must stay a valid size.
+// A negative limit means no results.
 int maxResultsArgument(const QJsonObject& arguments)
 {
-    const int limit = arguments.value(QLatin1String("max_results")).toInt(kDefaultMaxResults);
-    return std::clamp(limit, 0, std::numeric_limits<int>::max() - kTrimSlack);
-}
-
-void keepLargest(std::vector<LargeFile>& files, int limit)
-{
-    if (files.size() <= size_t(limit))
-        return;
-    std::nth_element(files.begin(), files.begin() + limit, files.end(), largerFirst);
-    files.resize(size_t(limit));
+    return std::max(arguments.value(QLatin1String("max_results")).toInt(kDefaultMaxResults), 0);
 }
 
 QJsonArray largeFileEntries(const std::vector<LargeFile>& files)
@@ -304,26 +295,22 @@ QJsonObject toolFindLargeFiles(const QJsonObject& arguments, const McpProgressCa
     if (!QFileInfo(root).isDir())
         fail(QStringLiteral("路径不存在: %1").arg(root));
 
-    std::vector<LargeFile> candidates;
+    LargestItems<LargeFile, &LargeFile::size> largest(limit);
     qint64 scanned = 0;
     // The walk lists files and links to files (with their target's size) and never enters a
     // link to a folder: it may lead anywhere, up to a loop back into the tree.
     platform::FileTreeWalker::walk(QFileInfo(root).absoluteFilePath(), [&](const platform::FileTreeEntry& file) {
         ++scanned;
-        const QString path = QDir::fromNativeSeparators(file.path());
-        if (file.sizeBytes >= minSize) {
-            candidates.push_back({file.sizeBytes, path});
-            if (candidates.size() >= size_t(limit) + kTrimSlack)
-                keepLargest(candidates, limit);
-        }
+        // Paths are decoded only for the files that need one: most files of a tree are no hit.
+        if (file.sizeBytes >= minSize)
+            largest.offer({file.sizeBytes, QDir::fromNativeSeparators(file.path())});
         if (progress && scanned % kLargeFileProgressEvery == 0)
             progress(QJsonObject{{"scanned_files", scanned},
-                                 {"current_hits", qint64(candidates.size())},
-                                 {"current_path", path}});
+                                 {"current_hits", qint64(largest.held())},
+                                 {"current_path", QDir::fromNativeSeparators(file.path())}});
         return true;
     });
-    keepLargest(candidates, limit);
-    std::sort(candidates.begin(), candidates.end(), largerFirst);
+    const std::vector<LargeFile> candidates = largest.takeSorted();
 
     return QJsonObject{
         {"scanned_files", scanned},

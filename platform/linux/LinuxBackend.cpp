@@ -79,7 +79,7 @@ bool LinuxBackend::writeEnvironmentVariable(EnvScope, const QString&, const QStr
 bool LinuxBackend::deleteEnvironmentVariable(EnvScope, const QString&) { return false; }
 void LinuxBackend::broadcastEnvironmentChange() {}
 
-QList<ProcessSnapshot> LinuxBackend::listProcesses(QString* error)
+QList<ProcessSnapshot> LinuxBackend::listProcesses(ProcessCpuBaseline&, QString* error)
 {
     logOnce(processesLogged, "[ProcessService] 当前平台不支持进程枚举, 返回空列表");
     return failWith<QList<ProcessSnapshot>>(error, "当前平台不支持进程枚举");

@@ -42,7 +42,7 @@ public:
     bool deleteEnvironmentVariable(EnvScope scope, const QString& name) override;
     void broadcastEnvironmentChange() override;
 
-    QList<ProcessSnapshot> listProcesses(QString* error) override;
+    QList<ProcessSnapshot> listProcesses(ProcessCpuBaseline& baseline, QString* error) override;
     QList<StartupItem> listRunKeyItems(QString* error) override;
     ToolResult setStartupEnabled(int scope, const QString& name, bool enabled) override;
     QList<StartupItem> listScheduledTasks(QString* error) override;

@@ -139,8 +139,7 @@ private slots:
     {
         Sidecar sidecar;
         QVERIFY(sidecar.start());
-        if (!sidecar.offers(QStringLiteral("clean_junk")))
-            QSKIP("clean_junk is not registered in this build");
+        QVERIFY2(sidecar.offers(QStringLiteral("clean_junk")), "the sidecar does not offer clean_junk");
 
         startGui();
         sidecar.askToCleanCrashDumps();
@@ -158,8 +157,7 @@ private slots:
     {
         Sidecar sidecar;
         QVERIFY(sidecar.start());
-        if (!sidecar.offers(QStringLiteral("clean_junk")))
-            QSKIP("clean_junk is not registered in this build");
+        QVERIFY2(sidecar.offers(QStringLiteral("clean_junk")), "the sidecar does not offer clean_junk");
         QVERIFY(!consentEndpointAnswers());
         sidecar.askToCleanCrashDumps();
         const auto answer = sidecar.answer(kPromptMs);

@@ -81,8 +81,8 @@ class TestGuiShot : public QObject {
 private slots:
     void initTestCase()
     {
-        if (xvfbRun().isEmpty())
-            QSKIP("xvfb-run is not installed");
+        // xvfb is on the package list: without it the install is broken, not the test optional.
+        QVERIFY2(!xvfbRun().isEmpty(), "xvfb-run is not installed (scripts/install-deps installs it)");
         test::TestSandbox::markUpdateCheckedNow();
     }
 

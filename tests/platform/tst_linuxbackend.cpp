@@ -24,13 +24,27 @@ QHash<QString, EnumerationCase> enumerations()
 {
     auto& b = platform::backend();
     return {
-        {"processes", {[&b](QString* e) { return int(b.listProcesses(e).size()); }, "当前平台不支持进程枚举", "[ProcessService] 当前平台不支持进程枚举, 返回空列表"}},
-        {"run keys", {[&b](QString* e) { return int(b.listRunKeyItems(e).size()); }, "当前平台不支持启动项管理", "[StartupService] 当前平台不支持启动项枚举"}},
+        {"processes",
+         {[&b](QString* e) {
+              ProcessCpuBaseline baseline;
+              return int(b.listProcesses(baseline, e).size());
+          },
+          "当前平台不支持进程枚举", "[ProcessService] 当前平台不支持进程枚举, 返回空列表"}},
+        {"run keys",
+         {[&b](QString* e) { return int(b.listRunKeyItems(e).size()); }, "当前平台不支持启动项管理",
+          "[StartupService] 当前平台不支持启动项枚举"}},
         {"tasks", {[&b](QString* e) { return int(b.listScheduledTasks(e).size()); }, "当前平台不支持计划任务枚举", ""}},
-        {"shell extensions", {[&b](QString* e) { return int(b.listShellExtensions(e).size()); }, "当前平台不支持 Shell 扩展枚举", ""}},
-        {"connections", {[&b](QString* e) { return int(b.listConnections(e).size()); }, "当前平台不支持网络监视", "[NetMonitorService] 当前平台不支持 TCP 枚举"}},
-        {"software", {[&b](QString* e) { return int(b.listUninstallEntries(e).size()); }, "当前平台不支持已安装软件枚举", "[UninstallService] 当前平台不支持已安装软件枚举"}},
-        {"services", {[&b](QString* e) { return int(b.listServices(e).size()); }, "当前平台不支持服务管理", "[ServiceManagerService] 当前平台不支持服务枚举"}},
+        {"shell extensions",
+         {[&b](QString* e) { return int(b.listShellExtensions(e).size()); }, "当前平台不支持 Shell 扩展枚举", ""}},
+        {"connections",
+         {[&b](QString* e) { return int(b.listConnections(e).size()); }, "当前平台不支持网络监视",
+          "[NetMonitorService] 当前平台不支持 TCP 枚举"}},
+        {"software",
+         {[&b](QString* e) { return int(b.listUninstallEntries(e).size()); }, "当前平台不支持已安装软件枚举",
+          "[UninstallService] 当前平台不支持已安装软件枚举"}},
+        {"services",
+         {[&b](QString* e) { return int(b.listServices(e).size()); }, "当前平台不支持服务管理",
+          "[ServiceManagerService] 当前平台不支持服务枚举"}},
     };
 }
 
@@ -158,20 +172,21 @@ private slots:
 
     void fakeReplacesTheWholeBackEnd()
     {
+        ProcessCpuBaseline baseline;
         {
             test::FakePlatform fake;
             ProcessSnapshot p;
             p.pid = 7;
             fake.processes = QList<ProcessSnapshot>{p};
             QString error;
-            QCOMPARE(platform::backend().listProcesses(&error).size(), 1);
+            QCOMPARE(platform::backend().listProcesses(baseline, &error).size(), 1);
             QVERIFY(error.isEmpty());
             // Unset fixtures keep the Linux answers.
             QVERIFY(platform::backend().listServices(&error).isEmpty());
             QCOMPARE(error, QStringLiteral("当前平台不支持服务管理"));
         }
         QString error;
-        QVERIFY(platform::backend().listProcesses(&error).isEmpty());
+        QVERIFY(platform::backend().listProcesses(baseline, &error).isEmpty());
         QCOMPARE(error, QStringLiteral("当前平台不支持进程枚举"));
     }
 };

@@ -1,9 +1,9 @@
+#include "JunkEnvironment.h"
+#include "core/WorkerThread.h"
 #include "scanners/JunkCategories.h"
 #include "scanners/JunkScanner.h"
-#include "scanners/ScanWorkerThread.h"
 #include "support/FileTree.h"
 #include "support/TestMain.h"
-#include "JunkEnvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,7 +66,7 @@ private:
 
         if (beforeStart)
             beforeStart(scanner);
-        QPointer<QThread> threadAlive(startScanWorkerThread(scanner));
+        QPointer<QThread> threadAlive(startWorkerThread(scanner, &JunkScanner::finished, &JunkScanner::cancelled));
         if (!QTest::qWaitFor([&] { return threadAlive.isNull() && scannerAlive.isNull(); }, 10000))
             qFatal("the scan thread did not end");
         QCoreApplication::processEvents(); // any late queued signal would land now

@@ -1,5 +1,5 @@
+#include "core/WorkerThread.h"
 #include "scanners/LargeFileScanner.h"
-#include "scanners/ScanWorkerThread.h"
 #include "support/FileTree.h"
 #include "support/TestMain.h"
 
@@ -219,7 +219,8 @@ private slots:
         QList<LargeFileItem> items;
         QObject::connect(scanner, &LargeFileScanner::finished, this,
                          [&](const QList<LargeFileItem>& found, int) { items = found; });
-        QPointer<QThread> thread(startScanWorkerThread(scanner));
+        QPointer<QThread> thread(startWorkerThread(scanner, &LargeFileScanner::finished, &LargeFileScanner::failed,
+                                                   &LargeFileScanner::cancelled));
         QTRY_VERIFY(!alive && !thread);
         QCOMPARE(sizesOf(items), (QList<qint64>{20, 19, 18, 17, 16}));
     }

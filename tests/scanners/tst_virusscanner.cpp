@@ -1,4 +1,4 @@
-#include "scanners/ScanWorkerThread.h"
+#include "core/WorkerThread.h"
 #include "scanners/VirusScanner.h"
 #include "support/FakePlatform.h"
 #include "support/FileTree.h"
@@ -397,7 +397,7 @@ private:
         connect(scanner, &VirusScanner::failed, this, [&] { endings << QStringLiteral("failed"); });
         connect(scanner, &VirusScanner::cancelled, this, [&] { endings << QStringLiteral("cancelled"); });
         QPointer<VirusScanner> alive(scanner);
-        startScanWorkerThread(scanner);
+        startWorkerThread(scanner, &VirusScanner::finished, &VirusScanner::failed, &VirusScanner::cancelled);
         const bool childStarted = QTest::qWaitFor([&] { return QFile::exists(m_fixture->path(pidFile)); }, 10000);
         scanner->cancel();
         // Wait whatever happened: the worker writes into `endings` until it is gone.

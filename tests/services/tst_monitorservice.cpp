@@ -236,12 +236,15 @@ private slots:
         QCOMPARE(tray.balloons.size(), 1);
     }
 
-    void quittingStopsTheTimer()
+    void stopIsFinal()
     {
         Rig rig;
         QVERIFY(rig.service.isRunning());
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        QCOMPARE(QCoreApplication::exec(), 0);
+        rig.service.stop();
+        QVERIFY(!rig.service.isRunning());
+        // A window torn down after the quit may still release and ask for samples.
+        rig.service.release();
+        rig.service.acquire();
         QVERIFY(!rig.service.isRunning());
     }
 

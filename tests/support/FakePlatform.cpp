@@ -37,9 +37,9 @@ bool FakePlatform::isSystemDarkMode()
     return systemDarkMode.value_or(LinuxBackend::isSystemDarkMode());
 }
 
-QList<ProcessSnapshot> FakePlatform::listProcesses(QString* error)
+QList<ProcessSnapshot> FakePlatform::listProcesses(ProcessCpuBaseline& baseline, QString* error)
 {
-    return processes ? *processes : LinuxBackend::listProcesses(error);
+    return processes ? *processes : LinuxBackend::listProcesses(baseline, error);
 }
 
 QList<StartupItem> FakePlatform::listRunKeyItems(QString* error)

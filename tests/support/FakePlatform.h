@@ -49,7 +49,7 @@ public:
     QStringList calls() const;
 
     bool isSystemDarkMode() override;
-    QList<ProcessSnapshot> listProcesses(QString* error) override;
+    QList<ProcessSnapshot> listProcesses(ProcessCpuBaseline& baseline, QString* error) override;
     QList<StartupItem> listRunKeyItems(QString* error) override;
     QList<StartupItem> listScheduledTasks(QString* error) override;
     QList<StartupItem> listShellExtensions(QString* error) override;

@@ -90,4 +90,14 @@ void FileTree::setModified(const QString& relative, const QDateTime& time) const
         failed("set the time of", relative);
 }
 
+QByteArray FileTree::read(const QString& relative) const
+{
+    QFile file(path(relative));
+    if (!file.open(QIODevice::ReadOnly)) {
+        failed("read", relative);
+        return {};
+    }
+    return file.readAll();
+}
+
 } // namespace tamberlode::test

@@ -27,6 +27,8 @@ public:
     QString hardLink(const QString& relative, const QString& existing) const;
     QString fifo(const QString& relative) const;
     void setModified(const QString& relative, const QDateTime& time) const;
+    // The whole content of a file; one that cannot be read fails the test and gives an empty text.
+    QByteArray read(const QString& relative) const;
 
 private:
     // The absolute path with its parent folder made, or an empty text when that fails.

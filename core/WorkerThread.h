@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QThread>
+
+namespace tamberlode {
+
+// Runs `worker` (made without a parent) on a thread of its own: its process() starts with the
+// thread, and the thread quits on any of the given ending signals of the worker. Once the
+// thread has finished, worker and thread are deleted by the event loop of the thread that
+// started them, so that thread may cancel the worker at any time before without racing its
+// deletion. Connect to the worker's signals before calling. Returns the thread, for a caller
+// that stops the run early: cancel the worker, quit the thread and wait for it.
+template <typename Worker, typename... EndingSignals>
+QThread* startWorkerThread(Worker* worker, EndingSignals... endingSignals)
+{
+    auto* thread = new QThread;
+    worker->moveToThread(thread);
+    QObject::connect(thread, &QThread::started, worker, &Worker::process);
+    // quit() is thread-safe; called directly it ends the thread even while the starting
+    // thread is busy.
+    (QObject::connect(worker, endingSignals, thread, &QThread::quit, Qt::DirectConnection), ...);
+    // Queued to the starting thread, where `thread` lives. finished() comes just before the
+    // thread ends; the wait lets it end before its worker goes.
+    QObject::connect(thread, &QThread::finished, thread, [thread, worker] {
+        thread->wait();
+        delete worker;
+        thread->deleteLater();
+    });
+    thread->start();
+    return thread;
+}
+
+} // namespace tamberlode

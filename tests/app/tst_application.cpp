@@ -1,0 +1,47 @@
+#include "app/Application.h"
+#include "mcp/ConsentService.h"
+#include "services/AlertService.h"
+#include "services/MonitorService.h"
+#include "support/TestMain.h"
+
+#include <QDir>
+#include <QTimer>
+
+using namespace tamberlode;
+
+namespace {
+
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+} // namespace
+
+class TestApplication : public QObject {
+    Q_OBJECT
+
+private slots:
+    void quitStopsTheRunningServicesBeforeTheLoopReturns()
+    {
+        const int threadsBefore = threadCount();
+        MonitorService& monitor = MonitorService::instance();
+        monitor.acquire();
+        QVERIFY(monitor.isRunning());
+        QVERIFY(ConsentService::instance().start());
+        int threadsWhileRunning = 0;
+        QTimer::singleShot(0, this, [&] {
+            AlertService::instance().start();
+            threadsWhileRunning = threadCount();
+            QCoreApplication::quit();
+        });
+        QCoreApplication::exec();
+
+        QVERIFY(threadsWhileRunning > threadsBefore);
+        QCOMPARE(threadCount(), threadsBefore);
+        QVERIFY(!monitor.isRunning());
+    }
+};
+
+TAMBERLODE_TEST_MAIN_WITH_APP(Application, TestApplication)
+#include "tst_application.moc"

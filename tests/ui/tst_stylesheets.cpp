@@ -1,0 +1,118 @@
+#include "app/Theme.h"
+#include "core/SettingsService.h"
+#include "support/GuiTestMain.h"
+#include "support/MessageRecorder.h"
+#include "ui/StyleSheets.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace tamberlode;
+
+namespace {
+
+QColor color(const char* token) { return QColor(QString::fromLatin1(token)); }
+
+// What the widget shows: rendered, so a sheet Qt could not parse (and silently ignores)
+// shows up as the wrong colour.
+QImage rendered(QWidget& widget)
+{
+    widget.resize(widget.sizeHint().expandedTo(QSize(160, 40)));
+    widget.ensurePolished();
+    return widget.grab().toImage();
+}
+
+} // namespace
+
+class TestStyleSheets : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QFETCH_GLOBAL(QString, mode);
+        SettingsService::instance().setThemeMode(mode);
+    }
+
+    void initTestCase_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("light") << QStringLiteral("light");
+        QTest::newRow("dark") << QStringLiteral("dark");
+    }
+
+    void labelSetsColourSizeAndWeight()
+    {
+        test::MessageRecorder recorder;
+        QLabel plain(QStringLiteral("文字"));
+        plain.setStyleSheet(stylesheet::label(themeColorTextSecondary(), 12));
+        plain.ensurePolished();
+        QCOMPARE(plain.palette().color(QPalette::WindowText), color(themeColorTextSecondary()));
+        QCOMPARE(plain.font().pixelSize(), 12);
+
+        QLabel weighted(QStringLiteral("文字"));
+        weighted.setStyleSheet(stylesheet::label(themeColorDanger(), 13, 500) + QStringLiteral(" padding-left: 4px;"));
+        weighted.ensurePolished();
+        QCOMPARE(weighted.palette().color(QPalette::WindowText), color(themeColorDanger()));
+        QCOMPARE(weighted.font().pixelSize(), 13);
+        QCOMPARE(weighted.font().weight(), QFont::Medium);
+        QCOMPARE(recorder.count(QtWarningMsg, QStringLiteral("parse")), 0);
+    }
+
+    void cardFramesItsNamedFrameOnly()
+    {
+        QFrame card;
+        card.setObjectName(QStringLiteral("info-card"));
+        card.setStyleSheet(stylesheet::card(QStringLiteral("info-card")));
+        auto* layout = new QVBoxLayout(&card);
+        layout->setContentsMargins(20, 20, 20, 20);
+        auto* inner = new QLabel;
+        inner->setMinimumSize(40, 20);
+        layout->addWidget(inner);
+        const QImage image = rendered(card);
+        QCOMPARE(image.pixelColor(image.width() / 2, 0), color(themeColorBorder()));
+        QCOMPARE(image.pixelColor(image.width() / 2, 5), color(themeColorBackgroundAlt()));
+        // The label inside is transparent: the card's background shows through it.
+        const QPoint insideLabel = inner->geometry().center();
+        QCOMPARE(image.pixelColor(insideLabel), color(themeColorBackgroundAlt()));
+    }
+
+    void chipAndButtonsFillWithTheirTokens_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("chip") << QStringLiteral("chip");
+        QTest::newRow("primary") << QStringLiteral("primary");
+        QTest::newRow("outline") << QStringLiteral("outline");
+    }
+
+    void chipAndButtonsFillWithTheirTokens()
+    {
+        QFETCH(QString, kind);
+        QWidget* widget = nullptr;
+        QColor fill;
+        QColor edge;
+        if (kind == QLatin1String("chip")) {
+            auto* chip = new QLabel(QStringLiteral("Ctrl+Alt+U"));
+            chip->setStyleSheet(stylesheet::chip());
+            widget = chip;
+            fill = edge = color(themeColorHover());
+        } else {
+            auto* button = new QPushButton(QStringLiteral("确定"));
+            const bool primary = kind == QLatin1String("primary");
+            button->setStyleSheet(primary ? stylesheet::primaryButton() : stylesheet::outlineButton());
+            widget = button;
+            fill = primary ? color(themeColorAccent()) : button->palette().color(QPalette::Base);
+            edge = primary ? fill : color(themeColorBorderStrong());
+        }
+        std::unique_ptr<QWidget> owner(widget);
+        widget->setFixedSize(120, 30);
+        const QImage image = widget->grab().toImage();
+        QCOMPARE(image.pixelColor(60, 0), edge);
+        QCOMPARE(image.pixelColor(4, 15), fill);
+    }
+};
+
+TAMBERLODE_GUI_TEST_MAIN(TestStyleSheets)
+#include "tst_stylesheets.moc"
