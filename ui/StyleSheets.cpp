@@ -48,4 +48,14 @@ QString primaryButton()
         .arg(token(themeColorAccent()), token(themeColorAccentHover()));
 }
 
+QString dangerOutlineButton()
+{
+    return QStringLiteral("QPushButton { background: palette(base); border: 1px solid %1; padding: 6px 14px; "
+                          "border-radius: 8px; color: %2; font-size: 12px; }"
+                          "QPushButton:hover:enabled { background: %3; border-color: %2; }"
+                          "QPushButton:disabled { color: %4; border-color: %5; }")
+        .arg(token(themeColorDangerBorder()), token(themeColorDanger()), token(themeColorDangerSoft()),
+             token(themeColorTextTertiary()), token(themeColorBorder()));
+}
+
 } // namespace tamberlode::stylesheet

@@ -26,4 +26,8 @@ QString outlineButton();
 // A QPushButton for the one main action of a view: filled with the accent colour.
 QString primaryButton();
 
+// A QPushButton whose action destroys or discards: the outline shape in the danger colours,
+// tinted on hover.
+QString dangerOutlineButton();
+
 } // namespace tamberlode::stylesheet

@@ -16,16 +16,11 @@ enum Column { TimeColumn, CategoryColumn, ActionColumn, TargetColumn, ResultColu
 QString displayText(const OperationRecord& record, int column)
 {
     switch (column) {
-    case TimeColumn:
-        return record.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    case CategoryColumn:
-        return record.category;
-    case ActionColumn:
-        return record.action;
-    case TargetColumn:
-        return record.target;
-    case ResultColumn:
-        return record.success ? QStringLiteral("成功") : QStringLiteral("失败");
+    case TimeColumn: return record.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case CategoryColumn: return record.category;
+    case ActionColumn: return record.action;
+    case TargetColumn: return record.target;
+    case ResultColumn: return record.success ? QStringLiteral("成功") : QStringLiteral("失败");
     }
     return {};
 }
@@ -58,10 +53,7 @@ int OperationLogModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(m_records.size());
 }
 
-int OperationLogModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
+int OperationLogModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 QVariant OperationLogModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
@@ -74,20 +66,18 @@ QVariant OperationLogModel::headerData(int section, Qt::Orientation orientation,
 
 QVariant OperationLogModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= m_records.size() || index.column() < 0
-        || index.column() >= ColumnCount)
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_records.size() || index.column() < 0 ||
+        index.column() >= ColumnCount)
         return {};
     const OperationRecord& record = m_records.at(index.row());
     switch (role) {
-    case Qt::DisplayRole:
-        return displayText(record, index.column());
+    case Qt::DisplayRole: return displayText(record, index.column());
     case Qt::ForegroundRole:
         // Read on every call, so the colour follows a theme switch without a reload.
         if (index.column() == ResultColumn)
             return QColor(QLatin1String(record.success ? themeColorSuccess() : themeColorDanger()));
         return {};
-    case Qt::ToolTipRole:
-        return toolTip(record);
+    case Qt::ToolTipRole: return toolTip(record);
     }
     return {};
 }

@@ -6,6 +6,7 @@
 #include "services/ServiceManagerService.h"
 #include "services/StartupService.h"
 #include "services/WinTweakService.h"
+#include "ui/StyleSheets.h"
 #include "ui/panels/tools/OperationLogModel.h"
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/TableStyle.h"
@@ -26,16 +27,10 @@ namespace {
 const QString kUndoDetail = QStringLiteral("撤销先前操作");
 const QString kTypePrefix = QStringLiteral("type:");
 
-bool canUndo(const OperationRecord& record)
-{
-    return record.undoable && record.success;
-}
+bool canUndo(const OperationRecord& record) { return record.undoable && record.success; }
 
 // An undo argument means "switch on" only when it is exactly "on"; "ON", "off" or nothing switch off.
-bool meansOn(const QString& undoArg)
-{
-    return undoArg == QLatin1String("on");
-}
+bool meansOn(const QString& undoArg) { return undoArg == QLatin1String("on"); }
 
 // What the question tells the user the undo will do; empty for a kind this page cannot undo.
 QString undoDescription(const OperationRecord& record)
@@ -50,15 +45,18 @@ QString undoDescription(const OperationRecord& record)
     return {};
 }
 
-// The outline shape both bar buttons share, in the colours of each.
-QString barButtonSheet(const char* color, const char* border, const char* hoverBackground)
+// The bar's buttons are a size larger than the shared outline buttons.
+const QString kBarButtonShape = QStringLiteral("QPushButton { padding: 5px 14px; font-size: 13px; }");
+
+QString undoButtonSheet()
 {
-    return QStringLiteral("QPushButton { background: palette(base); color: %1; border: 1px solid %2; "
-                          "border-radius: 8px; padding: 5px 14px; font-size: 13px; }\n"
-                          "QPushButton:hover:enabled { background: %3; border-color: %1; }\n"
-                          "QPushButton:disabled { color: %4; border-color: %5; }")
-        .arg(QLatin1String(color), QLatin1String(border), QLatin1String(hoverBackground),
-             QLatin1String(themeColorTextTertiary()), QLatin1String(themeColorBorder()));
+    return QStringLiteral("QPushButton { background: palette(base); color: %1; border: 1px solid %1; "
+                          "border-radius: 8px; }"
+                          "QPushButton:hover:enabled { background: %2; }"
+                          "QPushButton:disabled { color: %3; border-color: %4; }")
+               .arg(QLatin1String(themeColorAccent()), QLatin1String(themeColorAccentSoft()),
+                    QLatin1String(themeColorTextTertiary()), QLatin1String(themeColorBorder())) +
+        kBarButtonShape;
 }
 
 QPushButton* makeBarButton(const QString& text, const QString& styleSheet, QWidget* parent)
@@ -97,8 +95,7 @@ void OperationLogPanel::setupUi()
         QStringLiteral("暂无操作记录\n\n当你在「系统优化」等页面做出系统变更后, 会在这里留下可回看的痕迹。"), this);
     m_emptyLabel->setAlignment(Qt::AlignCenter);
     m_emptyLabel->setWordWrap(true);
-    m_emptyLabel->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; padding: 20px;")
-                                    .arg(QLatin1String(themeColorTextTertiary())));
+    m_emptyLabel->setStyleSheet(stylesheet::label(themeColorTextTertiary(), 13) + QStringLiteral(" padding: 20px;"));
     m_emptyLabel->setObjectName(QStringLiteral("oplog-empty"));
     layout->addWidget(m_emptyLabel, 1);
 
@@ -122,19 +119,15 @@ QWidget* OperationLogPanel::buildBar()
 
     m_countLabel = new QLabel(bar);
     m_countLabel->setObjectName(QStringLiteral("oplog-count"));
-    m_countLabel->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 12px;").arg(QLatin1String(themeColorTextSecondary())));
+    m_countLabel->setStyleSheet(stylesheet::label(themeColorTextSecondary(), 12));
     layout->addWidget(m_countLabel, 1);
 
-    m_undoButton = makeBarButton(QStringLiteral("撤销选中操作"),
-                                 barButtonSheet(themeColorAccent(), themeColorAccent(), themeColorAccentSoft()), bar);
+    m_undoButton = makeBarButton(QStringLiteral("撤销选中操作"), undoButtonSheet(), bar);
     m_undoButton->setObjectName(QStringLiteral("oplog-undo"));
     m_undoButton->setEnabled(false);
     layout->addWidget(m_undoButton);
 
-    m_clearButton = makeBarButton(QStringLiteral("清空记录"),
-                                  barButtonSheet(themeColorDanger(), themeColorDangerBorder(), themeColorDangerSoft()),
-                                  bar);
+    m_clearButton = makeBarButton(QStringLiteral("清空记录"), stylesheet::dangerOutlineButton() + kBarButtonShape, bar);
     m_clearButton->setObjectName(QStringLiteral("oplog-clear"));
     layout->addWidget(m_clearButton);
     return bar;
@@ -200,8 +193,8 @@ void OperationLogPanel::updateSummary()
 void OperationLogPanel::updateUndoButton()
 {
     const QModelIndex current = m_table->currentIndex();
-    m_undoButton->setEnabled(current.isValid() && current.row() < m_model->rowCount()
-                             && canUndo(m_model->recordAt(current.row())));
+    m_undoButton->setEnabled(current.isValid() && current.row() < m_model->rowCount() &&
+                             canUndo(m_model->recordAt(current.row())));
 }
 
 void OperationLogPanel::onContextMenuRequested(const QPoint& position)
@@ -230,10 +223,10 @@ void OperationLogPanel::undoRecord(int row)
                                  QStringLiteral("该操作类型「%1」暂不支持自动撤销。").arg(record.undoKind));
         return;
     }
-    const auto answer = QMessageBox::question(
-        this, QStringLiteral("撤销操作"),
-        QStringLiteral("%1\n撤销动作本身也会记入操作记录。\n\n确定继续吗？").arg(description),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    const auto answer =
+        QMessageBox::question(this, QStringLiteral("撤销操作"),
+                              QStringLiteral("%1\n撤销动作本身也会记入操作记录。\n\n确定继续吗？").arg(description),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
 

@@ -132,19 +132,32 @@ private slots:
         QTest::addColumn<bool>("undoable");
         QTest::addColumn<QVariant>("tip");
         const QString undoLine = QStringLiteral("✓ 可撤销 · 右键或选中后点「撤销选中操作」");
-        QTest::newRow("every line") << "撤销先前操作" << "Foo" << "GUI" << true << true
+        QTest::newRow("every line") << "撤销先前操作"
+                                    << "Foo"
+                                    << "GUI" << true << true
                                     << QVariant(QStringLiteral("撤销先前操作\n对象: Foo\n来源: GUI\n") + undoLine);
-        QTest::newRow("no detail") << "" << "Foo" << "MCP" << true << false
-                                   << QVariant(QStringLiteral("对象: Foo\n来源: MCP"));
-        QTest::newRow("no target") << "已保存" << "" << "GUI" << true << false
-                                   << QVariant(QStringLiteral("已保存\n来源: GUI"));
-        QTest::newRow("no source") << "已保存" << "Foo" << "" << true << false
-                                   << QVariant(QStringLiteral("已保存\n对象: Foo"));
+        QTest::newRow("no detail") << ""
+                                   << "Foo"
+                                   << "MCP" << true << false << QVariant(QStringLiteral("对象: Foo\n来源: MCP"));
+        QTest::newRow("no target") << "已保存"
+                                   << ""
+                                   << "GUI" << true << false << QVariant(QStringLiteral("已保存\n来源: GUI"));
+        QTest::newRow("no source") << "已保存"
+                                   << "Foo"
+                                   << "" << true << false << QVariant(QStringLiteral("已保存\n对象: Foo"));
         QTest::newRow("failed undoable has no undo line")
-            << "拒绝访问" << "Foo" << "GUI" << false << true << QVariant(QStringLiteral("拒绝访问\n对象: Foo\n来源: GUI"));
-        QTest::newRow("only the undo line") << "" << "" << "" << true << true << QVariant(undoLine);
-        QTest::newRow("nothing applies, not undoable") << "" << "" << "" << true << false << QVariant();
-        QTest::newRow("nothing applies, failed") << "" << "" << "" << false << true << QVariant();
+            << "拒绝访问"
+            << "Foo"
+            << "GUI" << false << true << QVariant(QStringLiteral("拒绝访问\n对象: Foo\n来源: GUI"));
+        QTest::newRow("only the undo line") << ""
+                                            << ""
+                                            << "" << true << true << QVariant(undoLine);
+        QTest::newRow("nothing applies, not undoable") << ""
+                                                       << ""
+                                                       << "" << true << false << QVariant();
+        QTest::newRow("nothing applies, failed") << ""
+                                                 << ""
+                                                 << "" << false << true << QVariant();
     }
 
     void toolTipLines()

@@ -24,10 +24,7 @@ using namespace tamberlode;
 
 namespace {
 
-OperationLogService& log()
-{
-    return OperationLogService::instance();
-}
+OperationLogService& log() { return OperationLogService::instance(); }
 
 OperationRecord undoable(const QString& kind, const QString& targetId, const QString& arg,
                          const QString& target = QStringLiteral("Foo"))
@@ -149,8 +146,8 @@ bool holdsInk(const QImage& picture, const QRect& area, const QColor& ink)
     for (int x = area.left(); x <= area.right(); ++x) {
         for (int y = area.top(); y <= area.bottom(); ++y) {
             const QColor pixel = picture.pixelColor(x, y);
-            if (qAbs(pixel.red() - ink.red()) <= 16 && qAbs(pixel.green() - ink.green()) <= 16
-                && qAbs(pixel.blue() - ink.blue()) <= 16)
+            if (qAbs(pixel.red() - ink.red()) <= 16 && qAbs(pixel.green() - ink.green()) <= 16 &&
+                qAbs(pixel.blue() - ink.blue()) <= 16)
                 return true;
         }
     }
@@ -194,8 +191,8 @@ private slots:
         QVERIFY(part<QTableView>(page, "oplog-table")->isVisible());
         QVERIFY(!part<QLabel>(page, "oplog-empty")->isVisible());
 
-        log().record(undoable(QStringLiteral("env"), QStringLiteral("user:PATH"), QStringLiteral("{}"),
-                              QStringLiteral("Live")));
+        log().record(
+            undoable(QStringLiteral("env"), QStringLiteral("user:PATH"), QStringLiteral("{}"), QStringLiteral("Live")));
         QCOMPARE(targetsShown(page).first(), QStringLiteral("Live"));
         QCOMPARE(part<QLabel>(page, "oplog-count")->text(), QStringLiteral("共 4 条操作记录 · 最新在最上"));
 
@@ -296,12 +293,11 @@ private slots:
                                                << QStringList({"setStartupEnabled:0:Foo:1"}) << onFoo << true << "";
         QTest::newRow("HKLM:Foo is user scope") << undoable("startup", "HKLM:Foo", "on")
                                                 << QStringList({"setStartupEnabled:1:Foo:1"}) << onFoo << true << "";
-        QTest::newRow("Foo without scope word") << undoable("startup", "Foo", "on")
-                                                << QStringList({"setStartupEnabled:1:Foo:1"}) << onFoo << true << "";
-        QTest::newRow("name keeps later colons") << undoable("startup", "hklm:A:B", "on")
-                                                 << QStringList({"setStartupEnabled:0:A:B:1"})
-                                                 << QStringList({"启动项", "启用", "A:B", "撤销先前操作", "off"}) << true
-                                                 << "";
+        QTest::newRow("Foo without scope word")
+            << undoable("startup", "Foo", "on") << QStringList({"setStartupEnabled:1:Foo:1"}) << onFoo << true << "";
+        QTest::newRow("name keeps later colons")
+            << undoable("startup", "hklm:A:B", "on") << QStringList({"setStartupEnabled:0:A:B:1"})
+            << QStringList({"启动项", "启用", "A:B", "撤销先前操作", "off"}) << true << "";
         QTest::newRow("ON disables") << undoable("startup", "hkcu:Foo", "ON")
                                      << QStringList({"setStartupEnabled:1:Foo:0"}) << offFoo << true << "";
         QTest::newRow("empty disables") << undoable("startup", "hkcu:Foo", "")
@@ -310,8 +306,7 @@ private slots:
                                        << QStringList({"startService:Spooler"})
                                        << QStringList({"服务", "启动服务", "打印后台处理程序", "撤销先前操作", ""})
                                        << true << "";
-        QTest::newRow("service stop") << undoable("service", "Spooler", "stop")
-                                      << QStringList({"stopService:Spooler"})
+        QTest::newRow("service stop") << undoable("service", "Spooler", "stop") << QStringList({"stopService:Spooler"})
                                       << QStringList({"服务", "停止服务", "Foo", "撤销先前操作", ""}) << true << "";
         QTest::newRow("type:4 manual") << undoable("service", "Spooler", "type:4")
                                        << QStringList({"setServiceStartType:Spooler:4"})
@@ -376,8 +371,9 @@ private slots:
         QTest::addColumn<QStringList>("boxes"); // title, text of each box seen
         QTest::newRow("unknown kind") << undoable("foo", "x", "on") << int(QMessageBox::Ok)
                                       << QStringList({"暂不支持", "该操作类型「foo」暂不支持自动撤销。"});
-        QTest::newRow("kinds are case-sensitive") << undoable("Startup", "hkcu:Foo", "on") << int(QMessageBox::Ok)
-                                                  << QStringList({"暂不支持", "该操作类型「Startup」暂不支持自动撤销。"});
+        QTest::newRow("kinds are case-sensitive")
+            << undoable("Startup", "hkcu:Foo", "on") << int(QMessageBox::Ok)
+            << QStringList({"暂不支持", "该操作类型「Startup」暂不支持自动撤销。"});
         QTest::newRow("question answered No")
             << undoable("startup", "hkcu:Foo", "on") << int(QMessageBox::No)
             << QStringList({"撤销操作", "将把「Foo」恢复为「启用」。\n撤销动作本身也会记入操作记录。\n\n确定继续吗？"});
