@@ -1,5 +1,7 @@
 #include "ui/StyleSheets.h"
 
+#include <QPushButton>
+
 namespace tamberlode::stylesheet {
 
 namespace {
@@ -56,6 +58,14 @@ QString dangerOutlineButton()
                           "QPushButton:disabled { color: %4; border-color: %5; }")
         .arg(token(themeColorDangerBorder()), token(themeColorDanger()), token(themeColorDangerSoft()),
              token(themeColorTextTertiary()), token(themeColorBorder()));
+}
+
+QPushButton* button(const QString& text, const QString& styleSheet, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(styleSheet);
+    return button;
 }
 
 } // namespace tamberlode::stylesheet

@@ -6,6 +6,7 @@
 #include "services/ServiceManagerService.h"
 #include "services/StartupService.h"
 #include "services/WinTweakService.h"
+#include "ui/MessageBoxes.h"
 #include "ui/StyleSheets.h"
 #include "ui/panels/tools/OperationLogModel.h"
 #include "ui/widgets/PanelHeader.h"
@@ -15,7 +16,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -57,14 +57,6 @@ QString undoButtonSheet()
                .arg(QLatin1String(themeColorAccent()), QLatin1String(themeColorAccentSoft()),
                     QLatin1String(themeColorTextTertiary()), QLatin1String(themeColorBorder())) +
         kBarButtonShape;
-}
-
-QPushButton* makeBarButton(const QString& text, const QString& styleSheet, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(styleSheet);
-    return button;
 }
 
 } // namespace
@@ -122,12 +114,13 @@ QWidget* OperationLogPanel::buildBar()
     m_countLabel->setStyleSheet(stylesheet::label(themeColorTextSecondary(), 12));
     layout->addWidget(m_countLabel, 1);
 
-    m_undoButton = makeBarButton(QStringLiteral("撤销选中操作"), undoButtonSheet(), bar);
+    m_undoButton = stylesheet::button(QStringLiteral("撤销选中操作"), undoButtonSheet(), bar);
     m_undoButton->setObjectName(QStringLiteral("oplog-undo"));
     m_undoButton->setEnabled(false);
     layout->addWidget(m_undoButton);
 
-    m_clearButton = makeBarButton(QStringLiteral("清空记录"), stylesheet::dangerOutlineButton() + kBarButtonShape, bar);
+    m_clearButton =
+        stylesheet::button(QStringLiteral("清空记录"), stylesheet::dangerOutlineButton() + kBarButtonShape, bar);
     m_clearButton->setObjectName(QStringLiteral("oplog-clear"));
     layout->addWidget(m_clearButton);
     return bar;
@@ -219,14 +212,14 @@ void OperationLogPanel::undoRecord(int row)
 
     const QString description = undoDescription(record);
     if (description.isEmpty()) {
-        QMessageBox::information(this, QStringLiteral("暂不支持"),
-                                 QStringLiteral("该操作类型「%1」暂不支持自动撤销。").arg(record.undoKind));
+        messagebox::exec(this, QMessageBox::Information, QStringLiteral("暂不支持"),
+                         QStringLiteral("该操作类型「%1」暂不支持自动撤销。").arg(record.undoKind));
         return;
     }
     const auto answer =
-        QMessageBox::question(this, QStringLiteral("撤销操作"),
-                              QStringLiteral("%1\n撤销动作本身也会记入操作记录。\n\n确定继续吗？").arg(description),
-                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        messagebox::exec(this, QMessageBox::Question, QStringLiteral("撤销操作"),
+                         QStringLiteral("%1\n撤销动作本身也会记入操作记录。\n\n确定继续吗？").arg(description),
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
 
@@ -315,7 +308,7 @@ void OperationLogPanel::undoEnvironment(const OperationRecord& record)
 
 void OperationLogPanel::showUndoFailure(const QString& text)
 {
-    QMessageBox::warning(this, QStringLiteral("撤销失败"), text);
+    messagebox::exec(this, QMessageBox::Warning, QStringLiteral("撤销失败"), text);
 }
 
 } // namespace tamberlode
