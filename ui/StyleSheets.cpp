@@ -1,5 +1,7 @@
 #include "ui/StyleSheets.h"
 
+#include <QPushButton>
+
 namespace tamberlode::stylesheet {
 
 namespace {
@@ -46,6 +48,24 @@ QString primaryButton()
                           "border-radius: 8px; font-size: 12px; font-weight: 500; }"
                           "QPushButton:hover { background: %2; }")
         .arg(token(themeColorAccent()), token(themeColorAccentHover()));
+}
+
+QString dangerOutlineButton()
+{
+    return QStringLiteral("QPushButton { background: palette(base); border: 1px solid %1; padding: 6px 14px; "
+                          "border-radius: 8px; color: %2; font-size: 12px; }"
+                          "QPushButton:hover:enabled { background: %3; border-color: %2; }"
+                          "QPushButton:disabled { color: %4; border-color: %5; }")
+        .arg(token(themeColorDangerBorder()), token(themeColorDanger()), token(themeColorDangerSoft()),
+             token(themeColorTextTertiary()), token(themeColorBorder()));
+}
+
+QPushButton* button(const QString& text, const QString& styleSheet, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(styleSheet);
+    return button;
 }
 
 } // namespace tamberlode::stylesheet

@@ -85,6 +85,7 @@ private slots:
         QTest::newRow("chip") << QStringLiteral("chip");
         QTest::newRow("primary") << QStringLiteral("primary");
         QTest::newRow("outline") << QStringLiteral("outline");
+        QTest::newRow("danger outline") << QStringLiteral("danger");
     }
 
     void chipAndButtonsFillWithTheirTokens()
@@ -101,10 +102,13 @@ private slots:
         } else {
             auto* button = new QPushButton(QStringLiteral("确定"));
             const bool primary = kind == QLatin1String("primary");
-            button->setStyleSheet(primary ? stylesheet::primaryButton() : stylesheet::outlineButton());
+            const bool danger = kind == QLatin1String("danger");
+            button->setStyleSheet(primary      ? stylesheet::primaryButton()
+                                      : danger ? stylesheet::dangerOutlineButton()
+                                               : stylesheet::outlineButton());
             widget = button;
             fill = primary ? color(themeColorAccent()) : button->palette().color(QPalette::Base);
-            edge = primary ? fill : color(themeColorBorderStrong());
+            edge = primary ? fill : color(danger ? themeColorDangerBorder() : themeColorBorderStrong());
         }
         std::unique_ptr<QWidget> owner(widget);
         widget->setFixedSize(120, 30);
