@@ -26,4 +26,11 @@ QString outlineButton();
 // A QPushButton for the one main action of a view: filled with the accent colour.
 QString primaryButton();
 
+// A QPushButton for a destructive action: danger text and border, filled with the danger
+// colour on hover, muted while disabled.
+QString dangerOutlineButton();
+
+// The accent-tinted "问 AI" QPushButton, filled with the accent on hover.
+QString aiButton();
+
 } // namespace tamberlode::stylesheet
