@@ -2,14 +2,15 @@
 
 #include "app/Theme.h"
 #include "core/DisplayFormatters.h"
-#include "core/WorkerThread.h"
 #include "mcp/ConsentDialog.h"
 #include "scanners/LargeFileScanner.h"
 #include "ui/IconHelper.h"
 #include "ui/StyleSheets.h"
 #include "ui/panels/cleanup/LargeFileModel.h"
 #include "ui/panels/cleanup/RecycleBinMove.h"
-#include "ui/panels/cleanup/ScanPageStyle.h"
+#include "ui/panels/cleanup/ScanPageWidgets.h"
+#include "ui/panels/cleanup/ScanRootRow.h"
+#include "ui/panels/cleanup/ScanRun.h"
 #include "ui/widgets/HoverIconButton.h"
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/TableStyle.h"
@@ -30,7 +31,6 @@
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QTableView>
-#include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -80,23 +80,6 @@ const char* adviceColor(const QString& label)
     return themeColorWarning();
 }
 
-QLabel* plainLabel(const QString& text, const QString& styleSheet)
-{
-    auto* label = new QLabel(text);
-    // File names and paths are shown as they are, never read as markup.
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(styleSheet);
-    return label;
-}
-
-QHBoxLayout* rowLayout(int spacing)
-{
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
-    return row;
-}
-
 } // namespace
 
 LargeFilePanel::LargeFilePanel(QWidget* parent)
@@ -106,6 +89,8 @@ LargeFilePanel::LargeFilePanel(QWidget* parent)
     buildUi();
 }
 
+QString LargeFilePanel::subtitle() { return QStringLiteral("扫描磁盘 · 按大小排序 · 选中后可问 AI 详解"); }
+
 LargeFilePanel::~LargeFilePanel() { stopScan(); }
 
 void LargeFilePanel::buildUi()
@@ -113,8 +98,7 @@ void LargeFilePanel::buildUi()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 0, 24, 18);
     layout->setSpacing(12);
-    layout->addWidget(new PanelHeader(QStringLiteral("大文件查找"),
-                                      QStringLiteral("扫描磁盘 · 按大小排序 · 选中后可问 AI 详解"), this));
+    layout->addWidget(new PanelHeader(QStringLiteral("大文件查找"), subtitle(), this));
     buildRootRow(layout);
     buildFilterRow(layout);
     buildSummaryBar(layout);
@@ -124,61 +108,31 @@ void LargeFilePanel::buildUi()
 
 void LargeFilePanel::buildRootRow(QVBoxLayout* layout)
 {
-    auto* row = rowLayout(8);
-    m_rootEdit = new QLineEdit(QStandardPaths::writableLocation(QStandardPaths::HomeLocation), this);
-    m_rootEdit->setObjectName(QStringLiteral("root"));
-    m_rootEdit->setPlaceholderText(QStringLiteral("选择扫描根目录 (默认: 当前用户主目录)"));
-    m_rootEdit->setStyleSheet(scanpagestyle::textField());
-    row->addWidget(m_rootEdit, 1);
-
-    m_browseButton = new QPushButton(QStringLiteral("浏览…"), this);
-    m_browseButton->setCursor(Qt::PointingHandCursor);
-    m_browseButton->setStyleSheet(scanpagestyle::browseButton());
-    connect(m_browseButton, &QPushButton::clicked, this, &LargeFilePanel::onPickRoot);
-    row->addWidget(m_browseButton);
-
-    m_minSizeBox = new QComboBox(this);
-    m_minSizeBox->setObjectName(QStringLiteral("minSize"));
     constexpr qint64 MiB = 1024 * 1024;
-    m_minSizeBox->addItem(QStringLiteral("≥ 10 MB"), QVariant::fromValue<qint64>(10 * MiB));
-    m_minSizeBox->addItem(QStringLiteral("≥ 50 MB"), QVariant::fromValue<qint64>(50 * MiB));
-    m_minSizeBox->addItem(QStringLiteral("≥ 100 MB"), QVariant::fromValue<qint64>(100 * MiB));
-    m_minSizeBox->addItem(QStringLiteral("≥ 500 MB"), QVariant::fromValue<qint64>(500 * MiB));
-    m_minSizeBox->addItem(QStringLiteral("≥ 1 GB"), QVariant::fromValue<qint64>(1024 * MiB));
-    m_minSizeBox->setCurrentIndex(1);
-    m_minSizeBox->setStyleSheet(scanpagestyle::comboBox());
-    row->addWidget(m_minSizeBox);
-
-    m_startButton = new QPushButton(QStringLiteral("开始扫描"), this);
-    m_startButton->setCursor(Qt::PointingHandCursor);
-    m_startButton->setStyleSheet(scanpagestyle::startButton());
-    connect(m_startButton, &QPushButton::clicked, this, &LargeFilePanel::onStartScan);
-    row->addWidget(m_startButton);
-
-    m_cancelButton = new QPushButton(QStringLiteral("取消"), this);
-    m_cancelButton->setCursor(Qt::PointingHandCursor);
-    m_cancelButton->setStyleSheet(scanpagestyle::cancelButton());
-    m_cancelButton->hide();
-    connect(m_cancelButton, &QPushButton::clicked, this, &LargeFilePanel::onCancelScan);
-    row->addWidget(m_cancelButton);
-    layout->addLayout(row);
+    m_rootRow = std::make_unique<ScanRootRow>(this,
+                                              QList<ScanRootRow::MinimumSize>{{QStringLiteral("≥ 10 MB"), 10 * MiB},
+                                                                              {QStringLiteral("≥ 50 MB"), 50 * MiB},
+                                                                              {QStringLiteral("≥ 100 MB"), 100 * MiB},
+                                                                              {QStringLiteral("≥ 500 MB"), 500 * MiB},
+                                                                              {QStringLiteral("≥ 1 GB"), 1024 * MiB}},
+                                              1);
+    connect(m_rootRow->browseButton(), &QPushButton::clicked, this, &LargeFilePanel::onPickRoot);
+    connect(m_rootRow->startButton(), &QPushButton::clicked, this, &LargeFilePanel::onStartScan);
+    connect(m_rootRow->cancelButton(), &QPushButton::clicked, this, &LargeFilePanel::onCancelScan);
+    layout->addLayout(m_rootRow->layout());
 }
 
 void LargeFilePanel::buildFilterRow(QVBoxLayout* layout)
 {
-    auto* row = rowLayout(8);
-    m_searchEdit = new QLineEdit(this);
-    m_searchEdit->setObjectName(QStringLiteral("search"));
-    m_searchEdit->setPlaceholderText(QStringLiteral("在结果中搜索文件名 / 路径..."));
-    m_searchEdit->setClearButtonEnabled(true);
-    m_searchEdit->setStyleSheet(scanpagestyle::textField());
+    auto* row = scanpage::rowLayout(8);
+    m_searchEdit = scanpage::searchField(this);
     connect(m_searchEdit, &QLineEdit::textChanged, this, &LargeFilePanel::onSearchTextChanged);
     row->addWidget(m_searchEdit, 1);
 
     m_adviceBox = new QComboBox(this);
     m_adviceBox->setObjectName(QStringLiteral("advice"));
     m_adviceBox->setToolTip(QStringLiteral("按规则建议筛选扫描结果"));
-    m_adviceBox->setStyleSheet(scanpagestyle::comboBox());
+    m_adviceBox->setStyleSheet(scanpage::comboBox());
     m_adviceBox->addItem(QStringLiteral("全部判断"), QString());
     for (const QString& label : {kSafeLabel, QStringLiteral("谨慎删"), kNotRecommendedLabel})
         m_adviceBox->addItem(label, label);
@@ -196,10 +150,10 @@ void LargeFilePanel::buildSummaryBar(QVBoxLayout* layout)
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(18);
     const QString labelStyle = stylesheet::label(themeColorTextSecondary(), 12);
-    m_summaryLabel = plainLabel(QStringLiteral("扫描准备就绪 · 完成后生成容量与 AI 清理摘要"), labelStyle);
+    m_summaryLabel = scanpage::plainLabel(QStringLiteral("扫描准备就绪 · 完成后生成容量与 AI 清理摘要"), labelStyle);
     m_summaryLabel->setObjectName(QStringLiteral("summary"));
     row->addWidget(m_summaryLabel, 1);
-    row->addWidget(plainLabel(QStringLiteral("绿色: 安全删 · 橙色: 谨慎删 · 红色: 不建议"), labelStyle));
+    row->addWidget(scanpage::plainLabel(QStringLiteral("绿色: 安全删 · 橙色: 谨慎删 · 红色: 不建议"), labelStyle));
     layout->addWidget(bar);
 }
 
@@ -208,73 +162,47 @@ void LargeFilePanel::buildTable(QVBoxLayout* layout)
     m_model = new LargeFileModel(this);
     auto* proxy = new LargeFileFilterProxy(this);
     proxy->setSourceModel(m_model);
-    proxy->setFilterKeyColumn(-1);
-    proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
-    proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
-    proxy->setSortRole(Qt::UserRole);
+    scanpage::configureResultProxy(proxy);
     m_proxy = proxy;
-
-    m_table = new QTableView(this);
-    m_table->setModel(m_proxy);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setShowGrid(false);
-    m_table->setAlternatingRowColors(true);
-    m_table->setSortingEnabled(true);
-    m_table->sortByColumn(LargeFileModel::SizeColumn, Qt::DescendingOrder);
-    m_table->setTextElideMode(Qt::ElideMiddle);
-    m_table->verticalHeader()->hide();
-    m_table->verticalHeader()->setDefaultSectionSize(28);
-    m_table->horizontalHeader()->setStretchLastSection(true);
-    tablestyle::applyTableStyle(m_table);
-    const int widths[] = {220, 90, 130, 92};
-    for (int column = 0; column < 4; ++column)
-        m_table->setColumnWidth(column, widths[column]);
+    m_table = scanpage::resultTable(this, m_proxy, QAbstractItemView::SingleSelection, LargeFileModel::SizeColumn,
+                                    Qt::DescendingOrder, {220, 90, 130, 92});
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &LargeFilePanel::onSelectionChanged);
     layout->addWidget(m_table, 1);
 }
 
-QPushButton* LargeFilePanel::addBottomButton(QHBoxLayout* row, QPushButton* button, const QString& text,
-                                             const QString& toolTip, const QString& styleSheet)
-{
-    button->setText(text);
-    button->setToolTip(toolTip);
-    button->setStyleSheet(styleSheet);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setEnabled(false);
-    row->addWidget(button);
-    return button;
-}
-
 void LargeFilePanel::buildBottomRow(QVBoxLayout* layout)
 {
-    auto* row = rowLayout(10);
+    auto* row = scanpage::rowLayout(10);
     const QString labelStyle = stylesheet::label(themeColorTextSecondary(), 11);
-    m_statusLabel = plainLabel(QStringLiteral("点击「开始扫描」开始查找大文件"), labelStyle);
+    m_statusLabel = scanpage::plainLabel(QStringLiteral("点击「开始扫描」开始查找大文件"), labelStyle);
     m_statusLabel->setObjectName(QStringLiteral("status"));
     row->addWidget(m_statusLabel, 1);
-    m_detailLabel = plainLabel(QStringLiteral("选择文件查看容量、类型与清理建议"), labelStyle);
+    m_detailLabel = scanpage::plainLabel(QStringLiteral("选择文件查看容量、类型与清理建议"), labelStyle);
     m_detailLabel->setObjectName(QStringLiteral("detail"));
     row->addWidget(m_detailLabel, 1);
 
-    const QString outline = scanpagestyle::secondaryButton();
-    m_openFolderButton = addBottomButton(row, new QPushButton(this), QStringLiteral("打开所在目录"),
-                                         QStringLiteral("用系统文件管理器打开该文件所在目录"), outline);
-    m_copyPathButton = addBottomButton(row, new QPushButton(this), QStringLiteral("复制文件路径"),
-                                       QStringLiteral("复制选中文件的完整路径"), outline);
-    m_copyDetailsButton = addBottomButton(row, new QPushButton(this), QStringLiteral("复制文件详情"),
-                                          QStringLiteral("复制选中文件的大小、时间、建议和完整路径"), outline);
-    m_snapshotButton = addBottomButton(row, new QPushButton(this), QStringLiteral("复制扫描快照"),
-                                       QStringLiteral("复制当前筛选、容量统计和可见大文件列表"), outline);
-    m_recycleBinButton = addBottomButton(row, new QPushButton(this), QStringLiteral("打开回收站"),
-                                         QStringLiteral("删除到回收站后可在这里打开回收站恢复误删文件"), outline);
-    m_deleteButton = addBottomButton(row, new QPushButton(this), QStringLiteral("删除到回收站"),
-                                     QStringLiteral("移到 Windows 回收站,可恢复(SHFileOperationW + FOF_ALLOWUNDO)"),
-                                     stylesheet::dangerOutlineButton());
+    const auto add = [this, row](QPushButton* button, const QString& text, const QString& toolTip,
+                                 const QString& styleSheet) {
+        row->addWidget(scanpage::bottomButton(button, text, toolTip, styleSheet));
+        return button;
+    };
+    const QString outline = scanpage::secondaryButton();
+    m_openFolderButton = add(new QPushButton(this), QStringLiteral("打开所在目录"),
+                             QStringLiteral("用系统文件管理器打开该文件所在目录"), outline);
+    m_copyPathButton =
+        add(new QPushButton(this), QStringLiteral("复制文件路径"), QStringLiteral("复制选中文件的完整路径"), outline);
+    m_copyDetailsButton = add(new QPushButton(this), QStringLiteral("复制文件详情"),
+                              QStringLiteral("复制选中文件的大小、时间、建议和完整路径"), outline);
+    m_snapshotButton = add(new QPushButton(this), QStringLiteral("复制扫描快照"),
+                           QStringLiteral("复制当前筛选、容量统计和可见大文件列表"), outline);
+    m_recycleBinButton = add(new QPushButton(this), QStringLiteral("打开回收站"),
+                             QStringLiteral("删除到回收站后可在这里打开回收站恢复误删文件"), outline);
+    m_deleteButton = add(new QPushButton(this), QStringLiteral("删除到回收站"),
+                         QStringLiteral("移到 Windows 回收站,可恢复(SHFileOperationW + FOF_ALLOWUNDO)"),
+                         stylesheet::dangerOutlineButton());
     m_explainButton = new HoverIconButton(this);
-    addBottomButton(row, m_explainButton, QStringLiteral("问 AI 详解"), QString(), stylesheet::aiButton());
+    add(m_explainButton, QStringLiteral("问 AI 详解"), QString(), stylesheet::aiButton());
     const QString sparkles = QStringLiteral("app/sparkles.svg");
     m_explainButton->setIcons(IconHelper::icon(sparkles, QColor(themeColorAccent()), 14),
                               IconHelper::icon(sparkles, Qt::white, 14));
@@ -290,41 +218,24 @@ void LargeFilePanel::buildBottomRow(QVBoxLayout* layout)
     layout->addLayout(row);
 }
 
-void LargeFilePanel::setStatus(const QString& text, const char* color)
-{
-    m_statusLabel->setText(text);
-    m_statusLabel->setStyleSheet(stylesheet::label(color, 11));
-}
-
-void LargeFilePanel::onPickRoot()
-{
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("选择扫描根目录"), m_rootEdit->text(),
-                                                             QFileDialog::ShowDirsOnly);
-    if (!folder.isEmpty())
-        m_rootEdit->setText(folder);
-}
+void LargeFilePanel::onPickRoot() { m_rootRow->pickRoot(this); }
 
 void LargeFilePanel::onStartScan()
 {
-    if (m_thread)
+    if (m_scan.exists())
         return;
-    const QString root = m_rootEdit->text().trimmed();
-    if (root.isEmpty() || !QDir(root).exists()) {
-        setStatus(QStringLiteral("路径不存在: %1").arg(root), themeColorDanger());
+    const QString root = m_rootRow->root();
+    if (!m_rootRow->rootIsFolder()) {
+        scanpage::showStatus(m_statusLabel, QStringLiteral("路径不存在: %1").arg(root), themeColorDanger());
         return;
     }
-    const qint64 minSize = m_minSizeBox->currentData().value<qint64>();
+    const qint64 minSize = m_rootRow->minimumSize();
 
     auto* worker = new LargeFileScanner(root, minSize, kResultLimit);
     connect(worker, &LargeFileScanner::progress, this, &LargeFilePanel::onScanProgress);
     connect(worker, &LargeFileScanner::finished, this, &LargeFilePanel::onScanFinished);
     connect(worker, &LargeFileScanner::failed, this, &LargeFilePanel::onScanFailed);
     connect(worker, &LargeFileScanner::cancelled, this, &LargeFilePanel::onScanCancelled);
-    // The worker is deleted once its thread has finished, so its destruction is the
-    // end-of-thread notice, connected before the thread can start.
-    const int run = ++m_scanRun;
-    connect(worker, &QObject::destroyed, this, [this, run] { onScanThreadEnded(run); });
-    m_worker = worker;
 
     m_model->clear();
     m_lastDeletedPath.clear();
@@ -333,43 +244,23 @@ void LargeFilePanel::onStartScan()
     m_statusLabel->setText(QStringLiteral("扫描中…"));
     m_summaryLabel->setText(QStringLiteral("扫描中 · 正在建立文件索引"));
     updateDetail();
-    setStatus(m_statusLabel->text(), themeColorTextSecondary());
+    scanpage::showStatus(m_statusLabel, m_statusLabel->text(), themeColorTextSecondary());
     setScanning(true);
-    m_thread =
-        startWorkerThread(worker, &LargeFileScanner::finished, &LargeFileScanner::failed, &LargeFileScanner::cancelled);
+    // The finish handler's summary refresh is held off while the thread exists;
+    // once it has gone the summary bar catches up, the status line keeps the completion text.
+    m_scan.start(
+        worker, this, [this] { refreshSummaryBar(); }, &LargeFileScanner::finished, &LargeFileScanner::failed,
+        &LargeFileScanner::cancelled);
 }
 
-void LargeFilePanel::onCancelScan()
-{
-    if (m_worker)
-        m_worker->cancel();
-}
+void LargeFilePanel::onCancelScan() { m_scan.cancel(); }
 
-void LargeFilePanel::setScanning(bool running)
-{
-    m_startButton->setVisible(!running);
-    m_cancelButton->setVisible(running);
-    m_rootEdit->setEnabled(!running);
-    m_browseButton->setEnabled(!running);
-    m_minSizeBox->setEnabled(!running);
-}
+void LargeFilePanel::setScanning(bool running) { m_rootRow->setScanning(running); }
 
-// The worker has ended its run: a late cancel has nothing left to stop.
 void LargeFilePanel::endScanRun()
 {
-    m_worker.clear();
+    m_scan.workerEnded();
     setScanning(false);
-}
-
-void LargeFilePanel::onScanThreadEnded(int run)
-{
-    if (run != m_scanRun)
-        return;
-    m_thread.clear();
-    m_worker.clear();
-    // The finish handler's summary refresh was held off while the thread existed; the status
-    // line keeps the completion text.
-    refreshSummaryBar();
 }
 
 void LargeFilePanel::onScanProgress(int scanned, int hits)
@@ -382,11 +273,12 @@ void LargeFilePanel::onScanFinished(const QList<LargeFileItem>& items, int total
 {
     m_model->setItems(items);
     endScanRun();
-    setStatus(QStringLiteral("扫描完成 · 总文件 %1 · 大文件 %2 (Top %3)")
-                  .arg(totalScanned)
-                  .arg(items.size())
-                  .arg(items.size()),
-              themeColorTextSecondary());
+    scanpage::showStatus(m_statusLabel,
+                         QStringLiteral("扫描完成 · 总文件 %1 · 大文件 %2 (Top %3)")
+                             .arg(totalScanned)
+                             .arg(items.size())
+                             .arg(items.size()),
+                         themeColorTextSecondary());
     updateSummary();
     updateDetail();
 }
@@ -394,13 +286,13 @@ void LargeFilePanel::onScanFinished(const QList<LargeFileItem>& items, int total
 void LargeFilePanel::onScanFailed(const QString& reason)
 {
     endScanRun();
-    setStatus(QStringLiteral("扫描失败: %1").arg(reason), themeColorDanger());
+    scanpage::showStatus(m_statusLabel, QStringLiteral("扫描失败: %1").arg(reason), themeColorDanger());
 }
 
 void LargeFilePanel::onScanCancelled()
 {
     endScanRun();
-    setStatus(QStringLiteral("已取消"), themeColorTextSecondary());
+    scanpage::showStatus(m_statusLabel, QStringLiteral("已取消"), themeColorTextSecondary());
 }
 
 LargeFilePanel::VisibleTotals LargeFilePanel::visibleTotals() const
@@ -427,7 +319,7 @@ void LargeFilePanel::refreshSummaryBar()
 
 void LargeFilePanel::updateSummary()
 {
-    if (m_thread)
+    if (m_scan.exists())
         return;
     refreshSummaryBar();
     const int visible = m_proxy->rowCount();
@@ -528,13 +420,13 @@ void LargeFilePanel::onOpenLocationClicked()
         return;
     const QString folder = QFileInfo(item.path).absolutePath();
     if (folder.isEmpty() || !QDir(folder).exists()) {
-        setStatus(QStringLiteral("目录不存在: %1").arg(folder), themeColorDanger());
+        scanpage::showStatus(m_statusLabel, QStringLiteral("目录不存在: %1").arg(folder), themeColorDanger());
         return;
     }
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        setStatus(QStringLiteral("已打开目录: %1").arg(folder), themeColorTextSecondary());
+        scanpage::showStatus(m_statusLabel, QStringLiteral("已打开目录: %1").arg(folder), themeColorTextSecondary());
     else
-        setStatus(QStringLiteral("无法打开目录: %1").arg(folder), themeColorDanger());
+        scanpage::showStatus(m_statusLabel, QStringLiteral("无法打开目录: %1").arg(folder), themeColorDanger());
 }
 
 void LargeFilePanel::onCopyPathClicked()
@@ -543,7 +435,7 @@ void LargeFilePanel::onCopyPathClicked()
     if (item.path.isEmpty())
         return;
     QGuiApplication::clipboard()->setText(item.path);
-    setStatus(QStringLiteral("已复制文件路径: %1").arg(item.path), themeColorTextSecondary());
+    scanpage::showStatus(m_statusLabel, QStringLiteral("已复制文件路径: %1").arg(item.path), themeColorTextSecondary());
 }
 
 void LargeFilePanel::onCopyDetailsClicked()
@@ -561,7 +453,7 @@ void LargeFilePanel::onCopyDetailsClicked()
         QStringLiteral("完整路径: %1").arg(item.path),
     };
     QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
-    setStatus(QStringLiteral("已复制文件详情: %1").arg(name), themeColorTextSecondary());
+    scanpage::showStatus(m_statusLabel, QStringLiteral("已复制文件详情: %1").arg(name), themeColorTextSecondary());
 }
 
 void LargeFilePanel::onCopySnapshotClicked()
@@ -595,8 +487,8 @@ void LargeFilePanel::onCopySnapshotClicked()
         QStringLiteral("TamberLode 大文件扫描快照"),
         QStringLiteral("生成时间: %1")
             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
-        QStringLiteral("扫描根目录: %1").arg(m_rootEdit->text().trimmed()),
-        QStringLiteral("最小大小: %1").arg(m_minSizeBox->currentText()),
+        QStringLiteral("扫描根目录: %1").arg(m_rootRow->root()),
+        QStringLiteral("最小大小: %1").arg(m_rootRow->minSizeBox()->currentText()),
         QStringLiteral("筛选: 搜索=%1, 建议=%2")
             .arg(search.isEmpty() ? QStringLiteral("无") : search, m_adviceBox->currentText()),
         QStringLiteral("可见结果: %1 / 全部结果: %2").arg(visible).arg(total),
@@ -610,32 +502,25 @@ void LargeFilePanel::onCopySnapshotClicked()
     };
     lines << rows;
     QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
-    setStatus(QStringLiteral("已复制大文件扫描快照: 匹配 %1 / %2 个").arg(visible).arg(total),
-              themeColorTextSecondary());
+    scanpage::showStatus(m_statusLabel, QStringLiteral("已复制大文件扫描快照: 匹配 %1 / %2 个").arg(visible).arg(total),
+                         themeColorTextSecondary());
 }
 
 void LargeFilePanel::onOpenRecycleBinClicked()
 {
     if (!openRecycleBinFolder()) {
-        setStatus(QStringLiteral("打开回收站失败,可手动从桌面或资源管理器进入回收站"), themeColorDanger());
+        scanpage::showStatus(m_statusLabel, QStringLiteral("打开回收站失败,可手动从桌面或资源管理器进入回收站"),
+                             themeColorDanger());
         return;
     }
     const QString name = fileNameOfSlashPath(m_lastDeletedPath);
-    setStatus(name.isEmpty() ? QStringLiteral("可在回收站中恢复刚删除的文件")
-                             : QStringLiteral("可在回收站中恢复: %1").arg(name),
-              themeColorSuccess());
+    scanpage::showStatus(m_statusLabel,
+                         name.isEmpty() ? QStringLiteral("可在回收站中恢复刚删除的文件")
+                                        : QStringLiteral("可在回收站中恢复: %1").arg(name),
+                         themeColorSuccess());
 }
 
-// A scan still running when the page goes away is asked to stop and given a bounded wait;
-// a thread that outlasts it ends and deletes itself later, as it has no parent.
-void LargeFilePanel::stopScan()
-{
-    if (m_worker)
-        m_worker->cancel();
-    if (m_thread) {
-        m_thread->quit();
-        m_thread->wait(kStopWaitMs);
-    }
-}
+// A scan still running when the page goes away is asked to stop and given a bounded wait.
+void LargeFilePanel::stopScan() { m_scan.stop(kStopWaitMs); }
 
 } // namespace tamberlode

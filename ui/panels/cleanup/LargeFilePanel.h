@@ -1,25 +1,24 @@
 #pragma once
 
 #include "scanners/LargeFileItem.h"
+#include "ui/panels/cleanup/ScanRun.h"
 
-#include <QPointer>
 #include <QWidget>
+#include <memory>
 
 class QComboBox;
-class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSortFilterProxyModel;
 class QTableView;
 class QVBoxLayout;
-class QThread;
 
 namespace tamberlode {
 
 class HoverIconButton;
 class LargeFileModel;
-class LargeFileScanner;
+class ScanRootRow;
 
 // Finds the largest files under a folder on a scan thread of its own, gives each the
 // advice of its path, and lets the user filter, copy, explain or recycle them.
@@ -29,6 +28,9 @@ class LargeFilePanel : public QWidget {
 public:
     explicit LargeFilePanel(QWidget* parent = nullptr);
     ~LargeFilePanel() override;
+
+    // The header's second line, also shown by the file finder while this page is in front.
+    static QString subtitle();
 
 signals:
     void explainFileRequested(LargeFileItem item);
@@ -65,27 +67,19 @@ private:
     void buildSummaryBar(QVBoxLayout* layout);
     void buildTable(QVBoxLayout* layout);
     void buildBottomRow(QVBoxLayout* layout);
-    QPushButton* addBottomButton(QHBoxLayout* row, QPushButton* button, const QString& text, const QString& toolTip,
-                                 const QString& styleSheet);
 
     void setScanning(bool running);
     void endScanRun();
-    void onScanThreadEnded(int run);
     void updateSummary();
     void refreshSummaryBar();
     void updateDetail();
     VisibleTotals visibleTotals() const;
     LargeFileItem selectedItem() const;
-    void setStatus(const QString& text, const char* color);
     void stopScan();
 
     LargeFileModel* m_model = nullptr;
+    std::unique_ptr<ScanRootRow> m_rootRow;
     QSortFilterProxyModel* m_proxy = nullptr;
-    QLineEdit* m_rootEdit = nullptr;
-    QPushButton* m_browseButton = nullptr;
-    QComboBox* m_minSizeBox = nullptr;
-    QPushButton* m_startButton = nullptr;
-    QPushButton* m_cancelButton = nullptr;
     QLineEdit* m_searchEdit = nullptr;
     QComboBox* m_adviceBox = nullptr;
     QLabel* m_summaryLabel = nullptr;
@@ -101,11 +95,7 @@ private:
     HoverIconButton* m_explainButton = nullptr;
 
     QString m_lastDeletedPath;
-    // The running scan. The thread has no parent: one still stuck in a file-system call when
-    // the page goes away must finish on its own instead of being destroyed while it runs.
-    QPointer<QThread> m_thread;
-    QPointer<LargeFileScanner> m_worker;
-    int m_scanRun = 0; // tells a late end-of-thread notice of an earlier run from the current one
+    ScanRun m_scan;
 };
 
 } // namespace tamberlode

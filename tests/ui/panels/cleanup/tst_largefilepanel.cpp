@@ -1,3 +1,4 @@
+#include "CleanupPageDriver.h"
 #include "app/Theme.h"
 #include "core/DisplayFormatters.h"
 #include "scanners/ScannerRecords.h"
@@ -5,6 +6,7 @@
 #include "support/FileTree.h"
 #include "support/GuiTestMain.h"
 #include "support/ModalDialogDriver.h"
+#include "support/QueuedCallWatcher.h"
 #include "support/WidgetShot.h"
 #include "ui/panels/cleanup/LargeFileModel.h"
 #include "ui/panels/cleanup/LargeFilePanel.h"
@@ -31,6 +33,7 @@ using namespace tamberlode;
 using tamberlode::test::FakePlatform;
 using tamberlode::test::FileTree;
 using tamberlode::test::ModalDialogDriver;
+using namespace tamberlode::test;
 
 namespace {
 
@@ -69,18 +72,6 @@ void fillColouredTree(const ScanRoot& root)
     root.file(QStringLiteral("notes.txt"), "ten bytes!");
 }
 
-QPushButton* button(QWidget* page, const QString& text)
-{
-    for (QPushButton* candidate : page->findChildren<QPushButton*>()) {
-        if (candidate->text() == text)
-            return candidate;
-    }
-    qWarning() << "no button" << text;
-    return nullptr;
-}
-
-QString textOf(QWidget* page, const char* name) { return page->findChild<QLabel*>(QLatin1String(name))->text(); }
-
 QTableView* tableOf(QWidget* page) { return page->findChild<QTableView*>(); }
 
 QStringList shownPaths(QWidget* page)
@@ -91,8 +82,6 @@ QStringList shownPaths(QWidget* page)
         paths << model->index(row, LargeFileModel::PathColumn).data().toString();
     return paths;
 }
-
-bool hasColor(QWidget* widget, const char* color) { return widget->styleSheet().contains(QLatin1String(color)); }
 
 void startScan(LargeFilePanel& page, const QString& root)
 {
@@ -106,30 +95,10 @@ bool waitForScanEnd(LargeFilePanel& page)
     return QTest::qWaitFor([&] { return textOf(&page, "summary").startsWith(QStringLiteral("结果 ")); }, 20000);
 }
 
-// What the page showed before each queued call reached it: the state after the previous one.
-class StatusRecorder : public QObject {
-public:
-    explicit StatusRecorder(LargeFilePanel& page)
-        : m_page(page)
-    {
-        page.installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::MetaCall)
-            seen.append({textOf(&m_page, "status"), textOf(&m_page, "summary"),
-                         button(&m_page, QStringLiteral("取消"))->isVisible()});
-        return false;
-    }
-    struct Seen {
-        QString status;
-        QString summary;
-        bool cancelShown;
-    };
-    QList<Seen> seen;
-
-private:
-    LargeFilePanel& m_page;
+struct Seen {
+    QString status;
+    QString summary;
+    bool cancelShown;
 };
 
 QList<LargeFileItem> filterFixture()
@@ -144,34 +113,6 @@ QList<LargeFileItem> filterFixture()
 void setRows(LargeFilePanel& page, const QList<LargeFileItem>& items)
 {
     page.findChild<LargeFileModel*>()->setItems(items);
-}
-
-// Answers the consent dialog with `answer` and, when a warning follows, records its text.
-struct DeleteAnswers {
-    QString consentSummary;
-    QString consentDetail;
-    QString warningTitle;
-    QString warningText;
-};
-
-void answerDelete(ModalDialogDriver& driver, DeleteAnswers& answers, const QString& answer)
-{
-    driver.then([&answers, answer](QDialog* dialog) {
-        const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
-        for (QLabel* label : labels) {
-            if (label->text().startsWith(QStringLiteral("即将")))
-                answers.consentSummary = label->text();
-            if (label->text().startsWith(QStringLiteral("完整路径")))
-                answers.consentDetail = label->text();
-        }
-        ModalDialogDriver::clickButton(dialog, answer);
-    });
-    driver.then([&answers](QDialog* dialog) {
-        answers.warningTitle = dialog->windowTitle();
-        if (auto* box = qobject_cast<QMessageBox*>(dialog))
-            answers.warningText = box->text();
-        dialog->accept();
-    });
 }
 
 void selectRow(LargeFilePanel& page, int row) { tableOf(&page)->selectRow(row); }
@@ -287,19 +228,23 @@ private slots:
             tree.file(QStringLiteral("d%1/f%2").arg(i % 10).arg(i), QByteArray());
         LargeFilePanel page;
         page.show();
-        StatusRecorder recorder(page);
+        QList<Seen> seen;
+        const test::QueuedCallWatcher watcher(&page, [&] {
+            seen.append({textOf(&page, "status"), textOf(&page, "summary"),
+                         button(&page, QStringLiteral("取消"))->isVisible()});
+        });
         startScan(page, tree.root());
         QVERIFY(waitForScanEnd(page));
 
         static const QRegularExpression line(QStringLiteral("^扫描中… 已扫 (\\d+) 个文件,找到 0 个大文件$"));
         QList<int> counts;
-        for (const StatusRecorder::Seen& seen : recorder.seen) {
-            const QRegularExpressionMatch match = line.match(seen.status);
+        for (const Seen& step : std::as_const(seen)) {
+            const QRegularExpressionMatch match = line.match(step.status);
             if (!match.hasMatch())
                 continue;
             counts << match.captured(1).toInt();
-            QVERIFY(seen.cancelShown);
-            QCOMPARE(seen.summary, QStringLiteral("扫描中 · 已找到 0 个大文件"));
+            QVERIFY(step.cancelShown);
+            QCOMPARE(step.summary, QStringLiteral("扫描中 · 已找到 0 个大文件"));
         }
         QCOMPARE(counts, QList<int>({200, 400, 600, 800, 1000}));
         QCOMPARE(textOf(&page, "status"), QStringLiteral("扫描完成 · 总文件 1000 · 大文件 0 (Top 0)"));
