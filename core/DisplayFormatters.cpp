@@ -54,4 +54,19 @@ QString formatRate(double kbPerSecond)
     return QString::number(kbPerSecond / 1024, 'f', 1) + QStringLiteral(" MB/s");
 }
 
+QString formatTotalSize(qint64 bytes)
+{
+    if (bytes <= 0)
+        return QStringLiteral("0 MB");
+    const double megabytes = double(bytes) / (1024.0 * 1024.0);
+    if (megabytes < 1024)
+        return QString::number(megabytes, 'f', megabytes < 100 ? 1 : 0) + QStringLiteral(" MB");
+    return QString::number(megabytes / 1024, 'f', 2) + QStringLiteral(" GB");
+}
+
+QString fileNameOfSlashPath(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
 } // namespace tamberlode

@@ -17,5 +17,11 @@ QString formatTcpState(int state);
 QString formatRemoteEndpoint(const NetConnection& connection);
 // A rate in KB/s: "12 KB/s" below 1024, "1.5 MB/s" from there on.
 QString formatRate(double kbPerSecond);
+// A byte count in binary megabytes: "0 MB" for 0 or less, "12.3 MB" below 100 MB, "512 MB"
+// below 1024 MB, then "1.50 GB".
+QString formatTotalSize(qint64 bytes);
+// The file name of a path with "/" separators: the text after the last "/", the whole text
+// when there is none.
+QString fileNameOfSlashPath(const QString& path);
 
 } // namespace tamberlode

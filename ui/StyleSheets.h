@@ -36,4 +36,11 @@ QString dangerOutlineButton();
 // A page's QPushButton: the pointing-hand cursor every page button has, and the given sheet.
 QPushButton* button(const QString& text, const QString& styleSheet, QWidget* parent);
 
+// A QPushButton for a destructive action on the cleanup pages: danger text and border, filled
+// with the danger colour on hover, muted while disabled.
+QString dangerOutlineFillButton();
+
+// The accent-tinted "问 AI" QPushButton, filled with the accent on hover.
+QString aiButton();
+
 } // namespace tamberlode::stylesheet
