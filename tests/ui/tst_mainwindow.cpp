@@ -8,6 +8,7 @@
 #include "services/UpdateService.h"
 #include "support/GuiTestMain.h"
 #include "support/ModalDialogDriver.h"
+#include "support/WidgetShot.h"
 #include "ui/CommandBar.h"
 #include "ui/MainWindow.h"
 #include "ui/Sidebar.h"
@@ -83,6 +84,17 @@ private:
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
+
+    static bool paintsSomethingIn(const QImage& picture, const QRect& area, const QColor& background)
+    {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (picture.pixelColor(x, y) != background)
+                    return true;
+            }
+        }
+        return false;
     }
 
 private slots:
@@ -342,6 +354,43 @@ private slots:
         SettingsService::instance().setThemeMode(QStringLiteral("light"));
         QVERIFY(window.styleSheet().contains(QStringLiteral("#FFFFFF")));
         QCOMPARE(window.styleSheet().count(QStringLiteral("QToolTip")), 1);
+    }
+    // The window as a person sees it, once per theme, switched the way the settings switch it.
+    void picturesInBothThemes()
+    {
+        const test::WidgetShot::ProgramFont font;
+        MainWindow window;
+        window.findChild<QStatusBar*>()->clearMessage(); // the left status part, not the hot-key notice
+        SystemMetrics sample;
+        sample.cpuPercent = 23;
+        sample.memoryPercent = 61;
+        sample.netRecvKBs = 2048;
+        emit MonitorService::instance().sampled(sample);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        for (const char* mode : {"light", "dark"}) {
+            SettingsService::instance().setThemeMode(QString::fromLatin1(mode));
+            QCoreApplication::processEvents();
+            const QString path = test::WidgetShot::save(&window, QStringLiteral("mainwindow-%1").arg(mode));
+            QVERIFY(!path.isEmpty());
+            qInfo().noquote() << "picture:" << path;
+
+            const QImage picture = window.grab().toImage();
+            const QColor background{QLatin1String(themeColorBackground())};
+            const QWidget* statusBar = window.findChild<QStatusBar*>();
+            QCOMPARE(picture.pixelColor(statusBar->geometry().center()), QColor(QLatin1String(themeColorHover())));
+            QCOMPARE(picture.pixelColor(window.width() / 2, window.height() / 2), background);
+            for (QWidget* control : floatingControls(window)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                const QRect area(control->mapTo(&window, QPoint(0, 0)), control->size());
+                QVERIFY2(paintsSomethingIn(picture, area, background), qPrintable(control->toolTip()));
+            }
+            const QWidget* okIcon = window.findChild<QLabel*>(QStringLiteral("status-ok-icon"));
+            QVERIFY(okIcon->isVisible());
+            const QRect iconArea(okIcon->mapTo(&window, QPoint(0, 0)), okIcon->size());
+            QVERIFY(paintsSomethingIn(picture, iconArea, QColor(QLatin1String(themeColorHover()))));
+        }
+        SettingsService::instance().setThemeMode(QStringLiteral("light"));
     }
 };
 
