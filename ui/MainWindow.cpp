@@ -302,22 +302,25 @@ void MainWindow::renderFloatingIcons()
     setIcon(m_closeButton, QStringLiteral("chrome/close.svg"), themeColorTextSoft(), 12);
 }
 
-// The page table, in stack order. A page joins the window with one row at its place:
-//     {{QStringLiteral("startup")}, [this] {
-//          auto* page = new StartupPanel(this);
-//          routeExplain(this, page, &StartupPanel::explainStartupRequested, chatPage(),
-//                       &AiChatPanel::explainStartup);
-//          showCountBadge<StartupModel>(m_sidebar, page, QStringLiteral("startup"));
-//          return page;
-//      }},
-// The ids come first (a page answering to several ids lists them all, its sidebar row's
-// first); the function creates the page with the window as parent and makes the row's
-// connections: an explain route to the chat page built before it by the same build, a count
-// badge (`showCountBadge<Model>`) or the alert badge (`showAlertBadge<AlertModel>`), or a
-// signal of the page to a slot of the window. An id of a page not in the table is unknown: a
-// switch to it changes nothing.
 void MainWindow::buildPanels()
 {
+    // The page table, in stack order:
+    //   unlocker, ai-chat, processes, startup, network, ports, services, tweaks, toolbox,
+    //   nettools, uninstaller, file-cleanup (also large-files, duplicate-files), junk-clean,
+    //   monitor, alerts, oplog, env-editor, virus-scan, clipboard, mcp, settings.
+    // A page joins the window with one row at its place: its ids (the sidebar row's first),
+    // then a function that creates it with the window as parent and makes its connections:
+    //     {{QStringLiteral("startup")}, [this] {
+    //          auto* page = new StartupPanel(this);
+    //          routeExplain(this, page, &StartupPanel::explainStartupRequested, chatPage(),
+    //                       &AiChatPanel::explainStartup);
+    //          showCountBadge<StartupModel>(m_sidebar, page, QStringLiteral("startup"));
+    //          return page;
+    //      }},
+    // An explain route reaches the chat page built before it by this same build; the badges
+    // are `showCountBadge<Model>` and `showAlertBadge<AlertModel>`; a signal meant for the
+    // window is connected to its slot there. An id no row lists is unknown: a switch to it
+    // changes nothing.
     const QList<PageRow> pages = {};
     for (const PageRow& page : pages)
         addPage(page.ids, page.create());
