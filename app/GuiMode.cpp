@@ -4,6 +4,7 @@
 #include "app/GuiOptions.h"
 #include "app/Theme.h"
 #include "core/AppIdentity.h"
+#include "core/ActionManager.h"
 #include "core/AppPaths.h"
 #include "core/SettingsService.h"
 #include "mcp/ConsentService.h"
@@ -13,6 +14,7 @@
 #include "ui/IconHelper.h"
 #include "ui/MainWindow.h"
 
+#include <QAction>
 #include <QDebug>
 #include <QPixmap>
 #include <QTimer>
@@ -31,11 +33,13 @@ void scheduleShot(MainWindow& window, const GuiOptions& options)
 {
     QTimer::singleShot(kShotPanelDelayMs, Qt::PreciseTimer, &window, [&window, options] {
         if (!options.panelId.isEmpty())
-            window.onPanelRequested(options.panelId);
+            window.showPanel(options.panelId);
         QTimer::singleShot(kShotPictureDelayMs, Qt::PreciseTimer, &window, [&window, path = options.shotPath] {
             // The format follows the file name's suffix; an unwritable path still quits.
             window.grab().save(path);
-            QCoreApplication::quit();
+            // Through the window's quit action: any other close only puts the window away,
+            // and a window that refuses to close holds the application's quit back.
+            window.findChild<ActionManager*>()->action(QStringLiteral("app.quit"))->trigger();
         });
     });
 }

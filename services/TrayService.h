@@ -27,6 +27,8 @@ public:
     void setStatusText(const QString& text);
 
     void show();
+    // Whether the icon is on the desktop's tray, so a window hidden to it can be brought back.
+    bool isShown() const { return m_icon && m_shown; }
     void showMessage(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon, int msecs);
     void notifyMinimizedToTray();
     // Hides and deletes the icon and its menu, while the application they need still exists.

@@ -8,36 +8,96 @@
 #include "services/ClipboardService.h"
 #include "services/MonitorService.h"
 #include "services/NumLockGuardService.h"
+#include "services/SystemToolsService.h"
 #include "services/TrayService.h"
 #include "services/UnlockerManager.h"
 #include "services/UpdateService.h"
+#include "ui/CommandBar.h"
+#include "ui/IconHelper.h"
+#include "ui/PanelWiring.h"
+#include "ui/Sidebar.h"
+#include "ui/ToolTipStyle.h"
+#include "ui/UpdateBadge.h"
 #include "ui/WindowChrome.h"
+#include "ui/panels/cleanup/FileCleanupPanel.h"
+#include "ui/panels/mcp/McpServerPanel.h"
+#include "ui/panels/tools/EnvironmentEditorPanel.h"
+#include "ui/panels/tools/OperationLogPanel.h"
+#include "ui/panels/unlocker/UnlockerPanel.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace tamberlode {
+
+using panelwiring::routeExplain;
+using panelwiring::showAlertBadge;
+using panelwiring::showCountBadge;
 
 namespace {
 
 constexpr int kUpdateCheckDelayMs = 5000;
 constexpr int kHotkeyFailureMessageMs = 5000;
+constexpr int kTopmostBalloonMs = 5000;
+constexpr int kFloatingMargin = 4;
 
-QString rateField(double kbPerSecond)
-{
-    return formatRate(kbPerSecond).rightJustified(10, QLatin1Char(' '));
-}
+const QString kStartPanelId = QStringLiteral("unlocker");
+const QString kSettingsPanelId = QStringLiteral("settings");
+
+// One page of the stack: the ids it answers to (the first is its sidebar row's) and the
+// function that creates it with the window as parent and makes its connections.
+struct PageRow {
+    QStringList ids;
+    std::function<QWidget*()> create;
+};
+
+struct PanelEntry {
+    const char* label;
+    const char* panelId;
+};
+
+// The tray's quick-open submenu.
+constexpr PanelEntry kQuickOpenEntries[] = {
+    {"实时监控", "monitor"}, {"进程管理", "processes"}, {"网络监视", "network"},
+    {"启动项", "startup"},   {"服务管理", "services"},
+};
+
+// The command palette's navigation entries.
+constexpr PanelEntry kPaletteNavigation[] = {
+    {"文件解锁", "unlocker"},    {"实时监控", "monitor"},       {"AI 诊断", "ai-chat"},
+    {"异常告警", "alerts"},      {"大文件查找", "large-files"}, {"重复文件查找", "duplicate-files"},
+    {"卸载残留", "uninstaller"}, {"进程管理", "processes"},     {"启动项管理", "startup"},
+    {"网络监视", "network"},     {"端口占用", "ports"},         {"服务管理", "services"},
+    {"系统优化", "tweaks"},      {"工具箱", "toolbox"},         {"网络工具", "nettools"},
+    {"MCP Server", "mcp"},
+};
+
+QString rateField(double kbPerSecond) { return formatRate(kbPerSecond).rightJustified(10, QLatin1Char(' ')); }
 
 QString percentField(double percent, int width)
 {
     return QString::number(percent, 'f', 0).rightJustified(width, QLatin1Char(' '));
+}
+
+QColor themeColor(const char* token) { return QColor(QLatin1String(token)); }
+
+void setIcon(QToolButton* button, const QString& path, const char* color, int size)
+{
+    if (!button)
+        return;
+    button->setIcon(IconHelper::icon(path, themeColor(color), size));
+    button->setIconSize(QSize(size, size));
 }
 
 } // namespace
@@ -54,9 +114,11 @@ MainWindow::MainWindow(QWidget* parent)
     m_unlockerManager->initialize();
     buildLayout();
     refreshChromeStyles();
+    buildPanels();
     registerActions();
     ClipboardService::instance().start();
-    onPanelRequested(QStringLiteral("unlocker"));
+    applyToolTipStyle(this);
+    onPanelRequested(kStartPanelId);
     connect(&SettingsService::instance(), &SettingsService::themeModeChanged, this, &MainWindow::onThemeChanged);
     NumLockGuardService::instance();
     QTimer::singleShot(kUpdateCheckDelayMs, this, [] { UpdateService::instance().autoCheck(); });
@@ -64,9 +126,17 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::bringToFront()
+void MainWindow::showPanel(const QString& panelId) { onPanelRequested(panelId); }
+
+void MainWindow::bringToFront() { WindowChrome::bringToFront(this); }
+
+void MainWindow::repositionFloatingControls()
 {
-    WindowChrome::bringToFront(this);
+    if (!m_floatingControls)
+        return;
+    m_floatingControls->adjustSize();
+    m_floatingControls->move(width() - m_floatingControls->width() - kFloatingMargin, kFloatingMargin);
+    m_floatingControls->raise();
 }
 
 void MainWindow::onPanelRequested(const QString& panelId)
@@ -75,13 +145,47 @@ void MainWindow::onPanelRequested(const QString& panelId)
     if (page == m_panelIndex.constEnd())
         return;
     m_panelStack->setCurrentIndex(*page);
+    m_sidebar->setActivePanel(panelId);
     m_currentPanelId = panelId;
+}
+
+void MainWindow::onAiRequested() { onPanelRequested(panelwiring::kChatPanelId); }
+
+void MainWindow::onOpenAiSettings() { onPanelRequested(kSettingsPanelId); }
+
+void MainWindow::onOpenSettings() { onPanelRequested(kSettingsPanelId); }
+
+void MainWindow::onShowCommandBar()
+{
+    if (!m_commandBar) {
+        m_commandBar = new CommandBar(this);
+        for (const PanelEntry& entry : kPaletteNavigation) {
+            const QString panelId = QString::fromUtf8(entry.panelId);
+            m_commandBar->addEntry({QStringLiteral("nav.%1").arg(panelId),
+                                    QStringLiteral("切换到: %1").arg(QString::fromUtf8(entry.label)),
+                                    QStringLiteral("导航"), QString(), [this, panelId] { onPanelRequested(panelId); }});
+        }
+        m_commandBar->addActionsFrom(m_actionManager, {QStringLiteral("app.command-bar")});
+        m_commandBar->addEntry({QStringLiteral("app.ai-config"), QStringLiteral("AI 配置"), QStringLiteral("App"),
+                                QString(), [this] { onOpenAiSettings(); }});
+    }
+    m_commandBar->exec();
 }
 
 void MainWindow::onThemeChanged()
 {
     applyTheme();
     refreshChromeStyles();
+    m_sidebar->refreshTheme();
+    rebuildPanels();
+    renderFloatingIcons();
+    m_updateBadge->refreshTheme();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    repositionFloatingControls();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -90,10 +194,17 @@ void MainWindow::closeEvent(QCloseEvent* event)
         QWidget::closeEvent(event);
         return;
     }
-    // Closing only sends the window to the tray; the quit action ends the program.
+    // Closing only puts the window away; the quit action ends the program. Without a tray icon
+    // a hidden window could never be brought back (not every desktop has global hot keys), so
+    // it goes to the task bar instead.
     event->ignore();
-    hide();
-    TrayService::instance().notifyMinimizedToTray();
+    TrayService& tray = TrayService::instance();
+    if (tray.isShown()) {
+        hide();
+        tray.notifyMinimizedToTray();
+    } else {
+        showMinimized();
+    }
 }
 
 void MainWindow::buildLayout()
@@ -105,9 +216,13 @@ void MainWindow::buildLayout()
     auto* bodyLayout = new QHBoxLayout(body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->setSpacing(0);
+    m_sidebar = new Sidebar(body);
+    connect(m_sidebar, &Sidebar::panelRequested, this, &MainWindow::onPanelRequested);
+    bodyLayout->addWidget(m_sidebar, 0);
     m_panelStack = new QStackedWidget(body);
     bodyLayout->addWidget(m_panelStack, 1);
     layout->addWidget(body, 1);
+    buildFloatingControls();
     buildStatusBar();
     layout->addWidget(m_statusBar, 0);
 }
@@ -121,9 +236,12 @@ void MainWindow::buildStatusBar()
     auto* leftLayout = new QHBoxLayout(left);
     leftLayout->setContentsMargins(4, 0, 0, 0);
     leftLayout->setSpacing(6);
-    m_statusLeft = new QLabel(QStringLiteral("Restart Manager 会话已开启"), left);
-    m_statusLeft->setObjectName(QStringLiteral("status-left"));
-    leftLayout->addWidget(m_statusLeft);
+    auto* okIcon = new QLabel(left);
+    okIcon->setObjectName(QStringLiteral("status-ok-icon"));
+    leftLayout->addWidget(okIcon);
+    auto* leftText = new QLabel(QStringLiteral("Restart Manager 会话已开启"), left);
+    leftText->setObjectName(QStringLiteral("status-left"));
+    leftLayout->addWidget(leftText);
     m_statusBar->addWidget(left);
     // QStatusBar hides its normal widgets under a message only when they are visible at that
     // moment; a message shown while the window is still hidden would be painted over them.
@@ -140,6 +258,112 @@ void MainWindow::buildStatusBar()
         showSample(monitor.lastSample());
 }
 
+void MainWindow::buildFloatingControls()
+{
+    // In no layout: the controls float over the top-right corner of the body.
+    m_floatingControls = new QWidget(this);
+    m_floatingControls->setObjectName(QStringLiteral("floating-controls"));
+    m_floatingControls->setAttribute(Qt::WA_StyledBackground);
+    auto* layout = new QHBoxLayout(m_floatingControls);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_updateBadge = new UpdateBadge(m_floatingControls);
+    connect(m_updateBadge, &UpdateBadge::wantReposition, this, &MainWindow::repositionFloatingControls);
+    layout->addWidget(m_updateBadge);
+
+    m_settingsButton = addFloatingButton(QStringLiteral("设置 (Ctrl+,)"));
+    connect(m_settingsButton, &QToolButton::clicked, this, &MainWindow::onOpenSettings);
+    m_askAiButton = addFloatingButton(QStringLiteral("问 AI 诊断"));
+    connect(m_askAiButton, &QToolButton::clicked, this, &MainWindow::onAiRequested);
+    m_minimizeButton = addFloatingButton(QString());
+    connect(m_minimizeButton, &QToolButton::clicked, this, &QWidget::showMinimized);
+    m_maximizeButton = addFloatingButton(QString());
+    connect(m_maximizeButton, &QToolButton::clicked, this, [this] { isMaximized() ? showNormal() : showMaximized(); });
+    m_closeButton = addFloatingButton(QString());
+    m_closeButton->setObjectName(QStringLiteral("close-btn"));
+    connect(m_closeButton, &QToolButton::clicked, this, &QWidget::close);
+    renderFloatingIcons();
+
+    m_floatingControls->adjustSize();
+    m_floatingControls->raise();
+}
+
+QToolButton* MainWindow::addFloatingButton(const QString& toolTip)
+{
+    auto* button = new QToolButton(m_floatingControls);
+    button->setToolTip(toolTip);
+    button->setCursor(Qt::PointingHandCursor);
+    m_floatingControls->layout()->addWidget(button);
+    return button;
+}
+
+void MainWindow::renderFloatingIcons()
+{
+    setIcon(m_settingsButton, QStringLiteral("app/settings.svg"), themeColorTextSoft(), 16);
+    setIcon(m_askAiButton, QStringLiteral("app/sparkles.svg"), themeColorAccent(), 14);
+    setIcon(m_minimizeButton, QStringLiteral("chrome/minimize.svg"), themeColorTextSoft(), 12);
+    setIcon(m_maximizeButton, QStringLiteral("chrome/maximize.svg"), themeColorTextSoft(), 12);
+    setIcon(m_closeButton, QStringLiteral("chrome/close.svg"), themeColorTextSoft(), 12);
+}
+
+void MainWindow::buildPanels()
+{
+    // The page table, in stack order:
+    //   unlocker, ai-chat, processes, startup, network, ports, services, tweaks, toolbox,
+    //   nettools, uninstaller, file-cleanup (also large-files, duplicate-files), junk-clean,
+    //   monitor, alerts, oplog, env-editor, virus-scan, clipboard, mcp, settings.
+    // A page joins the window with one row at its place: its ids (the sidebar row's first),
+    // then a function that creates it with the window as parent and makes its connections:
+    //     {{QStringLiteral("startup")}, [this] {
+    //          auto* page = new StartupPanel(this);
+    //          routeExplain(this, page, &StartupPanel::explainStartupRequested, chatPage(),
+    //                       &AiChatPanel::explainStartup);
+    //          showCountBadge<StartupModel>(m_sidebar, page, QStringLiteral("startup"));
+    //          return page;
+    //      }},
+    // An explain route reaches the chat page built before it by this same build; the badges
+    // are `showCountBadge<Model>` and `showAlertBadge<AlertModel>`; a signal meant for the
+    // window is connected to its slot there. An id no row lists is unknown: a switch to it
+    // changes nothing.
+    const QList<PageRow> pages = {
+        {{QStringLiteral("unlocker")}, [this] { return new UnlockerPanel(m_unlockerManager, this); }},
+        {{QStringLiteral("file-cleanup"), QStringLiteral("large-files"), QStringLiteral("duplicate-files")},
+         [this] { return new FileCleanupPanel(this); }},
+        {{QStringLiteral("oplog")}, [this] { return new OperationLogPanel(this); }},
+        {{QStringLiteral("env-editor")}, [this] { return new EnvironmentEditorPanel(this); }},
+        {{QStringLiteral("mcp")}, [this] { return new McpServerPanel(this); }},
+    };
+    for (const PageRow& page : pages)
+        addPage(page.ids, page.create());
+}
+
+void MainWindow::addPage(const QStringList& panelIds, QWidget* page)
+{
+    const int index = m_panelStack->addWidget(page);
+    for (const QString& id : panelIds)
+        m_panelIndex.insert(id, index);
+}
+
+// The chat page of the build under way: its row comes before every row that explains.
+QWidget* MainWindow::chatPage() const
+{
+    return m_panelStack->widget(m_panelIndex.value(panelwiring::kChatPanelId, -1));
+}
+
+void MainWindow::rebuildPanels()
+{
+    const QString shown = m_currentPanelId.isEmpty() ? kStartPanelId : m_currentPanelId;
+    while (QWidget* page = m_panelStack->widget(0)) {
+        m_panelStack->removeWidget(page);
+        page->deleteLater();
+    }
+    m_panelIndex.clear();
+    buildPanels();
+    applyToolTipStyle(this);
+    onPanelRequested(shown);
+}
+
 void MainWindow::registerActions()
 {
     const QString category = QStringLiteral("App");
@@ -150,6 +374,20 @@ void MainWindow::registerActions()
     connect(toggleWindow, &QAction::triggered, this, &MainWindow::bringToFront);
     addAction(toggleWindow);
 
+    QAction* openSettings =
+        m_actionManager->registerAction({QStringLiteral("app.open-settings"), QStringLiteral("设置..."),
+                                         QStringLiteral("打开设置页面 (监控频率 / 告警上限 / AI 配置)"), QIcon(),
+                                         QKeySequence(QStringLiteral("Ctrl+,")), category});
+    connect(openSettings, &QAction::triggered, this, &MainWindow::onOpenSettings);
+    addAction(openSettings);
+
+    QAction* commandBar =
+        m_actionManager->registerAction({QStringLiteral("app.command-bar"), QStringLiteral("命令面板..."),
+                                         QStringLiteral("打开命令面板 — 快速导航 / 执行任意 panel 命令"), QIcon(),
+                                         QKeySequence(QStringLiteral("Ctrl+Shift+P")), category});
+    connect(commandBar, &QAction::triggered, this, &MainWindow::onShowCommandBar);
+    addAction(commandBar);
+
     QAction* quit = m_actionManager->registerAction({QStringLiteral("app.quit"), QStringLiteral("退出 TamberLode"),
                                                      QStringLiteral("彻底关闭 TamberLode (停止后台运行)"), QIcon(),
                                                      QKeySequence(), category});
@@ -158,18 +396,52 @@ void MainWindow::registerActions()
         QCoreApplication::quit();
     });
 
-    auto* windowHotkey = new platform::GlobalHotkey(this);
-    if (windowHotkey->registerHotkey(toggleWindow->shortcut()))
-        connect(windowHotkey, &platform::GlobalHotkey::triggered, toggleWindow, &QAction::trigger);
+    m_windowHotkey = new platform::GlobalHotkey(this);
+    if (m_windowHotkey->registerHotkey(toggleWindow->shortcut()))
+        connect(m_windowHotkey, &platform::GlobalHotkey::triggered, toggleWindow, &QAction::trigger);
     else
         m_statusBar->showMessage(QStringLiteral("全局热键 %1 注册失败 (可能被其他应用占用)")
                                      .arg(toggleWindow->shortcut().toString(QKeySequence::PortableText)),
                                  kHotkeyFailureMessageMs);
 
+    QAction* topmost =
+        m_actionManager->registerAction({QStringLiteral("app.toggle-topmost"), QStringLiteral("置顶/取消置顶当前窗口"),
+                                         QStringLiteral("把鼠标焦点所在窗口切换为始终置顶 (Ctrl+Alt+T)"), QIcon(),
+                                         QKeySequence(QStringLiteral("Ctrl+Alt+T")), category});
+    connect(topmost, &QAction::triggered, this, &MainWindow::toggleTopmost);
+
+    // Only a system-wide hot key reaches the topmost toggle from the keyboard: the window that
+    // it acts on is another program's.
+    m_topmostHotkey = new platform::GlobalHotkey(this);
+    if (m_topmostHotkey->registerHotkey(topmost->shortcut()))
+        connect(m_topmostHotkey, &platform::GlobalHotkey::triggered, topmost, &QAction::trigger);
+
     TrayService& tray = TrayService::instance();
     tray.setShowAction(toggleWindow);
     tray.setQuitAction(quit);
+    tray.setQuickOpenMenu(buildQuickOpenMenu());
+    tray.setSettingsAction(openSettings);
     tray.show();
+}
+
+QMenu* MainWindow::buildQuickOpenMenu()
+{
+    auto* menu = new QMenu(QStringLiteral("快速打开"), this);
+    for (const PanelEntry& entry : kQuickOpenEntries) {
+        const QString panelId = QString::fromUtf8(entry.panelId);
+        connect(menu->addAction(QString::fromUtf8(entry.label)), &QAction::triggered, this, [this, panelId] {
+            bringToFront();
+            showPanel(panelId);
+        });
+    }
+    return menu;
+}
+
+void MainWindow::toggleTopmost()
+{
+    const ToolResult result = SystemToolsService::instance().toggleTopmost();
+    TrayService::instance().showMessage(QStringLiteral("置顶窗口"), result.message, QSystemTrayIcon::Information,
+                                        kTopmostBalloonMs);
 }
 
 void MainWindow::refreshChromeStyles()
@@ -178,17 +450,39 @@ void MainWindow::refreshChromeStyles()
     // window's background goes into its own rule.
     setStyleSheet(QStringLiteral("#app-root { background: %1; border: 1px solid %2; }")
                       .arg(QLatin1String(themeColorBackground()), QLatin1String(themeColorBorderStrong())));
-    m_statusBar->setStyleSheet(
-        QStringLiteral("QStatusBar { background: %1; border-top: 1px solid %2;   font-size: 11px; color: %3; }"
-                       "QStatusBar::item { border: none; }"
-                       "QLabel#status-left, QLabel#status-right { background: transparent; }")
-            .arg(QLatin1String(themeColorHover()), QLatin1String(themeColorBorder()),
-                 QLatin1String(themeColorTextSecondary())));
-    m_statusLeft->parentWidget()->setStyleSheet(QStringLiteral("background: transparent;"));
-    m_statusLeft->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 11px;").arg(QLatin1String(themeColorTextSecondary())));
-    m_statusRight->setStyleSheet(QStringLiteral("color: %1; font-family: 'Consolas','Cascadia Code',monospace;")
-                                     .arg(QLatin1String(themeColorTextSecondary())));
+    if (m_statusBar)
+        m_statusBar->setStyleSheet(
+            QStringLiteral("QStatusBar { background: %1; border-top: 1px solid %2;   font-size: 11px; color: %3; }"
+                           "QStatusBar::item { border: none; }"
+                           "QLabel#status-left, QLabel#status-right { background: transparent; }")
+                .arg(QLatin1String(themeColorHover()), QLatin1String(themeColorBorder()),
+                     QLatin1String(themeColorTextSecondary())));
+    const QString secondary = QLatin1String(themeColorTextSecondary());
+    if (auto* left = findChild<QLabel*>(QStringLiteral("status-left"))) {
+        left->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(secondary));
+        left->parentWidget()->setStyleSheet(QStringLiteral("background: transparent;"));
+    }
+    if (auto* right = findChild<QLabel*>(QStringLiteral("status-right")))
+        right->setStyleSheet(
+            QStringLiteral("color: %1; font-family: 'Consolas','Cascadia Code',monospace;").arg(secondary));
+    if (auto* okIcon = findChild<QLabel*>(QStringLiteral("status-ok-icon"))) {
+        okIcon->setPixmap(IconHelper::pixmap(QStringLiteral("status/ok.svg"), themeColor(themeColorSuccess()), 12));
+        okIcon->setStyleSheet(QStringLiteral("background: transparent;"));
+    }
+    if (m_floatingControls)
+        m_floatingControls->setStyleSheet(
+            QStringLiteral("QWidget#floating-controls { background: transparent; }"
+                           "QToolButton { background: transparent; border: none;   padding: 6px 12px; color: %1; }"
+                           "QToolButton:hover { background: %2; }"
+                           "QToolButton#close-btn:hover { background: %3; color: white; }")
+                .arg(QLatin1String(themeColorTextSoft()), QLatin1String(themeColorHover()),
+                     QLatin1String(themeColorDanger())));
+    if (m_settingsButton)
+        m_settingsButton->setStyleSheet(
+            QStringLiteral(
+                "QToolButton { font-size: 16px; color: %1; }QToolButton:hover { background: %2; color: %3; }")
+                .arg(QLatin1String(themeColorTextSoft()), QLatin1String(themeColorHover()),
+                     QLatin1String(themeColorAccent())));
 }
 
 void MainWindow::showSample(const SystemMetrics& m)
@@ -197,9 +491,9 @@ void MainWindow::showSample(const SystemMetrics& m)
                                .arg(percentField(m.cpuPercent, 3), percentField(m.memoryPercent, 3),
                                     rateField(m.diskReadKBs + m.diskWriteKBs), rateField(m.netRecvKBs),
                                     rateField(m.netSendKBs)));
-    TrayService::instance().setStatusText(QStringLiteral("CPU %1%   内存 %2%")
-                                              .arg(QString::number(m.cpuPercent, 'f', 0),
-                                                   QString::number(m.memoryPercent, 'f', 0)));
+    TrayService::instance().setStatusText(
+        QStringLiteral("CPU %1%   内存 %2%")
+            .arg(QString::number(m.cpuPercent, 'f', 0), QString::number(m.memoryPercent, 'f', 0)));
 }
 
 } // namespace tamberlode

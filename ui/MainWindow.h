@@ -7,51 +7,85 @@
 #include <QWidget>
 
 class QLabel;
+class QMenu;
 class QStackedWidget;
 class QStatusBar;
+class QToolButton;
 
 namespace tamberlode {
 
 class ActionManager;
+class CommandBar;
+class Sidebar;
 class UnlockerManager;
+class UpdateBadge;
 
-// The frameless top-level window: one panel at a time in the panel stack, the status bar fed
-// by the resource sampler, and the tray, clipboard watch, NumLock guard and update check
-// that live as long as the GUI. Built hidden; the program entry shows it.
+namespace platform {
+class GlobalHotkey;
+}
+
+// The frameless top-level window: the sidebar beside one page at a time in the panel stack,
+// the window controls floating over the top-right corner, the status bar fed by the resource
+// sampler, and the actions, hot keys, tray menu and command palette that reach it all. Every
+// way to a page ends in one switch by panel id. Built hidden; the program entry shows it.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
+    // Shows the page answering to this id; an id no page answers to changes nothing.
+    void showPanel(const QString& panelId);
     void bringToFront();
-
-public slots:
-    // Shows the panel with this id; an id no panel answers to changes nothing.
-    void onPanelRequested(const QString& panelId);
+    void repositionFloatingControls();
+    void refreshChromeStyles();
 
 private slots:
+    void onPanelRequested(const QString& panelId);
+    void onAiRequested();
+    void onOpenAiSettings();
+    void onOpenSettings();
+    void onShowCommandBar();
     void onThemeChanged();
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildLayout();
     void buildStatusBar();
+    void buildFloatingControls();
+    QToolButton* addFloatingButton(const QString& toolTip);
+    void renderFloatingIcons();
+    void buildPanels();
+    void addPage(const QStringList& panelIds, QWidget* page);
+    QWidget* chatPage() const;
+    void rebuildPanels();
     void registerActions();
-    void refreshChromeStyles();
+    QMenu* buildQuickOpenMenu();
+    void toggleTopmost();
     void showSample(const SystemMetrics& m);
 
     ActionManager* m_actionManager = nullptr;
     UnlockerManager* m_unlockerManager = nullptr;
+    platform::GlobalHotkey* m_windowHotkey = nullptr;
+    platform::GlobalHotkey* m_topmostHotkey = nullptr;
+    bool m_quitting = false;
+    Sidebar* m_sidebar = nullptr;
     QStackedWidget* m_panelStack = nullptr;
     QStatusBar* m_statusBar = nullptr;
-    QLabel* m_statusLeft = nullptr;
     QLabel* m_statusRight = nullptr;
+    QWidget* m_floatingControls = nullptr;
+    UpdateBadge* m_updateBadge = nullptr;
+    QToolButton* m_settingsButton = nullptr;
+    QToolButton* m_askAiButton = nullptr;
+    QToolButton* m_minimizeButton = nullptr;
+    QToolButton* m_maximizeButton = nullptr;
+    QToolButton* m_closeButton = nullptr;
     QHash<QString, int> m_panelIndex;
     QString m_currentPanelId;
-    bool m_quitting = false;
+    CommandBar* m_commandBar = nullptr;
 };
 
 } // namespace tamberlode

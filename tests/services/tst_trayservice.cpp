@@ -82,10 +82,14 @@ private slots:
         QCOMPARE(log.count(QtWarningMsg, QStringLiteral("[TrayService] show() 调用前必须先 setShowAction + setQuitAction")),
                  1);
         QVERIFY(!iconOf(tray));
+        QVERIFY(!tray.isShown());
         tray.showWithActions();
         QVERIFY(iconOf(tray));
         QVERIFY(iconOf(tray)->isVisible());
+        QVERIFY(tray.isShown());
         QCOMPARE(iconOf(tray)->toolTip(), QStringLiteral("TamberLode"));
+        tray.onAboutToQuit();
+        QVERIFY(!tray.isShown());
     }
 
     void withoutDesktopTrayNothingIsCreated()
@@ -96,6 +100,7 @@ private slots:
         tray.showWithActions();
         QCOMPARE(log.count(QtWarningMsg, QStringLiteral("[TrayService] 系统托盘不可用,跳过")), 1);
         QVERIFY(!iconOf(tray));
+        QVERIFY(!tray.isShown());
         tray.showMessage(QStringLiteral("t"), QStringLiteral("x"), QSystemTrayIcon::Information, 1000);
         tray.notifyMinimizedToTray();
         QVERIFY(tray.balloons.isEmpty());

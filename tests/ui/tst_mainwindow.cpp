@@ -1,17 +1,31 @@
+#include "app/Theme.h"
 #include "core/ActionManager.h"
 #include "core/SettingsService.h"
 #include "services/ClipboardService.h"
 #include "services/MonitorService.h"
 #include "services/TrayService.h"
 #include "services/UnlockerManager.h"
+#include "services/UpdateService.h"
 #include "support/GuiTestMain.h"
+#include "support/ModalDialogDriver.h"
+#include "support/WidgetShot.h"
+#include "ui/CommandBar.h"
 #include "ui/MainWindow.h"
+#include "ui/Sidebar.h"
+#include "ui/UpdateBadge.h"
 
 #include <QAction>
 #include <QClipboard>
 #include <QLabel>
+#include <QLayout>
+#include <QListWidget>
+#include <QMenu>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
 
 using namespace tamberlode;
 
@@ -29,6 +43,60 @@ private:
         return window.findChild<ActionManager*>()->action(id);
     }
 
+    static QWidget* floatingControls(const MainWindow& window)
+    {
+        return window.findChild<QWidget*>(QStringLiteral("floating-controls"));
+    }
+
+    static QToolButton* settingsButton(const MainWindow& window)
+    {
+        for (QToolButton* button : floatingControls(window)->findChildren<QToolButton*>()) {
+            if (button->toolTip() == QStringLiteral("设置 (Ctrl+,)"))
+                return button;
+        }
+        return nullptr;
+    }
+
+    static bool sitsInTheTopRightCorner(const MainWindow& window)
+    {
+        const QRect controls = floatingControls(window)->geometry();
+        return controls.top() == 4 && controls.right() == window.width() - 1 - 4 &&
+            controls.size() == floatingControls(window)->sizeHint();
+    }
+
+    // Opens the palette through its action and returns the titles it listed.
+    static QStringList paletteTitles(MainWindow& window)
+    {
+        QStringList titles;
+        test::ModalDialogDriver driver; // one per opening: it answers each dialog once
+        driver.then([&titles](QDialog* dialog) {
+            const QListWidget* list = dialog->findChild<QListWidget*>();
+            for (int row = 0; row < list->count(); ++row)
+                titles << list->item(row)->text();
+            dialog->reject();
+        });
+        registered(window, QStringLiteral("app.command-bar"))->trigger();
+        return titles;
+    }
+
+    static void showActive(MainWindow& window)
+    {
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
+
+    static bool paintsSomethingIn(const QImage& picture, const QRect& area, const QColor& background)
+    {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (picture.pixelColor(x, y) != background)
+                    return true;
+            }
+        }
+        return false;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -38,76 +106,268 @@ private slots:
         SettingsService::instance().setMemThresholdPercent(0);
     }
 
-    void builtHiddenAndFrameless()
+    void builtHiddenWithItsChrome()
     {
         MainWindow window;
         QCOMPARE(window.objectName(), QStringLiteral("app-root"));
         QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
         QVERIFY(window.isWindow());
         QVERIFY(!window.isVisible());
+        QCOMPARE(window.size(), QSize(1320, 800));
         QCOMPARE(window.findChildren<ActionManager*>().size(), 1);
         QCOMPARE(window.findChildren<UnlockerManager*>().size(), 1);
+        QCOMPARE(window.findChildren<Sidebar*>().size(), 1);
+        QVERIFY(!window.findChild<QLabel*>(QStringLiteral("status-ok-icon"))->pixmap().isNull());
+        // The controls float: no layout places them.
+        QWidget* controls = floatingControls(window);
+        QCOMPARE(controls->parentWidget(), &window);
+        QVERIFY(window.layout()->indexOf(controls) < 0);
+        QCOMPARE(controls->findChildren<UpdateBadge*>().size(), 1);
+        QCOMPARE(controls->findChildren<QToolButton*>().size(), 5);
+        QCOMPARE(settingsButton(window)->iconSize(), QSize(16, 16));
     }
 
-    void windowActionsAndHotkeyFallback()
+    void actions_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shortcut");
+        QTest::addColumn<bool>("onTheWindow");
+        QTest::newRow("toggle window") << "app.toggle-window"
+                                       << "显示主窗口"
+                                       << "Ctrl+Alt+U" << true;
+        QTest::newRow("settings") << "app.open-settings"
+                                  << "设置..."
+                                  << "Ctrl+," << true;
+        QTest::newRow("command bar") << "app.command-bar"
+                                     << "命令面板..."
+                                     << "Ctrl+Shift+P" << true;
+        QTest::newRow("quit") << "app.quit"
+                              << "退出 TamberLode"
+                              << "" << false;
+        QTest::newRow("topmost") << "app.toggle-topmost"
+                                 << "置顶/取消置顶当前窗口"
+                                 << "Ctrl+Alt+T" << false;
+    }
+
+    void actions()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, text);
+        QFETCH(QString, shortcut);
+        QFETCH(bool, onTheWindow);
+        MainWindow window;
+        QAction* action = registered(window, id);
+        QVERIFY(action);
+        QCOMPARE(action->text(), text);
+        QCOMPARE(action->shortcut(), QKeySequence(shortcut));
+        QCOMPARE(action->property("tamberCategory").toString(), QStringLiteral("App"));
+        QCOMPARE(window.actions().contains(action), onTheWindow);
+    }
+
+    void hotkeysFailOnThisDesktop()
     {
         MainWindow window;
-        QAction* toggle = registered(window, QStringLiteral("app.toggle-window"));
-        QAction* quit = registered(window, QStringLiteral("app.quit"));
-        QVERIFY(toggle && quit);
-        QCOMPARE(toggle->text(), QStringLiteral("显示主窗口"));
-        QCOMPARE(toggle->shortcut(), QKeySequence(QStringLiteral("Ctrl+Alt+U")));
-        QVERIFY(window.actions().contains(toggle));
-        QVERIFY(!window.actions().contains(quit)); // reached through the tray only
-        // Linux has no global hot keys; the window says so and keeps its own shortcut.
         QCOMPARE(window.findChild<QStatusBar*>()->currentMessage(),
                  QStringLiteral("全局热键 Ctrl+Alt+U 注册失败 (可能被其他应用占用)"));
+        showActive(window);
+        QSignalSpy topmost(registered(window, QStringLiteral("app.toggle-topmost")), &QAction::triggered);
+        QTest::keyClick(&window, Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(topmost.count(), 0);
     }
 
-    void toggleActionBringsTheWindowBack()
+    void windowShortcutNeverHides()
     {
         MainWindow window;
+        showActive(window);
+        QSignalSpy toggled(registered(window, QStringLiteral("app.toggle-window")), &QAction::triggered);
+        QTest::keyClick(&window, Qt::Key_U, Qt::ControlModifier | Qt::AltModifier);
+        QTest::keyClick(&window, Qt::Key_U, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(toggled.count(), 2);
+        QVERIFY(window.isVisible());
+        QVERIFY(!window.isMinimized());
+
+        window.hide();
         registered(window, QStringLiteral("app.toggle-window"))->trigger();
         QVERIFY(window.isVisible());
     }
 
-    void closingHidesUntilQuit()
+    void closeWithoutTrayIconMinimises()
     {
+        QVERIFY(!TrayService::instance().isShown()); // offscreen: no desktop tray
         MainWindow window;
-        window.show();
+        showActive(window);
         QVERIFY(!window.close());
-        QVERIFY(!window.isVisible());
-        window.show();
-        registered(window, QStringLiteral("app.quit"))->trigger();
-        QVERIFY(window.close());
+        QVERIFY(window.isVisible());
+        QVERIFY(window.isMinimized());
+        // The event loop runs on: the window was put away, not closed.
+        bool loopRan = false;
+        QTimer::singleShot(0, [&loopRan] { loopRan = true; });
+        QTRY_VERIFY(loopRan);
+        registered(window, QStringLiteral("app.toggle-window"))->trigger();
+        QVERIFY(!window.isMinimized());
     }
 
-    void unknownPanelChangesNothing()
+    void quitActionEndsTheLoop()
     {
         MainWindow window;
+        window.show();
+        QTimer::singleShot(0, &window, [&window] { registered(window, QStringLiteral("app.quit"))->trigger(); });
+        // Quitting asks every window to close first; a refusal would keep the loop running.
+        QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(!window.isVisible());
+    }
+
+    void unknownPanelsChangeNothing_data()
+    {
+        QTest::addColumn<QString>("panelId");
+        QTest::newRow("typo") << "no-such-panel";
+        QTest::newRow("empty") << "";
+        // No page answers to these yet.
+        QTest::newRow("ai-chat") << "ai-chat";
+        QTest::newRow("settings") << "settings";
+    }
+
+    void unknownPanelsChangeNothing()
+    {
+        QFETCH(QString, panelId);
+        MainWindow window;
         auto* stack = window.findChild<QStackedWidget*>();
-        const int before = stack->currentIndex();
-        window.onPanelRequested(QStringLiteral("no-such-panel"));
-        QCOMPARE(stack->currentIndex(), before);
+        const int pages = stack->count();
+        const int shown = stack->currentIndex();
+        window.showPanel(panelId);
+        QCOMPARE(stack->count(), pages);
+        QCOMPARE(stack->currentIndex(), shown);
+    }
+
+    // The sidebar row drawn as the active one, or empty when none is.
+    static QString markedRow(MainWindow& window)
+    {
+        for (QToolButton* button : window.findChild<Sidebar*>()->findChildren<QToolButton*>()) {
+            if (button->property("role").toString() != QStringLiteral("item"))
+                continue;
+            QWidget* row = button->parentWidget();
+            if (!button->styleSheet().isEmpty() || (row && row->objectName() == QStringLiteral("menu-row") &&
+                                                    !row->styleSheet().isEmpty()))
+                return button->property("panelId").toString();
+        }
+        return {};
+    }
+
+    void hostedPagesAreReachable_data()
+    {
+        QTest::addColumn<QString>("panelId");
+        QTest::addColumn<QString>("pageClass");
+        QTest::addColumn<QString>("marked");
+        QTest::newRow("unlocker") << "unlocker" << "tamberlode::UnlockerPanel" << "unlocker";
+        QTest::newRow("file-cleanup") << "file-cleanup" << "tamberlode::FileCleanupPanel" << "file-cleanup";
+        // The other two ids show the same page; the sidebar's row answers to "file-cleanup" only.
+        QTest::newRow("large-files") << "large-files" << "tamberlode::FileCleanupPanel" << "";
+        QTest::newRow("duplicate-files") << "duplicate-files" << "tamberlode::FileCleanupPanel" << "";
+        QTest::newRow("oplog") << "oplog" << "tamberlode::OperationLogPanel" << "oplog";
+        QTest::newRow("env-editor") << "env-editor" << "tamberlode::EnvironmentEditorPanel" << "env-editor";
+        QTest::newRow("mcp") << "mcp" << "tamberlode::McpServerPanel" << "mcp";
+    }
+
+    void hostedPagesAreReachable()
+    {
+        QFETCH(QString, panelId);
+        QFETCH(QString, pageClass);
+        QFETCH(QString, marked);
+        MainWindow window;
+        auto* stack = window.findChild<QStackedWidget*>();
+        QCOMPARE(stack->currentWidget()->metaObject()->className(), "tamberlode::UnlockerPanel");
+        window.showPanel(QStringLiteral("oplog"));
+        window.showPanel(panelId);
+        QCOMPARE(QString::fromLatin1(stack->currentWidget()->metaObject()->className()), pageClass);
+        QCOMPARE(markedRow(window), marked);
+        // Asking again for the current id keeps the page.
+        QWidget* shown = stack->currentWidget();
+        window.showPanel(panelId);
+        QCOMPARE(stack->currentWidget(), shown);
+    }
+
+    void floatingControlsStayInTheCorner()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(sitsInTheTopRightCorner(window));
+        window.resize(1500, 900);
+        QVERIFY(sitsInTheTopRightCorner(window));
+
+        // A wider badge (its label while downloading) moves the controls, it does not clip them.
+        const int before = floatingControls(window)->width();
+        emit UpdateService::instance().phaseChanged(UpdateService::Ready, -1);
+        QVERIFY(floatingControls(window)->width() != before);
+        QVERIFY(sitsInTheTopRightCorner(window));
+        emit UpdateService::instance().phaseChanged(UpdateService::Idle, -1);
+        QVERIFY(sitsInTheTopRightCorner(window));
+    }
+
+    void paletteHoldsItsEntriesOnce()
+    {
+        MainWindow window;
+        window.show();
+        const QStringList first = paletteTitles(window);
+        QCOMPARE(first.size(), 21);
+        QCOMPARE(paletteTitles(window).size(), 21);
+        QVERIFY(first.contains(QStringLiteral("导航  \u203A  切换到: 文件解锁")));
+        QVERIFY(first.contains(QStringLiteral("导航  \u203A  切换到: MCP Server")));
+        QVERIFY(first.contains(QStringLiteral("App  \u203A  AI 配置")));
+        QVERIFY(first.filter(QStringLiteral("退出 TamberLode")).size() == 1);
+        QVERIFY(first.filter(QStringLiteral("命令面板")).isEmpty());
+    }
+
+    void quickOpenShowsAHiddenWindow()
+    {
+        MainWindow window;
+        QMenu* menu = nullptr;
+        for (QMenu* candidate : window.findChildren<QMenu*>()) {
+            if (candidate->title() == QStringLiteral("快速打开"))
+                menu = candidate;
+        }
+        QVERIFY(menu);
+        QStringList labels;
+        for (const QAction* entry : menu->actions())
+            labels << entry->text();
+        QCOMPARE(labels, (QStringList{"实时监控", "进程管理", "网络监视", "启动项", "服务管理"}));
+        QVERIFY(!window.isVisible());
+        menu->actions().first()->trigger();
+        QVERIFY(window.isVisible());
+    }
+
+    void statusBarFollowsTheSampler_data()
+    {
+        QTest::addColumn<SystemMetrics>("sample");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("tray");
+        QTest::newRow("this desktop's zeros")
+            << SystemMetrics() << "CPU   0%   RAM   0%   IO     0 KB/s   NET     0 KB/s /     0 KB/s"
+            << "CPU 0%   内存 0%";
+        SystemMetrics busy;
+        busy.cpuPercent = 12.4;
+        busy.memoryPercent = 56.6;
+        busy.diskReadKBs = 1000;
+        busy.diskWriteKBs = 24;
+        busy.netRecvKBs = 1023.6;
+        QTest::newRow("busy") << busy << "CPU  12%   RAM  57%   IO   1.0 MB/s   NET  1024 KB/s /     0 KB/s"
+                              << "CPU 12%   内存 57%";
     }
 
     void statusBarFollowsTheSampler()
     {
+        QFETCH(SystemMetrics, sample);
+        QFETCH(QString, status);
+        QFETCH(QString, tray);
         MainWindow window;
         QCOMPARE(statusRight(window)->text(), QStringLiteral("采样启动中 · 正在建立系统基线"));
-        SystemMetrics m;
-        m.cpuPercent = 12.4;
-        m.memoryPercent = 56.6;
-        m.diskReadKBs = 1000;
-        m.diskWriteKBs = 24;
-        m.netRecvKBs = 1023.6;
-        emit MonitorService::instance().sampled(m);
-        QCOMPARE(statusRight(window)->text(),
-                 QStringLiteral("CPU  12%   RAM  57%   IO   1.0 MB/s   NET  1024 KB/s /     0 KB/s"));
+        emit MonitorService::instance().sampled(sample);
+        QCOMPARE(statusRight(window)->text(), status);
         QStringList trayTexts;
         for (const QAction* action : TrayService::instance().findChildren<QAction*>())
             trayTexts << action->text();
-        QVERIFY(trayTexts.contains(QStringLiteral("CPU 12%   内存 57%")));
+        QVERIFY(trayTexts.contains(tray));
     }
 
     void watchesTheClipboard()
@@ -117,15 +377,67 @@ private slots:
         QCOMPARE(ClipboardService::instance().items().first().text, QStringLiteral("copied while the window runs"));
     }
 
-    void themeChangeRestylesTheWindow()
+    void themeChangeRestylesAndRebuilds()
     {
         MainWindow window;
+        auto* stack = window.findChild<QStackedWidget*>();
+        // A page from before the switch goes; the table builds the pages anew.
+        QPointer<QWidget> oldPage = new QWidget;
+        stack->addWidget(oldPage);
         QVERIFY(window.styleSheet().contains(QStringLiteral("#FFFFFF")));
+
         SettingsService::instance().setThemeMode(QStringLiteral("dark"));
         QVERIFY(window.styleSheet().contains(QStringLiteral("#1E1E1E")));
         QCOMPARE(qApp->palette().color(QPalette::Window), QColor(QStringLiteral("#1E1E1E")));
+        QVERIFY(floatingControls(window)->styleSheet().contains(QLatin1String(themeColorHover())));
+        QVERIFY(window.findChild<QStatusBar*>()->styleSheet().contains(QLatin1String(themeColorHover())));
+        QCOMPARE(settingsButton(window)->iconSize(), QSize(16, 16));
+        QVERIFY(settingsButton(window)->styleSheet().contains(QStringLiteral("QToolTip")));
+        QCOMPARE(stack->indexOf(oldPage), -1);
+        QTRY_VERIFY(oldPage.isNull());
+
         SettingsService::instance().setThemeMode(QStringLiteral("light"));
         QVERIFY(window.styleSheet().contains(QStringLiteral("#FFFFFF")));
+        QCOMPARE(window.styleSheet().count(QStringLiteral("QToolTip")), 1);
+    }
+    // The window as a person sees it, once per theme, switched the way the settings switch it.
+    void picturesInBothThemes()
+    {
+        const test::WidgetShot::ProgramFont font;
+        MainWindow window;
+        window.findChild<QStatusBar*>()->clearMessage(); // the left status part, not the hot-key notice
+        SystemMetrics sample;
+        sample.cpuPercent = 23;
+        sample.memoryPercent = 61;
+        sample.netRecvKBs = 2048;
+        emit MonitorService::instance().sampled(sample);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        for (const char* mode : {"light", "dark"}) {
+            SettingsService::instance().setThemeMode(QString::fromLatin1(mode));
+            QCoreApplication::processEvents();
+            const QString path = test::WidgetShot::save(&window, QStringLiteral("mainwindow-%1").arg(mode));
+            QVERIFY(!path.isEmpty());
+            qInfo().noquote() << "picture:" << path;
+
+            const QImage picture = window.grab().toImage();
+            const QColor background{QLatin1String(themeColorBackground())};
+            const QWidget* statusBar = window.findChild<QStatusBar*>();
+            QCOMPARE(picture.pixelColor(statusBar->geometry().center()), QColor(QLatin1String(themeColorHover())));
+            // The shown page's left margin, inside the panel stack.
+            const QWidget* stack = window.findChild<QStackedWidget*>();
+            QCOMPARE(picture.pixelColor(stack->mapTo(&window, QPoint(4, stack->height() / 2))), background);
+            for (QWidget* control : floatingControls(window)->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                const QRect area(control->mapTo(&window, QPoint(0, 0)), control->size());
+                QVERIFY2(paintsSomethingIn(picture, area, background), qPrintable(control->toolTip()));
+            }
+            const QWidget* okIcon = window.findChild<QLabel*>(QStringLiteral("status-ok-icon"));
+            QVERIFY(okIcon->isVisible());
+            const QRect iconArea(okIcon->mapTo(&window, QPoint(0, 0)), okIcon->size());
+            QVERIFY(paintsSomethingIn(picture, iconArea, QColor(QLatin1String(themeColorHover()))));
+        }
+        SettingsService::instance().setThemeMode(QStringLiteral("light"));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "app/Theme.h"
 #include "support/GuiTestMain.h"
+#include "support/SidebarBadges.h"
 #include "support/WidgetShot.h"
 #include "ui/BadgeLabel.h"
 #include "ui/IconHelper.h"
@@ -119,23 +120,8 @@ bool isActive(const QToolButton* button)
     return showsIcon(button, button->property("iconPath").toString(), themeColorAccent());
 }
 
-BadgeLabel* badgeOf(const Sidebar& sidebar, const QString& panelId)
-{
-    const QList<BadgeLabel*> badges = sidebar.findChildren<BadgeLabel*>();
-    for (BadgeLabel* badge : badges) {
-        if (badge->property("panelId") == panelId)
-            return badge;
-    }
-    return nullptr;
-}
-
-bool badgeShows(BadgeLabel* badge, const QString& text, const QString& role)
-{
-    const BadgeColors colors = badgeColorsForRole(role);
-    // The badge as the user sees it against one built with the expected text and colours.
-    BadgeLabel expected(text, colors.background, colors.foreground);
-    return sameImage(test::WidgetShot::paintedAlone(badge), test::WidgetShot::paintedAlone(&expected));
-}
+constexpr auto badgeOf = &test::SidebarBadges::find;
+constexpr auto badgeShows = &test::SidebarBadges::shows;
 
 QPoint middleLeftOf(QWidget* row, const Sidebar& sidebar)
 {

@@ -1,0 +1,45 @@
+#include "ui/ToolTipStyle.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+namespace tamberlode {
+
+namespace {
+
+// The light look's tool tip in both themes: dark enough to read on either background.
+const QString kToolTipRule = QStringLiteral("QToolTip { background-color: #0F172A; color: #F8FAFC; border: none; "
+                                            "border-radius: 6px; padding: 6px 10px; }");
+
+// Qt reads a sheet either as bare declarations or as rules, never as both: a rule after bare
+// declarations would void them. Qt itself reads bare declarations as "* { … }", so wrapped
+// that way they keep their meaning beside the rule.
+QString withToolTipRule(const QString& sheet)
+{
+    if (sheet.contains(QLatin1Char('{')))
+        return sheet + kToolTipRule;
+    return QStringLiteral("* { %1 }").arg(sheet) + kToolTipRule;
+}
+
+void applyTo(QWidget* widget)
+{
+    const QString sheet = widget->styleSheet();
+    if (sheet.isEmpty() || sheet.contains(QLatin1String("QToolTip")))
+        return;
+    widget->setStyleSheet(withToolTipRule(sheet));
+}
+
+} // namespace
+
+void applyToolTipStyle(QWidget* root)
+{
+    if (!root)
+        return;
+    applyTo(root);
+    const QList<QWidget*> descendants = root->findChildren<QWidget*>();
+    for (QWidget* widget : descendants)
+        applyTo(widget);
+}
+
+} // namespace tamberlode

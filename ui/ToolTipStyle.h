@@ -1,0 +1,13 @@
+#pragma once
+
+class QWidget;
+
+namespace tamberlode {
+
+// Gives every widget of the tree that has a style sheet of its own the dark tool-tip rule, so
+// its tool tips do not take the look of its sheet; widgets without a sheet keep the
+// application's rule. A sheet that has a tool-tip rule already is left as it is, so running
+// it again over the same tree changes nothing.
+void applyToolTipStyle(QWidget* root);
+
+} // namespace tamberlode
