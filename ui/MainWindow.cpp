@@ -15,6 +15,7 @@
 #include "ui/CommandBar.h"
 #include "ui/IconHelper.h"
 #include "ui/PanelWiring.h"
+#include "ui/SettingsPanel.h"
 #include "ui/Sidebar.h"
 #include "ui/ToolTipStyle.h"
 #include "ui/UpdateBadge.h"
@@ -333,6 +334,7 @@ void MainWindow::buildPanels()
         {{QStringLiteral("oplog")}, [this] { return new OperationLogPanel(this); }},
         {{QStringLiteral("env-editor")}, [this] { return new EnvironmentEditorPanel(this); }},
         {{QStringLiteral("mcp")}, [this] { return new McpServerPanel(this); }},
+        {{QStringLiteral("settings")}, [this] { return new SettingsPanel(this); }},
     };
     for (const PageRow& page : pages)
         addPage(page.ids, page.create());

@@ -214,7 +214,11 @@ private slots:
         window.show();
         QTimer::singleShot(0, &window, [&window] { registered(window, QStringLiteral("app.quit"))->trigger(); });
         // Quitting asks every window to close first; a refusal would keep the loop running.
-        QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+        // The guard belongs to this test: left pending, it would end a later test's event loop.
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(5000);
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(!window.isVisible());
     }
@@ -226,7 +230,6 @@ private slots:
         QTest::newRow("empty") << "";
         // No page answers to these yet.
         QTest::newRow("ai-chat") << "ai-chat";
-        QTest::newRow("settings") << "settings";
     }
 
     void unknownPanelsChangeNothing()
@@ -268,6 +271,7 @@ private slots:
         QTest::newRow("oplog") << "oplog" << "tamberlode::OperationLogPanel" << "oplog";
         QTest::newRow("env-editor") << "env-editor" << "tamberlode::EnvironmentEditorPanel" << "env-editor";
         QTest::newRow("mcp") << "mcp" << "tamberlode::McpServerPanel" << "mcp";
+        QTest::newRow("settings") << "settings" << "tamberlode::SettingsPanel" << "settings";
     }
 
     void hostedPagesAreReachable()
