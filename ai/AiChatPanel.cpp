@@ -2,6 +2,7 @@
 
 #include "ai/AiProfileService.h"
 #include "ai/AiService.h"
+#include "ai/ChatSessionStore.h"
 #include "ai/MarkdownRenderer.h"
 #include "app/Theme.h"
 #include "services/MonitorService.h"
@@ -12,6 +13,7 @@
 #include <QClipboard>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
@@ -27,6 +29,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <utility>
@@ -40,6 +43,10 @@ const QString kInspectionText = QStringLiteral("🔍 一键系统巡检");
 constexpr int kAvatarSize = 28;
 constexpr int kViewFallbackLength = 48;
 constexpr int kStickSlack = 4; // pixels from the end that still count as "at the end"
+constexpr int kMaxSessions = 50;
+constexpr int kSessionTitleWidth = 132;
+const QString kUserRole = QStringLiteral("user");
+const QString kNewSessionTitle = QStringLiteral("新会话");
 
 QLatin1String color(const char* token) { return QLatin1String(token); }
 
@@ -233,6 +240,7 @@ AiChatPanel::AiChatPanel(QWidget* parent)
 {
     setStyleSheet(QStringLiteral("background: %1;").arg(color(themeColorBackground())));
     buildUi();
+    loadSessions();
     onProfileChanged();
 
     connect(&AiProfileService::instance(), &AiProfileService::profileChanged, this, &AiChatPanel::onProfileChanged);
@@ -241,6 +249,7 @@ AiChatPanel::AiChatPanel(QWidget* parent)
     connect(&ai, &AiService::chatFailed, this, &AiChatPanel::onChatFailed);
     connect(&ai, &AiService::requestStarted, this, &AiChatPanel::onRequestStarted);
     connect(&ai, &AiService::requestFinished, this, &AiChatPanel::onRequestFinished);
+    connect(&m_inspectionWatcher, &QFutureWatcher<InspectionExtras>::finished, this, &AiChatPanel::onInspectionCollected);
 }
 
 // ---- building ------------------------------------------------------------------------------
@@ -322,6 +331,7 @@ QWidget* AiChatPanel::buildSessionsColumn()
     header->addWidget(title);
     header->addStretch(1);
     QPushButton* newSession = newLinkButton(QStringLiteral("+ 新会话"), column);
+    connect(newSession, &QPushButton::clicked, this, &AiChatPanel::startNewSession);
     header->addWidget(newSession);
     layout->addLayout(header);
 
@@ -333,6 +343,8 @@ QWidget* AiChatPanel::buildSessionsColumn()
     m_sessionList->setFrameShape(QFrame::NoFrame);
     m_sessionList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_sessionList->setStyleSheet(listStyle());
+    connect(m_sessionList, &QListWidget::itemClicked, this, &AiChatPanel::onSessionActivated);
+    connect(m_sessionList, &QListWidget::customContextMenuRequested, this, &AiChatPanel::onSessionContextMenu);
     layout->addWidget(m_sessionList, 1);
     rebuildSessionList();
     return column;
@@ -477,6 +489,7 @@ QWidget* AiChatPanel::buildQuickDiagnosisColumn()
     m_inspectionButton->setToolTip(
         QStringLiteral("采集实时指标 + 启动项 + 服务概览, 让 AI 出一份分档结构化报告 (不做健康分/一键清理)"));
     m_inspectionButton->setStyleSheet(accentButtonStyle("9px 10px"));
+    connect(m_inspectionButton, &QPushButton::clicked, this, &AiChatPanel::runInspection);
     layout->addWidget(m_inspectionButton);
 
     for (const Preset& preset : kPresets) {
@@ -484,6 +497,8 @@ QWidget* AiChatPanel::buildQuickDiagnosisColumn()
         button->setCursor(Qt::PointingHandCursor);
         button->setMinimumHeight(42);
         button->setStyleSheet(presetStyle());
+        const QString prompt = QString::fromUtf8(preset.prompt);
+        connect(button, &QPushButton::clicked, this, [this, prompt] { fillInputWithPreset(prompt); });
         layout->addWidget(button);
     }
     layout->addStretch(1);
@@ -565,8 +580,9 @@ void AiChatPanel::onSendClicked()
     addUserBubble(text);
     m_input->clear();
     AiService::instance().chat(text, m_history, QString());
-    m_history.append({QStringLiteral("user"), text});
-    m_transcript.append({QStringLiteral("user"), text});
+    m_history.append({kUserRole, text});
+    m_transcript.append({kUserRole, text});
+    commitSession();
     updateCopyButtons();
 }
 
@@ -596,8 +612,9 @@ void AiChatPanel::startChat(const QString& view, const QString& prompt)
     }
     addUserBubble(view);
     AiService::instance().chat(prompt, m_history, QString());
-    m_history.append({QStringLiteral("user"), prompt});
-    m_transcript.append({QStringLiteral("user"), view});
+    m_history.append({kUserRole, prompt});
+    m_transcript.append({kUserRole, view});
+    commitSession();
     updateCopyButtons();
 }
 
@@ -633,6 +650,7 @@ void AiChatPanel::onChatReply(QString assistantText)
     m_history.append({QStringLiteral("assistant"), assistantText});
     m_transcript.append({QStringLiteral("assistant"), assistantText});
     m_lastReply = assistantText;
+    commitSession();
     updateCopyButtons();
 }
 
@@ -675,15 +693,302 @@ void AiChatPanel::updateCopyButtons()
 
 // ---- sessions ------------------------------------------------------------------------------
 
+void AiChatPanel::loadSessions()
+{
+    int nextId = 1;
+    const QList<ChatSession> stored = ChatSessionStore::load(nextId);
+    m_sessions.clear();
+    for (const ChatSession& session : stored) {
+        SessionEntry entry{session.id, session.title, session.updatedAt, {}, {}};
+        for (const ChatTurn& turn : session.turns) {
+            entry.history.append({turn.role, turn.content});
+            entry.transcript.append({turn.role, turn.view});
+        }
+        m_sessions.append(entry);
+    }
+    m_nextSessionId = nextId > 0 ? nextId : 1;
+    rebuildSessionList();
+}
+
+void AiChatPanel::commitSession()
+{
+    if (m_history.isEmpty())
+        return;
+    QString title;
+    for (const ChatMessage& turn : std::as_const(m_transcript)) {
+        if (turn.role == kUserRole) {
+            title = turn.content.simplified();
+            break;
+        }
+    }
+    if (title.isEmpty())
+        title = kNewSessionTitle;
+
+    const int index = m_currentSessionId < 0 ? -1 : indexOfSession(m_currentSessionId);
+    if (index < 0) {
+        m_sessions.prepend({m_nextSessionId++, title, QDateTime::currentDateTime(), m_history, m_transcript});
+        m_currentSessionId = m_sessions.first().id;
+        while (m_sessions.size() > kMaxSessions)
+            m_sessions.removeLast();
+    } else {
+        // In place: the list keeps the order of creation, and a title once set (or renamed) stays.
+        SessionEntry& session = m_sessions[index];
+        session.history = m_history;
+        session.transcript = m_transcript;
+        session.updatedAt = QDateTime::currentDateTime();
+        if (session.title.isEmpty())
+            session.title = title;
+    }
+    rebuildSessionList();
+    saveSessions();
+}
+
+void AiChatPanel::saveSessions()
+{
+    QList<ChatSession> stored;
+    stored.reserve(m_sessions.size());
+    for (const SessionEntry& entry : std::as_const(m_sessions)) {
+        ChatSession session{entry.id, entry.title, entry.updatedAt, {}};
+        const qsizetype turns = std::min(entry.history.size(), entry.transcript.size());
+        for (qsizetype i = 0; i < turns; ++i)
+            session.turns.append({entry.history.at(i).role, entry.history.at(i).content, entry.transcript.at(i).content});
+        stored.append(session);
+    }
+    ChatSessionStore::save(stored);
+}
+
+int AiChatPanel::indexOfSession(int id) const
+{
+    for (qsizetype i = 0; i < m_sessions.size(); ++i) {
+        if (m_sessions.at(i).id == id)
+            return int(i);
+    }
+    return -1;
+}
+
+QWidget* AiChatPanel::newSessionRow(const SessionEntry& session) const
+{
+    auto* row = new QWidget;
+    // The list paints hover and selection under the row; the panel's own background must not cover them.
+    row->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto* layout = new QVBoxLayout(row);
+    layout->setContentsMargins(10, 7, 8, 7);
+    layout->setSpacing(3);
+
+    auto* title = new QLabel(row);
+    title->setTextFormat(Qt::PlainText);
+    title->setStyleSheet(QStringLiteral("color:%1; font-size:12px; font-weight:400; background:transparent;")
+                             .arg(color(themeColorText())));
+    title->ensurePolished();
+    const QString fullTitle = session.title.isEmpty() ? kNewSessionTitle : session.title;
+    title->setText(title->fontMetrics().elidedText(fullTitle, Qt::ElideRight, kSessionTitleWidth));
+    layout->addWidget(title);
+
+    const auto userTurns = std::count_if(session.transcript.cbegin(), session.transcript.cend(),
+                                         [](const ChatMessage& turn) { return turn.role == kUserRole; });
+    auto* time = new QLabel(QStringLiteral("%1 · %2 轮").arg(session.updatedAt.toString(QStringLiteral("MM-dd HH:mm")),
+                                                            QString::number(userTurns)),
+                            row);
+    time->setStyleSheet(QStringLiteral("color:%1; font-size:11px; background:transparent;").arg(color(themeColorTextTertiary())));
+    layout->addWidget(time);
+    return row;
+}
+
 void AiChatPanel::rebuildSessionList()
 {
     if (!m_sessionList)
         return;
     m_sessionList->clear();
-    auto* placeholder = new QListWidgetItem(QStringLiteral("历史会话会显示在这里"), m_sessionList);
-    placeholder->setFlags(Qt::NoItemFlags);
-    placeholder->setForeground(QColor(QString::fromLatin1(themeColorTextTertiary())));
+    if (m_sessions.isEmpty()) {
+        auto* placeholder = new QListWidgetItem(QStringLiteral("历史会话会显示在这里"), m_sessionList);
+        placeholder->setFlags(Qt::NoItemFlags);
+        placeholder->setForeground(QColor(QString::fromLatin1(themeColorTextTertiary())));
+        return;
+    }
+    for (const SessionEntry& session : std::as_const(m_sessions)) {
+        QWidget* row = newSessionRow(session);
+        auto* item = new QListWidgetItem(m_sessionList);
+        item->setData(Qt::UserRole, session.id);
+        item->setToolTip(session.title.isEmpty() ? kNewSessionTitle : session.title);
+        item->setSizeHint(row->sizeHint());
+        m_sessionList->setItemWidget(item, row);
+        if (session.id == m_currentSessionId)
+            m_sessionList->setCurrentItem(item);
+    }
 }
+
+void AiChatPanel::startNewSession()
+{
+    if (AiService::instance().isBusy())
+        return;
+    m_history.clear();
+    m_transcript.clear();
+    m_currentSessionId = -1;
+    m_lastReply.clear();
+    m_pendingView.clear();
+    m_pendingPrompt.clear();
+    clearChatArea();
+    showHint();
+    rebuildSessionList();
+    updateCopyButtons();
+    m_input->setFocus();
+}
+
+void AiChatPanel::onSessionActivated(QListWidgetItem* item)
+{
+    if (!item)
+        return;
+    const int id = item->data(Qt::UserRole).toInt();
+    if (id <= 0)
+        return;
+    if (AiService::instance().isBusy()) {
+        rebuildSessionList(); // the selection goes back to the conversation in flight
+        return;
+    }
+    activateSession(id);
+}
+
+void AiChatPanel::activateSession(int id)
+{
+    const int index = indexOfSession(id);
+    if (id == m_currentSessionId || index < 0)
+        return;
+    m_currentSessionId = id;
+    m_history = m_sessions.at(index).history;
+    m_transcript = m_sessions.at(index).transcript;
+    m_lastReply.clear();
+    for (auto turn = m_transcript.crbegin(); turn != m_transcript.crend(); ++turn) {
+        if (turn->role == QLatin1String("assistant")) {
+            m_lastReply = turn->content;
+            break;
+        }
+    }
+    m_pendingView.clear();
+    m_pendingPrompt.clear();
+    rebuildChatArea();
+    rebuildSessionList();
+    updateCopyButtons();
+}
+
+void AiChatPanel::rebuildChatArea()
+{
+    clearChatArea();
+    for (const ChatMessage& turn : std::as_const(m_transcript)) {
+        if (turn.role == kUserRole)
+            addUserBubble(turn.content);
+        else
+            addAssistantBubble(turn.content);
+    }
+    if (m_transcript.isEmpty())
+        showHint();
+}
+
+void AiChatPanel::onSessionContextMenu(QPoint pos)
+{
+    QListWidgetItem* item = m_sessionList->itemAt(pos);
+    const int id = item ? item->data(Qt::UserRole).toInt() : 0;
+    if (id <= 0)
+        return;
+    QMenu menu(this);
+    QAction* rename = menu.addAction(QStringLiteral("重命名…"));
+    menu.addSeparator();
+    QAction* remove = menu.addAction(QStringLiteral("删除"));
+    QAction* chosen = menu.exec(m_sessionList->viewport()->mapToGlobal(pos));
+    if (chosen == rename)
+        renameSession(id);
+    else if (chosen == remove)
+        deleteSession(id);
+}
+
+void AiChatPanel::renameSession(int id)
+{
+    if (indexOfSession(id) < 0)
+        return;
+    bool accepted = false;
+    const QString text = QInputDialog::getText(this, QStringLiteral("重命名会话"), QStringLiteral("新标题:"), QLineEdit::Normal,
+                                               m_sessions.at(indexOfSession(id)).title, &accepted)
+                             .trimmed();
+    // The dialog ran its own event loop: the session may be gone by now.
+    const int index = indexOfSession(id);
+    if (!accepted || text.isEmpty() || index < 0)
+        return;
+    m_sessions[index].title = text;
+    rebuildSessionList();
+    saveSessions();
+}
+
+void AiChatPanel::deleteSession(int id)
+{
+    const int index = indexOfSession(id);
+    if (index < 0)
+        return;
+    m_sessions.removeAt(index);
+    if (id == m_currentSessionId) {
+        m_history.clear();
+        m_transcript.clear();
+        m_currentSessionId = -1;
+        m_lastReply.clear();
+        clearChatArea();
+        showHint();
+        updateCopyButtons();
+    }
+    rebuildSessionList();
+    saveSessions();
+}
+
+// ---- inspection, presets and explain actions -----------------------------------------------
+
+void AiChatPanel::runInspection()
+{
+    if (m_inspectionRunning)
+        return;
+    m_inspectionRunning = true;
+    m_inspectionButton->setEnabled(false);
+    m_inspectionButton->setText(QStringLiteral("采集中…"));
+    m_inspectionWatcher.setFuture(QtConcurrent::run(collectInspectionExtras));
+}
+
+void AiChatPanel::onInspectionCollected()
+{
+    m_inspectionRunning = false;
+    m_inspectionButton->setEnabled(true);
+    m_inspectionButton->setText(kInspectionText);
+    const InspectionExtras extras = m_inspectionWatcher.result();
+    sendPrompt(kInspectionText, inspectionPrompt(inspectionSnapshotText(extras)));
+}
+
+QString AiChatPanel::systemSnapshotText()
+{
+    return tamberlode::systemSnapshotText(MonitorService::instance().lastSample());
+}
+
+QString AiChatPanel::inspectionSnapshotText(const InspectionExtras& extras)
+{
+    return tamberlode::inspectionSnapshotText(MonitorService::instance().lastSample(), extras);
+}
+
+void AiChatPanel::fillInputWithPreset(const QString& prompt)
+{
+    m_input->setPlainText(QStringLiteral("%1\n\n当前系统快照:\n%2").arg(prompt, systemSnapshotText()));
+    m_input->setFocus();
+}
+
+void AiChatPanel::send(const std::optional<PromptRequest>& request)
+{
+    if (request)
+        sendPrompt(request->view, request->prompt);
+}
+
+void AiChatPanel::explainProcess(const ProcessSnapshot& process) { send(ExplainPrompts::process(process)); }
+void AiChatPanel::explainMemory(const SystemMetrics& sample) { send(ExplainPrompts::memory(sample)); }
+void AiChatPanel::explainStartup(const StartupItem& item) { send(ExplainPrompts::startup(item)); }
+void AiChatPanel::explainConnection(const NetConnection& connection) { send(ExplainPrompts::connection(connection)); }
+void AiChatPanel::explainSoftware(const UninstallEntry& entry) { send(ExplainPrompts::software(entry)); }
+void AiChatPanel::explainFile(const LargeFileItem& item) { send(ExplainPrompts::file(item)); }
+void AiChatPanel::explainJunk(const JunkItem& item) { send(ExplainPrompts::junk(item)); }
+void AiChatPanel::explainThreat(const VirusThreatItem& threat) { send(ExplainPrompts::threat(threat)); }
+void AiChatPanel::explainAlert(const AlertEvent& event) { send(ExplainPrompts::alert(event)); }
+void AiChatPanel::explainService(const ServiceItem& service) { send(ExplainPrompts::service(service)); }
 
 // ---- message area --------------------------------------------------------------------------
 

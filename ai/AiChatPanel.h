@@ -1,8 +1,11 @@
 #pragma once
 
 #include "ai/ChatMessage.h"
+#include "ai/ExplainPrompts.h"
+#include "ai/InspectionExtras.h"
 
 #include <QDateTime>
+#include <QFutureWatcher>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -11,6 +14,7 @@ class QFrame;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
+class QPoint;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -29,12 +33,39 @@ class AiChatPanel : public QWidget {
     Q_OBJECT
 
 public:
+    using InspectionExtras = tamberlode::InspectionExtras;
+
+    // One saved conversation, the most recently created first in `m_sessions`.
+    struct SessionEntry {
+        int id = 0;
+        QString title;
+        QDateTime updatedAt;
+        ChatHistory history;
+        ChatHistory transcript;
+    };
+
     explicit AiChatPanel(QWidget* parent = nullptr);
 
     // Sends `prompt` and shows `view` (or the prompt's first 48 characters) as the user's
     // message; while a reply is in flight, or before a usable profile exists, the pair waits
     // (a newer one replaces it) and the latter also asks for the AI settings.
     void sendPrompt(const QString& view, const QString& prompt);
+
+    // The explain actions of the other pages; a record that names no item sends nothing.
+    void explainProcess(const ProcessSnapshot& process);
+    void explainMemory(const SystemMetrics& sample);
+    void explainStartup(const StartupItem& item);
+    void explainConnection(const NetConnection& connection);
+    void explainSoftware(const UninstallEntry& entry);
+    void explainFile(const LargeFileItem& item);
+    void explainJunk(const JunkItem& item);
+    void explainThreat(const VirusThreatItem& threat);
+    void explainAlert(const AlertEvent& event);
+    void explainService(const ServiceItem& service);
+
+    // The resource sampler's latest sample as the prompts quote it, alone or with the collector's lines.
+    static QString systemSnapshotText();
+    static QString inspectionSnapshotText(const InspectionExtras& extras);
 
 signals:
     void openAiSettingsRequested();
@@ -53,6 +84,9 @@ private slots:
     void onRequestFinished();
     void onCopyLastReplyClicked();
     void onCopyConversationClicked();
+    void onSessionActivated(QListWidgetItem* item);
+    void onSessionContextMenu(QPoint pos);
+    void onInspectionCollected();
 
 private:
     void buildUi();
@@ -69,7 +103,21 @@ private:
     // Sends the waiting pair, which both callers have checked is there.
     void sendPendingPair();
     void refreshProfileMenu();
+    void send(const std::optional<PromptRequest>& request);
+    void fillInputWithPreset(const QString& prompt);
+    void runInspection();
+
+    void loadSessions();
+    void commitSession();
+    void saveSessions();
+    int indexOfSession(int id) const;
     void rebuildSessionList();
+    QWidget* newSessionRow(const SessionEntry& session) const;
+    void startNewSession();
+    void activateSession(int id);
+    void rebuildChatArea();
+    void renameSession(int id);
+    void deleteSession(int id);
 
     void appendChatRow(QWidget* row);
     void scrollToBottom();
@@ -106,6 +154,12 @@ private:
     QToolButton* m_profileBadge = nullptr;
     QListWidget* m_sessionList = nullptr;
     QPushButton* m_inspectionButton = nullptr;
+    bool m_inspectionRunning = false;
+    QFutureWatcher<InspectionExtras> m_inspectionWatcher;
+
+    QList<SessionEntry> m_sessions;
+    int m_currentSessionId = -1;
+    int m_nextSessionId = 1;
 
     ChatHistory m_history;    // what is sent to the model
     ChatHistory m_transcript; // what the bubbles show

@@ -1,132 +1,21 @@
-#include "ai/AiChatPanel.h"
-#include "ai/AiProfileService.h"
+#include "ChatPanelFixture.h"
+#include "ProfileStoreFixture.h"
 #include "ai/AiService.h"
 #include "app/Theme.h"
-#include "ProfileStoreFixture.h"
 #include "support/GuiTestMain.h"
-#include "support/LoopbackHttpServer.h"
 #include "support/WidgetShot.h"
 
 #include <QClipboard>
-#include <QFrame>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QLabel>
-#include <QLayout>
 #include <QMenu>
-#include <QPushButton>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QStackedWidget>
 #include <QTcpServer>
 #include <QTextDocument>
-#include <QTextEdit>
-#include <QToolButton>
 
 #include <memory>
 
 using namespace tamberlode;
 using namespace tamberlode::test;
-
-namespace {
-
-const QByteArray kMessagesPath = "/v1/messages";
-const int kEmptyPage = 0;
-const int kChatPage = 1;
-
-QByteArray anthropicReply(const QString& text)
-{
-    return QJsonDocument(QJsonObject{{"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", text}}}}})
-        .toJson(QJsonDocument::Compact);
-}
-
-// The chat page's parts, found the way a person finds them: by their texts and names.
-struct Page {
-    explicit Page(AiChatPanel& panel)
-        : panel(panel)
-        , input(panel.findChild<QTextEdit*>())
-        , send(button(QStringLiteral("发送")))
-        , copyReply(button(QStringLiteral("复制回复")))
-        , copyConversation(button(QStringLiteral("复制对话")))
-        , badge(panel.findChild<QToolButton*>())
-        , stack(panel.findChild<QStackedWidget*>())
-        , area(panel.findChild<QScrollArea*>(QStringLiteral("ai-message-area")))
-    {
-    }
-
-    QPushButton* button(const QString& text) const
-    {
-        for (QPushButton* candidate : panel.findChildren<QPushButton*>())
-            if (candidate->text() == text)
-                return candidate;
-        return nullptr;
-    }
-
-    // The rows of the conversation, in order, as the layout holds them.
-    QList<QWidget*> rows() const
-    {
-        QList<QWidget*> result;
-        QLayout* layout = area->widget()->layout();
-        for (int i = 0; i < layout->count(); ++i)
-            if (QWidget* widget = layout->itemAt(i)->widget())
-                result.append(widget);
-        return result;
-    }
-
-    // Labels shown in the conversation: user bubbles, replies (rich text), status lines, the hint.
-    QList<QLabel*> labels() const
-    {
-        QList<QLabel*> result;
-        for (QWidget* row : rows()) {
-            if (auto* label = qobject_cast<QLabel*>(row))
-                result.append(label);
-            for (QLabel* label : row->findChildren<QLabel*>())
-                if (!label->text().isEmpty())
-                    result.append(label);
-        }
-        return result;
-    }
-
-    QLabel* label(const QString& text) const
-    {
-        for (QLabel* candidate : labels())
-            if (candidate->text() == text)
-                return candidate;
-        return nullptr;
-    }
-
-    QList<QLabel*> replies() const
-    {
-        QList<QLabel*> result;
-        for (QWidget* row : rows())
-            if (auto* bubble = row->findChild<QFrame*>(QStringLiteral("asst-bubble")))
-                if (auto* label = bubble->findChild<QLabel*>(); label && label->textFormat() == Qt::RichText)
-                    result.append(label);
-        return result;
-    }
-
-    QLabel* thinkingLabel() const
-    {
-        for (QWidget* row : rows())
-            if (auto* bubble = row->findChild<QFrame*>(QStringLiteral("asst-bubble")))
-                if (auto* label = bubble->findChild<QLabel*>(); label && label->text().startsWith(QStringLiteral("正在思考")))
-                    return label;
-        return nullptr;
-    }
-
-    AiChatPanel& panel;
-    QTextEdit* input;
-    QPushButton* send;
-    QPushButton* copyReply;
-    QPushButton* copyConversation;
-    QToolButton* badge;
-    QStackedWidget* stack;
-    QScrollArea* area;
-};
-
-} // namespace
 
 class TestAiChatPanel : public QObject {
     Q_OBJECT
@@ -135,39 +24,9 @@ private:
     std::unique_ptr<LoopbackHttpServer> m_standIn;
     QTcpServer m_silent; // accepts and never answers: a reply stays in flight
 
-    static void useProfile(const QString& baseUrl, const QString& name = QStringLiteral("test"),
-                           const QString& model = QStringLiteral("model-1"))
-    {
-        AiProfile profile;
-        profile.name = name;
-        profile.provider = AiProvider::Anthropic;
-        profile.baseUrl = baseUrl;
-        profile.apiKey = QStringLiteral("sk-test");
-        profile.model = model;
-        QVERIFY(AiProfileService::instance().saveActiveProfile(profile));
-    }
-
     void useStandIn() { useProfile(m_standIn->url().toString()); }
     void useSilentPeer() { useProfile(QStringLiteral("http://127.0.0.1:%1").arg(m_silent.serverPort())); }
-
-    // The chat messages of every request the stand-in received, as "role:content".
-    QList<QStringList> sentMessages() const
-    {
-        QList<QStringList> result;
-        for (const LoopbackHttpServer::Request& request : m_standIn->requests()) {
-            QStringList messages;
-            for (const QJsonValue& message : QJsonDocument::fromJson(request.body).object()["messages"].toArray())
-                messages << message["role"].toString() + ":" + message["content"].toString();
-            result.append(messages);
-        }
-        return result;
-    }
-
-    static void type(Page& page, const QString& text)
-    {
-        page.input->setPlainText(text);
-        QTest::keyClick(page.input, Qt::Key_Return);
-    }
+    QList<QStringList> sentMessages() const { return test::sentMessages(*m_standIn); }
 
 private slots:
     void initTestCase()
@@ -177,10 +36,9 @@ private slots:
 
     void init()
     {
-        removeStoreFiles();
-        m_standIn = std::make_unique<LoopbackHttpServer>();
+        m_standIn = startStandIn(QStringLiteral("好的"));
         QVERIFY(m_standIn->isListening());
-        m_standIn->setJson(kMessagesPath, anthropicReply(QStringLiteral("好的")));
+        removeStoreFiles(); // each case picks its own profiles
         QApplication::clipboard()->clear();
     }
 
