@@ -123,8 +123,9 @@ private slots:
         type(page, QStringLiteral("问题"));
         QVERIFY(page.thinkingLabel());
         QCOMPARE(page.thinkingLabel()->text(), QStringLiteral("正在思考 ·"));
+        // A busy machine may poll past one step; the text comes round again 1200 ms later.
         for (const char* dots : {"··", "···", "·"})
-            QTRY_COMPARE_WITH_TIMEOUT(page.thinkingLabel()->text(), QStringLiteral("正在思考 ") + QString::fromUtf8(dots), 1000);
+            QTRY_COMPARE_WITH_TIMEOUT(page.thinkingLabel()->text(), QStringLiteral("正在思考 ") + QString::fromUtf8(dots), 5000);
 
         // While busy: Enter keeps the text, both copy buttons are off.
         page.input->setPlainText(QStringLiteral("再问"));
