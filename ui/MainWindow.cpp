@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "ai/AiChatPanel.h"
 #include "app/Theme.h"
 #include "core/ActionManager.h"
 #include "core/DisplayFormatters.h"
@@ -329,8 +330,17 @@ void MainWindow::buildPanels()
     // changes nothing.
     const QList<PageRow> pages = {
         {{QStringLiteral("unlocker")}, [this] { return new UnlockerPanel(m_unlockerManager, this); }},
+        {{QStringLiteral("ai-chat")}, [this] {
+             auto* page = new AiChatPanel(this);
+             connect(page, &AiChatPanel::openAiSettingsRequested, this, &MainWindow::onOpenAiSettings);
+             return page;
+         }},
         {{QStringLiteral("file-cleanup"), QStringLiteral("large-files"), QStringLiteral("duplicate-files")},
-         [this] { return new FileCleanupPanel(this); }},
+         [this] {
+             auto* page = new FileCleanupPanel(this);
+             routeExplain(this, page, &FileCleanupPanel::explainFileRequested, chatPage(), &AiChatPanel::explainFile);
+             return page;
+         }},
         {{QStringLiteral("oplog")}, [this] { return new OperationLogPanel(this); }},
         {{QStringLiteral("env-editor")}, [this] { return new EnvironmentEditorPanel(this); }},
         {{QStringLiteral("mcp")}, [this] { return new McpServerPanel(this); }},

@@ -1,3 +1,4 @@
+#include "ai/AiChatPanel.h"
 #include "app/Theme.h"
 #include "core/ActionManager.h"
 #include "core/SettingsService.h"
@@ -11,6 +12,7 @@
 #include "support/WidgetShot.h"
 #include "ui/CommandBar.h"
 #include "ui/MainWindow.h"
+#include "ui/panels/cleanup/FileCleanupPanel.h"
 #include "ui/Sidebar.h"
 #include "ui/UpdateBadge.h"
 
@@ -228,8 +230,6 @@ private slots:
         QTest::addColumn<QString>("panelId");
         QTest::newRow("typo") << "no-such-panel";
         QTest::newRow("empty") << "";
-        // No page answers to these yet.
-        QTest::newRow("ai-chat") << "ai-chat";
     }
 
     void unknownPanelsChangeNothing()
@@ -264,6 +264,7 @@ private slots:
         QTest::addColumn<QString>("pageClass");
         QTest::addColumn<QString>("marked");
         QTest::newRow("unlocker") << "unlocker" << "tamberlode::UnlockerPanel" << "unlocker";
+        QTest::newRow("ai-chat") << "ai-chat" << "tamberlode::AiChatPanel" << "ai-chat";
         QTest::newRow("file-cleanup") << "file-cleanup" << "tamberlode::FileCleanupPanel" << "file-cleanup";
         // The other two ids show the same page; the sidebar's row answers to "file-cleanup" only.
         QTest::newRow("large-files") << "large-files" << "tamberlode::FileCleanupPanel" << "";
@@ -290,6 +291,31 @@ private slots:
         QWidget* shown = stack->currentWidget();
         window.showPanel(panelId);
         QCOMPARE(stack->currentWidget(), shown);
+    }
+
+    void chatRoutesReachTheirPages()
+    {
+        MainWindow window;
+        auto* stack = window.findChild<QStackedWidget*>();
+        auto* chat = window.findChild<AiChatPanel*>();
+        QVERIFY(chat);
+        window.showPanel(QStringLiteral("ai-chat"));
+        emit chat->openAiSettingsRequested();
+        QCOMPARE(stack->currentWidget()->metaObject()->className(), "tamberlode::SettingsPanel");
+
+        // An explain from another page reaches the chat's builder: with no profile stored, the
+        // chat keeps the prompt and asks for the AI settings, which the window then shows.
+        auto* files = window.findChild<FileCleanupPanel*>();
+        QVERIFY(files);
+        window.showPanel(QStringLiteral("oplog"));
+        QStringList shown;
+        connect(stack, &QStackedWidget::currentChanged, stack,
+                [&shown, stack] { shown << QString::fromLatin1(stack->currentWidget()->metaObject()->className()); });
+        LargeFileItem item;
+        item.path = QStringLiteral("/data/big.iso");
+        item.sizeBytes = 3LL << 30;
+        emit files->explainFileRequested(item);
+        QCOMPARE(shown, (QStringList{"tamberlode::AiChatPanel", "tamberlode::SettingsPanel"}));
     }
 
     void floatingControlsStayInTheCorner()
