@@ -54,4 +54,10 @@ QString formatRate(double kbPerSecond)
     return QString::number(kbPerSecond / 1024, 'f', 1) + QStringLiteral(" MB/s");
 }
 
+QString formatGigabytePair(quint64 usedBytes, quint64 totalBytes)
+{
+    constexpr double bytesPerGb = 1024.0 * 1024.0 * 1024.0;
+    return QString::asprintf("%.1f / %.1f GB", double(usedBytes) / bytesPerGb, double(totalBytes) / bytesPerGb);
+}
+
 } // namespace tamberlode

@@ -17,5 +17,7 @@ QString formatTcpState(int state);
 QString formatRemoteEndpoint(const NetConnection& connection);
 // A rate in KB/s: "12 KB/s" below 1024, "1.5 MB/s" from there on.
 QString formatRate(double kbPerSecond);
+// Used and total bytes in GiB with one decimal: "7.5 / 16.0 GB".
+QString formatGigabytePair(quint64 usedBytes, quint64 totalBytes);
 
 } // namespace tamberlode

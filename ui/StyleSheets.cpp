@@ -48,4 +48,22 @@ QString primaryButton()
         .arg(token(themeColorAccent()), token(themeColorAccentHover()));
 }
 
+QString aiButton()
+{
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: none; padding: 5px 14px; "
+                          "border-radius: 8px; font-size: 12px; }"
+                          "QPushButton:hover { background: %2; color: white; }"
+                          "QPushButton:disabled { background: %3; color: %4; }")
+        .arg(token(themeColorAccentSoft()), token(themeColorAccent()), token(themeColorHover()),
+             token(themeColorTextTertiary()));
+}
+
+QString dangerOutlineButton()
+{
+    return QStringLiteral("QPushButton { background: palette(base); border: 1px solid %1; padding: 5px 14px; "
+                          "border-radius: 8px; color: %2; font-size: 12px; }"
+                          "QPushButton:hover { background: %3; border-color: %2; }")
+        .arg(token(themeColorDangerBorder()), token(themeColorDanger()), token(themeColorDangerSoft()));
+}
+
 } // namespace tamberlode::stylesheet

@@ -26,4 +26,11 @@ QString outlineButton();
 // A QPushButton for the one main action of a view: filled with the accent colour.
 QString primaryButton();
 
+// The "ask the AI" QPushButton: accent-tinted, no border, filled with the accent on hover,
+// greyed when disabled. Pages append their font size and weight.
+QString aiButton();
+
+// A QPushButton for a destructive action: danger text and tinted border, tinted on hover.
+QString dangerOutlineButton();
+
 } // namespace tamberlode::stylesheet

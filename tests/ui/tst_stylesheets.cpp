@@ -85,6 +85,8 @@ private slots:
         QTest::newRow("chip") << QStringLiteral("chip");
         QTest::newRow("primary") << QStringLiteral("primary");
         QTest::newRow("outline") << QStringLiteral("outline");
+        QTest::newRow("ai") << QStringLiteral("ai");
+        QTest::newRow("danger outline") << QStringLiteral("danger");
     }
 
     void chipAndButtonsFillWithTheirTokens()
@@ -98,6 +100,17 @@ private slots:
             chip->setStyleSheet(stylesheet::chip());
             widget = chip;
             fill = edge = color(themeColorHover());
+        } else if (kind == QLatin1String("ai")) {
+            auto* button = new QPushButton(QStringLiteral("AI 解释"));
+            button->setStyleSheet(stylesheet::aiButton());
+            widget = button;
+            fill = edge = color(themeColorAccentSoft());
+        } else if (kind == QLatin1String("danger")) {
+            auto* button = new QPushButton(QStringLiteral("清空"));
+            button->setStyleSheet(stylesheet::dangerOutlineButton());
+            widget = button;
+            fill = button->palette().color(QPalette::Base);
+            edge = color(themeColorDangerBorder());
         } else {
             auto* button = new QPushButton(QStringLiteral("确定"));
             const bool primary = kind == QLatin1String("primary");
