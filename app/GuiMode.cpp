@@ -7,6 +7,7 @@
 #include "core/AppPaths.h"
 #include "core/SettingsService.h"
 #include "mcp/ConsentService.h"
+#include "platform/DescriptorLimit.h"
 #include "platform/SystemThemeWatcher.h"
 #include "services/MonitorService.h"
 #include "ui/IconHelper.h"
@@ -62,6 +63,7 @@ bool installQtTranslation(QCoreApplication& app, const QString& folder)
 
 int runGuiMode(int& argc, char** argv)
 {
+    platform::raiseDescriptorLimit();
     Application app(argc, argv);
     applyApplicationIdentity([] { QGuiApplication::setApplicationDisplayName(kApplicationName); });
     QApplication::setWindowIcon(IconHelper::appIcon());

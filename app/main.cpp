@@ -8,6 +8,7 @@
 #include "mcp/McpServer.h"
 #include "mcp/StdioMode.h"
 #include "mcp/ToolRegistry.h"
+#include "platform/DescriptorLimit.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -60,6 +61,7 @@ QString httpToken(bool* generated)
 
 int runHttpMode(int argc, char** argv)
 {
+    tamberlode::platform::raiseDescriptorLimit();
     QCoreApplication app(argc, argv);
     tamberlode::applyApplicationIdentity();
     const quint16 requestedPort = httpPortArgument(argc, argv);

@@ -1,16 +1,19 @@
-// Measures the duplicate-file scanner against jdupes and fdupes, and the large-file
-// scanner's walk against find, on trees generated in a temporary folder. Prints the wall
-// times and ratios; each part ends with its ratio line: the worst duplicate ratio, then the walk ratio.
+// Measures the duplicate-file scanner against jdupes (also in its -Q mode, which like ours
+// trusts the digests) and fdupes, and the large-file scanner's walk against find and fd, on
+// trees generated in a temporary folder or on the tree given with --root. Every tool runs as
+// a whole process (ours through scan_driver), the same number of times, and counts with its
+// medians of wall time, user+system CPU and peak RSS; the result sets are compared. The
+// last lines are the ratios ours / theirs of the worst tree, lower is better.
+//
+//   scanner_bench [--root DIR] [--rounds N]
 
-#include "scanners/DuplicateFileScanner.h"
-#include "scanners/LargeFileScanner.h"
-#include "scanners/ScannerRecords.h"
+#include "BenchProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -20,12 +23,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
-#include <limits>
+#include <vector>
 #include <map>
 #include <set>
 
-using namespace tamberlode;
 
 namespace {
 
@@ -109,121 +110,156 @@ bool makeDeepTree(const QString& dir, int depth, quint64& counter, quint64& rand
     return true;
 }
 
-struct Timed {
-    double seconds = 0;
-    GroupSet groups;
+struct Tool {
+    QString label;
+    QString program;
+    QStringList arguments;
 };
 
-Timed runScanner(const QString& root)
+struct Measured {
+    double wall = 0, cpu = 0, rssMiB = 0;
+    QByteArray output;
+    bool ok = true;
+};
+
+double median(std::vector<double> values)
 {
-    Timed best;
-    best.seconds = std::numeric_limits<double>::max();
-    for (int round = 0; round < 2; ++round) {
-        DuplicateFileScanner scanner(root, 1, std::numeric_limits<int>::max());
-        QList<DuplicateFileItem> found;
-        QObject::connect(&scanner, &DuplicateFileScanner::finished,
-                         [&](const QList<DuplicateFileItem>& items, int, int) { found = items; });
-        QElapsedTimer timer;
-        timer.start();
-        scanner.process();
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        std::map<int, std::set<QString>> byGroup;
-        for (const DuplicateFileItem& item : found)
-            byGroup[item.groupId].insert(item.path);
-        best.groups.clear();
-        for (auto& [id, members] : byGroup)
-            best.groups.insert(members);
-        best.seconds = std::min(best.seconds, seconds);
-    }
-    return best;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// Runs a tool that prints groups of paths separated by blank lines; best of `rounds`.
-Timed runTool(const QString& program, const QStringList& arguments, int rounds)
+// The same runs for every tool: one to warm the caches, then `rounds` timed ones whose
+// medians count. Each run is a whole process started through bench_launch.
+Measured measure(const Tool& tool, int rounds)
 {
-    Timed best;
-    best.seconds = std::numeric_limits<double>::max();
+    Measured measured;
+    measured.output = BenchProcess::run(tool.program, tool.arguments).output;
+    std::vector<double> walls, cpus, rss;
     for (int round = 0; round < rounds; ++round) {
-        QProcess process;
-        QElapsedTimer timer;
-        timer.start();
-        process.start(program, arguments);
-        process.waitForFinished(-1);
-        best.seconds = std::min(best.seconds, timer.nsecsElapsed() / 1e9);
-        best.groups.clear();
-        std::set<QString> group;
-        for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
-            if (line.isEmpty()) {
-                if (!group.empty())
-                    best.groups.insert(group);
-                group.clear();
-            } else {
-                group.insert(QFile::decodeName(line));
-            }
+        const BenchProcess::Usage usage = BenchProcess::run(tool.program, tool.arguments);
+        measured.ok = measured.ok && usage.exitedCleanly;
+        walls.push_back(usage.wallSeconds);
+        cpus.push_back(usage.cpuSeconds);
+        rss.push_back(double(usage.peakRssKiB) / 1024);
+    }
+    measured.wall = median(walls);
+    measured.cpu = median(cpus);
+    measured.rssMiB = median(rss);
+    return measured;
+}
+
+QString describe(const QString& label, const Measured& measured)
+{
+    return QStringLiteral("%1 %2 s (cpu %3 s, peak %4 MiB)")
+        .arg(label).arg(measured.wall, 0, 'f', 3).arg(measured.cpu, 0, 'f', 3).arg(measured.rssMiB, 0, 'f', 1);
+}
+
+// Groups of paths, one a line, each group followed by a blank line.
+GroupSet groupsOf(const QByteArray& output)
+{
+    GroupSet groups;
+    std::set<QString> group;
+    for (const QByteArray& line : output.split('\n')) {
+        if (!line.isEmpty()) {
+            group.insert(QFile::decodeName(line));
+        } else if (!group.empty()) {
+            groups.insert(group);
+            group.clear();
         }
-        if (!group.empty())
-            best.groups.insert(group);
     }
-    return best;
+    if (!group.empty())
+        groups.insert(group);
+    return groups;
 }
 
-double compareDuplicates(QTextStream& out, const char* label, const QString& root, bool& allAgree)
+std::set<QString> pathsOf(const QByteArray& output)
 {
-    const Timed ours = runScanner(root);
-    const Timed jdupes = runTool(QStringLiteral("jdupes"), {QStringLiteral("-r"), QStringLiteral("-q"), root}, 2);
-    const Timed fdupes = runTool(QStringLiteral("fdupes"), {QStringLiteral("-r"), QStringLiteral("-n"), QStringLiteral("-q"), root}, 1);
-    const bool agree = ours.groups == jdupes.groups && ours.groups == fdupes.groups;
-    allAgree = allAgree && agree;
-    const double ratio = ours.seconds / jdupes.seconds;
-    out << QStringLiteral("%1: groups ours=%2 jdupes=%3 fdupes=%4 %5 | ours %6 s, jdupes %7 s, fdupes %8 s | "
-                          "vs jdupes %9, vs fdupes %10")
-               .arg(QString::fromLatin1(label))
-               .arg(ours.groups.size()).arg(jdupes.groups.size()).arg(fdupes.groups.size())
-               .arg(agree ? QStringLiteral("same sets") : QStringLiteral("SETS DIFFER"))
-               .arg(ours.seconds, 0, 'f', 3).arg(jdupes.seconds, 0, 'f', 3).arg(fdupes.seconds, 0, 'f', 3)
-               .arg(ratio, 0, 'f', 3).arg(ours.seconds / fdupes.seconds, 0, 'f', 3)
-        << Qt::endl;
-    return ratio;
+    std::set<QString> paths;
+    for (const QByteArray& line : output.split('\n'))
+        if (!line.isEmpty())
+            paths.insert(QFile::decodeName(line));
+    return paths;
 }
 
-double bestOf(int rounds, const std::function<void()>& run)
+struct Ratios {
+    std::map<QString, double> worst; // ratio name -> worst (largest) value over the trees
+    bool agree = true;
+
+    void add(const QString& name, double ratio) { worst[name] = std::max(worst[name], ratio); }
+};
+
+void compareDuplicates(QTextStream& out, const QString& label, const QString& root, const QString& driver, int rounds,
+                       Ratios& ratios)
 {
-    double best = std::numeric_limits<double>::max();
-    for (int round = 0; round < rounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        best = std::min(best, timer.nsecsElapsed() / 1e9);
+    const std::vector<Tool> tools{
+        {QStringLiteral("ours"), driver, {QStringLiteral("dup"), root}},
+        {QStringLiteral("jdupes"), QStringLiteral("jdupes"), {QStringLiteral("-r"), QStringLiteral("-q"), root}},
+        // Same work as ours: digests decide, no byte-by-byte confirmation.
+        {QStringLiteral("jdupes_quick"), QStringLiteral("jdupes"),
+         {QStringLiteral("-r"), QStringLiteral("-q"), QStringLiteral("-Q"), root}},
+        {QStringLiteral("fdupes"), QStringLiteral("fdupes"),
+         {QStringLiteral("-r"), QStringLiteral("-n"), QStringLiteral("-q"), root}},
+    };
+    std::vector<Measured> results;
+    for (const Tool& tool : tools)
+        results.push_back(measure(tool, rounds));
+    const GroupSet ours = groupsOf(results[0].output);
+    bool agree = results[0].ok;
+    QStringList parts;
+    for (size_t i = 0; i < tools.size(); ++i) {
+        const bool same = results[i].ok && groupsOf(results[i].output) == ours;
+        agree = agree && same;
+        parts << describe(tools[i].label, results[i]) + (same ? QString() : QStringLiteral(" GROUPS DIFFER"));
     }
-    return best;
+    ratios.agree = ratios.agree && agree;
+    out << QStringLiteral("%1: %2 groups, %3 | %4")
+               .arg(label).arg(ours.size()).arg(agree ? QStringLiteral("same groups") : QStringLiteral("GROUPS DIFFER"),
+                                                parts.join(QStringLiteral(" | ")))
+        << Qt::endl;
+    for (size_t i = 1; i < tools.size(); ++i)
+        ratios.add(QStringLiteral("dup_time_ratio_vs_") + tools[i].label, results[0].wall / results[i].wall);
 }
 
-double compareWalk(QTextStream& out, const QString& root)
+void compareWalk(QTextStream& out, const QString& root, const QString& driver, int rounds, Ratios& ratios)
 {
-    constexpr qint64 threshold = 4000; // find's +Nc is "more than N bytes"
-    int ourHits = -1, totalScanned = 0;
-    const double ours = bestOf(3, [&] {
-        LargeFileScanner scanner(root, threshold + 1, 1000000);
-        QObject::connect(&scanner, &LargeFileScanner::finished, [&](const QList<LargeFileItem>& items, int total) {
-            ourHits = int(items.size());
-            totalScanned = total;
-        });
-        scanner.process();
-    });
-    int findHits = -1;
-    const double find = bestOf(3, [&] {
-        QProcess process;
-        process.start(QStringLiteral("find"), {root, QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-size"),
-                                               QStringLiteral("+%1c").arg(threshold)});
-        process.waitForFinished(-1);
-        findHits = int(process.readAllStandardOutput().count('\n'));
-    });
-    out << QStringLiteral("walk (c): %1 files, hits ours=%2 find=%3 %4 | ours %5 s (%6 files/s), find %7 s")
-               .arg(totalScanned).arg(ourHits).arg(findHits)
-               .arg(ourHits == findHits ? QStringLiteral("same") : QStringLiteral("DIFFER"))
-               .arg(ours, 0, 'f', 4).arg(totalScanned / ours, 0, 'f', 0).arg(find, 0, 'f', 4)
+    constexpr qint64 threshold = 4000;
+    const QString sizeTest = QStringLiteral("+%1c").arg(threshold - 1); // find's +Nc is "more than N bytes"
+    const std::vector<Tool> tools{
+        {QStringLiteral("ours"), driver, {QStringLiteral("walk"), root, QString::number(threshold)}},
+        {QStringLiteral("find"), QStringLiteral("find"),
+         {root, QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-size"), sizeTest}},
+        {QStringLiteral("fd"), QStringLiteral("fdfind"),
+         {QStringLiteral("--type"), QStringLiteral("f"), QStringLiteral("--hidden"), QStringLiteral("--no-ignore"),
+          QStringLiteral("--absolute-path"), QStringLiteral("--size"), QStringLiteral("+%1b").arg(threshold), // fd's +N is "at least N"
+          QStringLiteral("."), root}},
+    };
+    std::vector<Measured> results;
+    QStringList parts;
+    std::set<QString> ours;
+    bool agree = true;
+    for (size_t i = 0; i < tools.size(); ++i) {
+        if (QStandardPaths::findExecutable(tools[i].program).isEmpty() && !tools[i].program.contains('/')) {
+            parts << tools[i].label + QStringLiteral(" missing");
+            results.push_back({});
+            continue;
+        }
+        results.push_back(measure(tools[i], rounds));
+        const std::set<QString> paths = pathsOf(results[i].output);
+        if (i == 0)
+            ours = paths;
+        const bool same = results[i].ok && paths == ours;
+        agree = agree && same;
+        parts << describe(tools[i].label, results[i]) + (same ? QString() : QStringLiteral(" PATHS DIFFER"));
+    }
+    ratios.agree = ratios.agree && agree;
+    out << QStringLiteral("walk: %1 files of %2 bytes or more, %3 | %4")
+               .arg(ours.size()).arg(threshold)
+               .arg(agree ? QStringLiteral("same paths") : QStringLiteral("PATHS DIFFER"), parts.join(QStringLiteral(" | ")))
         << Qt::endl;
-    return find / ours;
+    for (size_t i = 1; i < tools.size(); ++i)
+        if (results[i].wall > 0)
+            ratios.add(QStringLiteral("walk_time_ratio_vs_") + tools[i].label, results[0].wall / results[i].wall);
 }
 
 } // namespace
@@ -231,37 +267,59 @@ double compareWalk(QTextStream& out, const QString& root)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    registerScannerMetaTypes();
     QTextStream out(stdout);
+    const QStringList arguments = app.arguments();
+    QString userRoot;
+    int rounds = 5;
+    for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
+        if (arguments.at(i) == QLatin1String("--root"))
+            userRoot = QFileInfo(arguments.at(i + 1)).absoluteFilePath();
+        else if (arguments.at(i) == QLatin1String("--rounds"))
+            rounds = std::max(1, arguments.at(i + 1).toInt());
+    }
     if (QStandardPaths::findExecutable(QStringLiteral("jdupes")).isEmpty()
         || QStandardPaths::findExecutable(QStringLiteral("fdupes")).isEmpty()) {
-        out << "jdupes or fdupes is missing: apt-get install jdupes fdupes" << Qt::endl;
+        out << "jdupes or fdupes is missing: apt-get install jdupes fdupes (fd-find for the fd figure)" << Qt::endl;
         return 2;
     }
-    QTemporaryDir temp;
-    const QString a = temp.filePath(QStringLiteral("a")), b = temp.filePath(QStringLiteral("b")),
-                  c = temp.filePath(QStringLiteral("c"));
-    quint64 counter = 0, random = 7;
-    QElapsedTimer generation;
-    generation.start();
-    if (!makeIdenticalGroups(a) || !makeEqualSizeUnique(b) || !QDir().mkpath(c) || !makeDeepTree(c, 6, counter, random)) {
-        out << "could not generate the trees in " << temp.path() << Qt::endl;
-        return 1;
-    }
-    ::sync(); // keep write-back of the fresh trees out of the timings
-    out << QStringLiteral("trees generated in %1 s; reader threads up to %2")
-               .arg(generation.elapsed() / 1000.0, 0, 'f', 1).arg(std::min(QThread::idealThreadCount(), 8))
-        << Qt::endl;
+    const QString here = QCoreApplication::applicationDirPath();
+    BenchProcess::setLauncher(QDir(here).filePath(QStringLiteral("bench_launch")));
+    const QString driver = QDir(here).filePath(QStringLiteral("scan_driver"));
 
-    bool agree = true;
-    double worst = 0;
-    worst = std::max(worst, compareDuplicates(out, "(a) identical groups", a, agree));
-    worst = std::max(worst, compareDuplicates(out, "(b) equal size, different content", b, agree));
-    worst = std::max(worst, compareDuplicates(out, "(c) deep tree, small unique files", c, agree));
-    if (!agree)
-        out << "duplicate sets DIFFER between the tools" << Qt::endl;
-    out << QStringLiteral("dup_ratio_vs_jdupes=%1").arg(worst, 0, 'f', 3) << Qt::endl;
-    const double walkRatio = compareWalk(out, c);
-    out << QStringLiteral("walk_ratio_vs_find=%1").arg(walkRatio, 0, 'f', 3) << Qt::endl;
-    return agree ? 0 : 1;
+    QTemporaryDir temp;
+    std::vector<std::pair<QString, QString>> trees; // label, root
+    QString walkRoot = userRoot;
+    if (userRoot.isEmpty()) {
+        const QString a = temp.filePath(QStringLiteral("a")), b = temp.filePath(QStringLiteral("b")),
+                      c = temp.filePath(QStringLiteral("c"));
+        quint64 counter = 0, random = 7;
+        QElapsedTimer generation;
+        generation.start();
+        if (!makeIdenticalGroups(a) || !makeEqualSizeUnique(b) || !QDir().mkpath(c)
+            || !makeDeepTree(c, 6, counter, random)) {
+            out << "could not generate the trees in " << temp.path() << Qt::endl;
+            return 1;
+        }
+        ::sync(); // keep write-back of the fresh trees out of the timings
+        out << QStringLiteral("trees generated in %1 s; reader threads up to %2")
+                   .arg(generation.elapsed() / 1000.0, 0, 'f', 1).arg(std::min(QThread::idealThreadCount(), 8))
+            << Qt::endl;
+        trees = {{QStringLiteral("(a) identical groups"), a},
+                 {QStringLiteral("(b) equal size, different content"), b},
+                 {QStringLiteral("(c) deep tree, small unique files"), c}};
+        walkRoot = c;
+    } else {
+        trees = {{userRoot, userRoot}};
+    }
+
+    Ratios ratios;
+    for (const auto& [label, root] : trees)
+        compareDuplicates(out, label, root, driver, rounds, ratios);
+    compareWalk(out, walkRoot, driver, rounds, ratios);
+    if (!ratios.agree)
+        out << "result sets DIFFER between the tools" << Qt::endl;
+    // Ours / theirs, the worst tree for each: lower is better.
+    for (const auto& [name, ratio] : ratios.worst)
+        out << QStringLiteral("%1=%2").arg(name).arg(ratio, 0, 'f', 3) << Qt::endl;
+    return ratios.agree ? 0 : 1;
 }

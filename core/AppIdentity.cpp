@@ -1,5 +1,6 @@
 #include "core/AppIdentity.h"
 
+#include "core/SettingsService.h"
 #include "core/records/SystemRecords.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@ void applyApplicationIdentity(const std::function<void()>& setDisplayName)
     QCoreApplication::setOrganizationDomain(kOrganizationDomain);
     QCoreApplication::setOrganizationName(kOrganizationName);
     registerSystemRecordMetaTypes();
+    SettingsService::refuseSpecialStoreFiles();
 }
 
 } // namespace tamberlode

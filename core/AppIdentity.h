@@ -14,7 +14,8 @@ inline const QString kOrganizationName = QStringLiteral("TamberLode");
 // Sets the identity that settings and data folders derive from: application name, display
 // name (GUI only, through the callback), version, organisation domain, organisation name.
 // Every program entry calls it right after its application object, before any other object,
-// so it also registers the shared records with the meta-type system.
+// so it also registers the shared records with the meta-type system and keeps QSettings
+// away from a settings file that is no regular file.
 void applyApplicationIdentity(const std::function<void()>& setDisplayName = {});
 
 } // namespace tamberlode

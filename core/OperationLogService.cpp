@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "core/AtomicFileWriter.h"
+#include "platform/StoredFile.h"
 
 #include <QDebug>
 #include <QFile>
@@ -40,15 +41,14 @@ QString OperationLogService::filePath()
 void OperationLogService::load()
 {
     const QString path = filePath();
-    QFile file(path);
-    if (!file.exists())
+    const platform::StoredFileContent content = platform::readStoredFile(path);
+    if (content.missing)
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        moveAside(path, QStringLiteral("操作日志无法读取"));
+    if (!content.ok) {
+        moveAside(path, QStringLiteral("操作日志无法读取 (%1)").arg(content.error));
         return;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    file.close();
+    const QJsonDocument document = QJsonDocument::fromJson(content.bytes);
     if (!document.isArray()) {
         moveAside(path, QStringLiteral("操作日志不是有效的 JSON 数组"));
         return;
@@ -66,7 +66,10 @@ void OperationLogService::save() const
     QJsonArray entries;
     for (const OperationRecord& entry : m_records)
         entries.append(entry.toJson());
-    AtomicFileWriter::write(filePath(), QJsonDocument(entries).toJson(QJsonDocument::Compact));
+    // The old file stays as it was; the entries live on in memory and go out with the next save.
+    QString error;
+    if (!AtomicFileWriter::write(filePath(), QJsonDocument(entries).toJson(QJsonDocument::Compact), &error))
+        qWarning().noquote() << "[OperationLogService] operation_log.json 写入失败:" << error;
 }
 
 void OperationLogService::trimToCap()

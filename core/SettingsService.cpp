@@ -2,10 +2,17 @@
 
 #include "platform/Dpapi.h"
 #include "platform/Platform.h"
+#include "platform/StoredFile.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QSettings>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <filesystem>
 
 namespace tamberlode {
 
@@ -41,13 +48,98 @@ QString readToken(const QSettings& store)
     return QString::fromUtf8(platform::Dpapi::unprotect(stored.mid(kProtectedPrefix.size()).toLatin1()));
 }
 
-void writeKey(const QString& key, const QVariant& value)
+QStringList sortedKeys(const QSettings& store)
+{
+    QStringList keys = store.allKeys();
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+std::string encoded(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+// A second name for the file as it is now: a hard link where the file system has them (it
+// costs no space, which a full disk no longer has), a copy elsewhere.
+bool secondName(const QString& path, const QString& name)
+{
+    std::error_code error;
+    std::filesystem::create_hard_link(encoded(path), encoded(name), error);
+    return !error || QFile::copy(path, name);
+}
+
+// True when the bytes on disk hold the value and every key the store had. A second QSettings
+// of the same file would answer from Qt's cache of what was just written, so the file is
+// parsed under a second name of its own.
+bool readsBack(const QSettings& store, const QString& key, const QVariant& value)
+{
+    static int probes = 0;
+    const QString probe = store.fileName()
+        + QStringLiteral(".check-%1-%2").arg(QCoreApplication::applicationPid()).arg(++probes);
+    if (!secondName(store.fileName(), probe))
+        return store.status() == QSettings::NoError; // nothing more to learn without space
+    bool same = false;
+    {
+        const QSettings disk(probe, QSettings::IniFormat);
+        same = disk.value(key).toString() == value.toString() && sortedKeys(disk) == sortedKeys(store);
+    }
+    QFile::remove(probe);
+    return same;
+}
+
+// Writes one key and tells whether it is really on disk. QSettings rewrites its whole file
+// through QSaveFile, and on Qt 6.4 a full disk cuts the new file short while sync() still
+// reports no error: the old settings would be gone. So the old file keeps a second name while
+// the store writes, and gets its name back (a rename, which needs no space) when the key does
+// not read back from disk.
+bool writeKey(const QString& key, const QVariant& value)
 {
     QSettings store;
+    store.setFallbacksEnabled(false); // the keys of this file alone, as the check reads them
+    const QString path = store.fileName();
+    const QString kept = path + QStringLiteral(".keep");
+    QFile::remove(kept);
+    const bool hadFile = QFile::exists(path);
+    if (hadFile && !secondName(path, kept)) {
+        qWarning().noquote() << "[SettingsService] 无法保留原设置文件, 未写入" << key << "—" << path;
+        return false;
+    }
     store.setValue(key, value);
+    store.sync();
+    if (store.status() == QSettings::NoError && readsBack(store, key, value)) {
+        QFile::remove(kept);
+        return true;
+    }
+    std::error_code ignored;
+    if (hadFile)
+        std::filesystem::rename(encoded(kept), encoded(path), ignored);
+    else
+        QFile::remove(path);
+    qWarning().noquote() << "[SettingsService] 设置写入失败, 原设置文件保持不变:" << key << "—" << path;
+    return false;
 }
 
 } // namespace
+
+void SettingsService::refuseSpecialStoreFiles()
+{
+    // Where QSettings keeps this user's files: the application's and the organisation's.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QString organization = QCoreApplication::organizationName();
+    for (const QString& file : {folder + QLatin1Char('/') + organization + QLatin1Char('/')
+                                    + QCoreApplication::applicationName() + QStringLiteral(".conf"),
+                                folder + QLatin1Char('/') + organization + QStringLiteral(".conf")}) {
+        if (!platform::isSpecialFile(file))
+            continue;
+        qWarning().noquote() << "[SettingsService] 设置文件不是普通文件, 已拒绝, 本次运行不读写设置:" << file;
+        // QSettings would open it and wait for a writer forever. Below a non-directory
+        // every open fails at once, so each QSettings of the process reads nothing and
+        // reports its writes as failed.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, file + QStringLiteral("/refused"));
+        return;
+    }
+}
 
 SettingsService::SettingsService()
 {
@@ -98,15 +190,12 @@ void SettingsService::setMcpHttpToken(const QString& token)
         return;
     m_mcpHttpToken = token;
     if (token.isEmpty()) {
-        m_mcpHttpTokenStored = true;
-        writeKey(kTokenKey, QString());
+        m_mcpHttpTokenStored = writeKey(kTokenKey, QString());
     } else {
         const QByteArray sealed = platform::Dpapi::protect(token.toUtf8());
-        m_mcpHttpTokenStored = !sealed.isEmpty();
-        if (!m_mcpHttpTokenStored)
+        if (sealed.isEmpty())
             qWarning() << "[SettingsService] MCP HTTP token 无法加密保存, 仅在本次运行中有效";
-        else
-            writeKey(kTokenKey, kProtectedPrefix + QString::fromLatin1(sealed));
+        m_mcpHttpTokenStored = !sealed.isEmpty() && writeKey(kTokenKey, kProtectedPrefix + QString::fromLatin1(sealed));
     }
     emit mcpHttpTokenChanged(token);
 }

@@ -21,7 +21,7 @@ public:
     int cpuThresholdPercent() const { return m_cpuThresholdPercent; }
     int memThresholdPercent() const { return m_memThresholdPercent; }
     QString mcpHttpToken() const { return m_mcpHttpToken; }
-    // False when the last token set could not be stored and holds for this run only.
+    // False when the last token set is not on disk and holds for this run only.
     bool mcpHttpTokenStored() const { return m_mcpHttpTokenStored; }
     QString themeMode() const { return m_themeMode; }
     bool startMinimized() const { return m_startMinimized; }
@@ -36,6 +36,10 @@ public:
 
     bool autoStart();
     ToolResult setAutoStart(bool on);
+
+    // Keeps every QSettings of the process away from a settings file that is a FIFO or a
+    // device (opening it would block). Called once by each program entry, before any QSettings.
+    static void refuseSpecialStoreFiles();
 
     // 64 lower-case hexadecimal characters from the system's secure generator.
     static QString generateToken();

@@ -70,7 +70,7 @@ ConsentReply requestConsent(const ConsentRequest& request, const ConsentClientLi
 {
     const QDeadlineTimer overall(limits.overallMs);
     QLocalSocket socket;
-    socket.connectToServer(QString::fromLatin1(kConsentSocketName), QIODevice::ReadWrite);
+    socket.connectToServer(consentServerName(), QIODevice::ReadWrite);
     if (!socket.waitForConnected(cappedWait(limits.connectMs, overall)) || !isTrustedPeer(socket))
         return refusal(kNotRunning);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LocalEndpoint.h"
+
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,6 +11,12 @@
 namespace tamberlode {
 
 inline constexpr char kConsentSocketName[] = "tamberlode-consent-v1";
+
+// The endpoint's full name in this user's private endpoint folder; client and service ask here.
+inline QString consentServerName()
+{
+    return platform::localServerName(QString::fromLatin1(kConsentSocketName));
+}
 
 inline QByteArray consentLine(const QJsonObject& object)
 {

@@ -17,6 +17,12 @@ namespace tamberlode {
 namespace {
 
 constexpr qsizetype kMaxRequestLineBytes = 65536;
+// MCP servers ask one request at a time and each dialog is one connection, so a few suffice.
+// Beyond them a burst of idle connections would only use up the process's descriptors,
+// and then accepting fails and the endpoint is lost.
+constexpr int kMaxOpenConnections = 16;
+// How often the service looks whether its server stopped listening by itself.
+constexpr int kListenCheckMs = 1000;
 
 } // namespace
 
@@ -33,22 +39,18 @@ bool ConsentService::start()
 {
     if (m_server)
         return true;
-    const QString name = QString::fromLatin1(kConsentSocketName);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    // Only a dead leftover of an earlier run is removed: listening over a live endpoint
-    // would silently take the name from the program that answers on it.
-    const bool taken = endpointAnswers();
-    if (!taken)
-        QLocalServer::removeServer(name);
-    if (taken || !m_server->listen(name)) {
-        const QString error = taken ? QStringLiteral("该名称已有程序在监听") : m_server->errorString();
-        qWarning().noquote() << "[ConsentService] 监听失败:" << error << "— MCP 写操作授权将不可用";
+    if (!listen()) {
+        qWarning().noquote() << "[ConsentService] 监听失败:" << m_listenError << "— MCP 写操作授权将不可用";
         delete m_server;
         m_server = nullptr;
         return false;
     }
     connect(m_server, &QLocalServer::newConnection, this, &ConsentService::acceptConnections);
+    auto* listenCheck = new QTimer(m_server);
+    connect(listenCheck, &QTimer::timeout, this, &ConsentService::listenAgainWhenStopped);
+    listenCheck->start(kListenCheckMs);
     qInfo().noquote() << "[ConsentService] 已监听" << m_server->serverName();
     return true;
 }
@@ -59,10 +61,45 @@ void ConsentService::stop()
         m_server->close();
 }
 
+bool ConsentService::listen()
+{
+    const QString name = consentServerName();
+    // Only a dead leftover of an earlier run is removed: listening over a live endpoint
+    // would silently take the name from the program that answers on it.
+    if (endpointAnswers()) {
+        m_listenError = QStringLiteral("该名称已有程序在监听");
+        return false;
+    }
+    QLocalServer::removeServer(name);
+    if (m_server->listen(name))
+        return true;
+    m_listenError = m_server->errorString();
+    return false;
+}
+
+// A server whose accept failed (no descriptor left) closes its socket, removes its name and
+// says nothing, yet still counts itself as listening; every later write tool would be told
+// the GUI is not running. A close asked for (at quit) ends the listening and is left alone.
+void ConsentService::listenAgainWhenStopped()
+{
+    const bool lost = m_server->isListening() && m_server->socketDescriptor() == -1;
+    if (!lost && !m_relistenPending)
+        return;
+    if (lost) {
+        qWarning().noquote() << "[ConsentService] 监听已中断:" << m_server->errorString() << "— 正在重新监听";
+        m_server->close();
+    }
+    m_relistenPending = !listen();
+    if (!m_relistenPending)
+        qInfo().noquote() << "[ConsentService] 已重新监听" << m_server->serverName();
+    else if (lost)
+        qWarning().noquote() << "[ConsentService] 重新监听失败:" << m_listenError << "— 稍后再试";
+}
+
 bool ConsentService::endpointAnswers() const
 {
     QLocalSocket probe;
-    probe.connectToServer(QString::fromLatin1(kConsentSocketName));
+    probe.connectToServer(consentServerName());
     const bool answers = probe.waitForConnected(1000);
     probe.abort();
     return answers;
@@ -71,6 +108,13 @@ bool ConsentService::endpointAnswers() const
 void ConsentService::acceptConnections()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        if (m_openConnections >= kMaxOpenConnections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++m_openConnections;
+        connect(socket, &QObject::destroyed, this, [this] { --m_openConnections; });
         auto connection = std::make_shared<Connection>();
         connect(socket, &QLocalSocket::readyRead, this,
                 [this, socket, connection] { readRequestLine(socket, *connection); });

@@ -36,6 +36,8 @@ private:
         bool handled = false;
     };
 
+    bool listen();
+    void listenAgainWhenStopped();
     bool endpointAnswers() const;
     void acceptConnections();
     void readRequestLine(QLocalSocket* socket, Connection& connection);
@@ -43,6 +45,9 @@ private:
     ConsentReply askUser(const ConsentRequest& request) const;
 
     QLocalServer* m_server = nullptr;
+    QString m_listenError;
+    bool m_relistenPending = false; // lost the endpoint and could not listen again yet
+    int m_openConnections = 0;
     int m_requestLineMs = 10000;
     int m_answerMs = 120000;
 };

@@ -17,6 +17,14 @@ namespace tamberlode {
 namespace {
 
 constexpr int kWatchdogMs = 5000;
+constexpr char kWatchdogName[] = "watchdog";
+
+// An answer gets the full watchdog time to be taken, however long the tool ran before it.
+void restartWatchdog(QTcpSocket* socket)
+{
+    if (auto* watchdog = socket->findChild<QTimer*>(QString::fromLatin1(kWatchdogName), Qt::FindDirectChildrenOnly))
+        watchdog->start(kWatchdogMs);
+}
 const char* const kBufferProperty = "buf";
 
 QByteArray compact(const QJsonObject& object)
@@ -74,11 +82,16 @@ void McpHttpServer::acceptConnections()
 {
     while (QTcpSocket* socket = m_listener->nextPendingConnection()) {
         auto* watchdog = new QTimer(socket);
+        watchdog->setObjectName(QString::fromLatin1(kWatchdogName));
         watchdog->setSingleShot(true);
+        // Also while an answer is still queued: a client that stopped reading would hold the
+        // whole answer in memory for as long as it likes.
         connect(watchdog, &QTimer::timeout, socket, [socket] {
-            if (socket->state() == QAbstractSocket::ConnectedState)
+            if (socket->state() != QAbstractSocket::UnconnectedState)
                 socket->abort();
         });
+        // Once answered, the time runs from the last bytes the client took.
+        connect(socket, &QTcpSocket::bytesWritten, watchdog, [watchdog] { watchdog->start(kWatchdogMs); });
         watchdog->start(kWatchdogMs);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { handleClient(socket); });
@@ -171,6 +184,7 @@ void McpHttpServer::serveStream(QTcpSocket* socket, const QJsonObject& message, 
         writeEvent(guarded, "message", compact(reply));
     if (isConnected(guarded)) {
         writeEvent(guarded, {}, "[DONE]");
+        restartWatchdog(guarded);
         guarded->disconnectFromHost();
     }
 }
@@ -186,6 +200,7 @@ void McpHttpServer::answer(QTcpSocket* socket, int status, const QByteArray& rea
 {
     stopReading(socket);
     socket->write(McpHttpResponse::build(status, reason, body, origin));
+    restartWatchdog(socket);
     socket->disconnectFromHost();
 }
 

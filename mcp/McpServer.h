@@ -37,8 +37,16 @@ public:
 
 private:
     QJsonObject handleInitialize() const;
-    QJsonObject handleToolsList() const;
+    QJsonObject handleToolsList();
     QJsonObject handleToolsCall(const QJsonObject& params, const McpProgressCallback& progress) const;
+    bool callTool(const QJsonObject& params, const McpProgressCallback& progress, QByteArray& resultText,
+                  QString& failureText) const;
+
+    // handleRequest for the stdio transport: the response in its compact encoding, without
+    // the line break, or nothing. The same bytes as encoding handleRequest's object, made
+    // with less work: answers that never change are encoded once, and a tool's indented
+    // text goes into the line without a round trip through QString.
+    QByteArray handleRequestLine(const QJsonObject& request);
 
     static QJsonObject makeResult(const QJsonValue& id, const QJsonObject& result);
     static QJsonObject makeError(const QJsonValue& id, int code, const QString& message);
@@ -46,6 +54,10 @@ private:
 
     QHash<QString, McpToolEntry> m_tools;
     QStringList m_registrationOrder; // tools/list answers in this order
+    // The tools/list result and its compact encoding, made on first use: the table does
+    // not change while the server serves, and registerTool drops them when it does.
+    QJsonObject m_toolsList;
+    QByteArray m_encodedToolsList;
 };
 
 } // namespace tamberlode

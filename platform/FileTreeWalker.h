@@ -18,6 +18,10 @@ struct FileTreeEntry {
     bool hasIdentity = false;              // device and inode below are valid
     quint64 device = 0;
     quint64 inode = 0;
+    // False when the name's bytes (or its folder's) do not survive decoding and encoding
+    // again: path() would then name another file, or none. Such an entry is only counted,
+    // never reported or acted on; the walk logs the first folder holding one.
+    bool nameDecodes = true;
 
     // The folder's path (as the walk was given its root) followed by the entry's name.
     QString path() const;

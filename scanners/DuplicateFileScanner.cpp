@@ -76,7 +76,7 @@ bool DuplicateFileScanner::collectSizeClasses(const QString& absoluteRoot, std::
         if (isCancelled())
             return false;
         ++scanned;
-        if (entry.sizeBytes > 0 && entry.sizeBytes >= m_minSizeBytes) {
+        if (entry.nameDecodes && entry.sizeBytes > 0 && entry.sizeBytes >= m_minSizeBytes) {
             listed.push_back({entry.sizeBytes,
                               entry.hasIdentity ? std::optional(FileIdentity{entry.device, entry.inode}) : std::nullopt,
                               entry.encodedPath()});

@@ -31,6 +31,13 @@ bool isLink(const QFileInfo& entry)
     return entry.isSymbolicLink() || entry.isJunction();
 }
 
+// A socket, FIFO or device node is no leftover file: it may be another program's live
+// endpoint, and it has no size to reclaim.
+bool isSpecial(const QFileInfo& entry)
+{
+    return !isLink(entry) && !entry.isDir() && !entry.isFile();
+}
+
 // The folder a category folder really is, or empty when it is no folder or a file-system root
 // (a temp variable pointing at "/" must not turn the whole disk into junk).
 QString canonicalBase(const QString& path)
@@ -78,7 +85,7 @@ bool walkFiles(const QString& dir, const QString& canonicalBase, const std::atom
                     visit(entry);
             } else if (entry.isDir()) {
                 pending.append(entry.filePath());
-            } else {
+            } else if (!isSpecial(entry)) {
                 visit(entry);
             }
         }
@@ -131,7 +138,7 @@ bool measureDirectEntries(JunkItem& item, const QString& dir, const QString& bas
         if (isCancelled(cancel))
             return false;
         const QFileInfo entry = it.fileInfo();
-        if (isLink(entry) && !linkStaysInside(entry, base))
+        if ((isLink(entry) && !linkStaysInside(entry, base)) || isSpecial(entry))
             continue;
         item.samplePaths.append(slashed(entry));
         if (!entry.isDir())

@@ -38,7 +38,7 @@ void LargeFileScanner::process()
         if (isCancelled())
             return false;
         ++scanned;
-        if (entry.sizeBytes >= m_minSizeBytes)
+        if (entry.nameDecodes && entry.sizeBytes >= m_minSizeBytes)
             largest.offer({QDir::fromNativeSeparators(entry.path()), entry.sizeBytes, entry.modified()});
         if (scanned % kProgressEvery == 0)
             emit progress(scanned, int(largest.held()));

@@ -272,6 +272,8 @@ bool VirusScanner::collectFiles(const QString& path, QStringList& files)
     return platform::FileTreeWalker::walk(path, [&](const platform::FileTreeEntry& entry) {
         if (isCancelled())
             return false;
+        if (!entry.nameDecodes)
+            return true;
         files << QDir::toNativeSeparators(entry.path());
         if (files.size() % kCountingProgressEvery == 0)
             emit fileProgress(0, 0, QStringLiteral("正在统计文件… 已发现 %1 个").arg(files.size()));

@@ -3,10 +3,10 @@
 #include "core/AppPaths.h"
 #include "core/AtomicFileWriter.h"
 #include "core/JsonFields.h"
+#include "platform/StoredFile.h"
 
 #include <QClipboard>
 #include <QDebug>
-#include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -31,6 +31,16 @@ bool carriesWindowsFormat(const QMimeData& content, const QString& name)
     // Qt names a registered Windows format it has no MIME type for in this wrapped form.
     return content.hasFormat(name)
         || content.hasFormat(QStringLiteral("application/x-qt-windows-mime;value=\"%1\"").arg(name));
+}
+
+// An AI profile's share text carries its API key in the clear; it is meant to be pasted
+// into this program, not kept in a history file.
+bool isAiProfileShareText(const QString& text)
+{
+    if (!text.trimmed().startsWith(QLatin1Char('{')))
+        return false;
+    const QJsonObject object = QJsonDocument::fromJson(text.toUtf8()).object();
+    return json::string(object, QStringLiteral("kind")) == QLatin1String("ai.profile");
 }
 
 } // namespace
@@ -92,10 +102,13 @@ void ClipboardService::clear()
 
 void ClipboardService::load()
 {
-    QFile file(filePath());
-    if (!file.open(QIODevice::ReadOnly))
+    const platform::StoredFileContent content = platform::readStoredFile(filePath());
+    if (!content.ok) {
+        if (!content.missing)
+            qWarning().noquote() << QStringLiteral("[ClipboardService] clipboard.json 无法读取:") << content.error;
         return;
-    const QJsonArray entries = QJsonDocument::fromJson(file.readAll()).array();
+    }
+    const QJsonArray entries = QJsonDocument::fromJson(content.bytes).array();
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
         m_history.append({QDateTime::fromString(json::string(entry, QStringLiteral("time")), Qt::ISODate),
@@ -122,7 +135,7 @@ void ClipboardService::capture()
     if (!content || isExcluded(*content))
         return;
     const QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
-    if (text.isEmpty())
+    if (text.isEmpty() || isAiProfileShareText(text))
         return;
     if (!m_history.isEmpty() && m_history.first().text == text)
         return;

@@ -15,7 +15,7 @@ namespace tamberlode {
 
 // One process that holds a file open.
 struct ProcessInfo {
-    qint32 pid = 0;
+    quint32 pid = 0;
     QString name;
     QString serviceName; // the service the process hosts, empty if none
     QString path;

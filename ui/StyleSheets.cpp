@@ -1,5 +1,7 @@
 #include "ui/StyleSheets.h"
 
+#include <QPushButton>
+
 namespace tamberlode::stylesheet {
 
 namespace {
@@ -48,6 +50,24 @@ QString primaryButton()
         .arg(token(themeColorAccent()), token(themeColorAccentHover()));
 }
 
+QString dangerOutlineButton()
+{
+    return QStringLiteral("QPushButton { background: palette(base); border: 1px solid %1; padding: 6px 14px; "
+                          "border-radius: 8px; color: %2; font-size: 12px; }"
+                          "QPushButton:hover:enabled { background: %3; border-color: %2; }"
+                          "QPushButton:disabled { color: %4; border-color: %5; }")
+        .arg(token(themeColorDangerBorder()), token(themeColorDanger()), token(themeColorDangerSoft()),
+             token(themeColorTextTertiary()), token(themeColorBorder()));
+}
+
+QPushButton* button(const QString& text, const QString& styleSheet, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(styleSheet);
+    return button;
+}
+
 QString aiButton()
 {
     return QStringLiteral("QPushButton { background: %1; color: %2; border: none; padding: 5px 14px; "
@@ -56,14 +76,6 @@ QString aiButton()
                           "QPushButton:disabled { background: %3; color: %4; }")
         .arg(token(themeColorAccentSoft()), token(themeColorAccent()), token(themeColorHover()),
              token(themeColorTextTertiary()));
-}
-
-QString dangerOutlineButton()
-{
-    return QStringLiteral("QPushButton { background: palette(base); border: 1px solid %1; padding: 5px 14px; "
-                          "border-radius: 8px; color: %2; font-size: 12px; }"
-                          "QPushButton:hover { background: %3; border-color: %2; }")
-        .arg(token(themeColorDangerBorder()), token(themeColorDanger()), token(themeColorDangerSoft()));
 }
 
 } // namespace tamberlode::stylesheet

@@ -4,6 +4,9 @@
 
 #include <QString>
 
+class QPushButton;
+class QWidget;
+
 // The style sheets the pages share, built from the theme tokens at the moment they are called:
 // a page calls them when it styles a widget (at construction and on a theme rebuild) and
 // keeps no copy. A page's own sheet holds only what is its own (paddings, margins, layout).
@@ -26,11 +29,15 @@ QString outlineButton();
 // A QPushButton for the one main action of a view: filled with the accent colour.
 QString primaryButton();
 
+// A QPushButton whose action destroys or discards: the outline shape in the danger colours,
+// tinted on hover.
+QString dangerOutlineButton();
+
+// A page's QPushButton: the pointing-hand cursor every page button has, and the given sheet.
+QPushButton* button(const QString& text, const QString& styleSheet, QWidget* parent);
+
 // The "ask the AI" QPushButton: accent-tinted, no border, filled with the accent on hover,
 // greyed when disabled. Pages append their font size and weight.
 QString aiButton();
-
-// A QPushButton for a destructive action: danger text and tinted border, tinted on hover.
-QString dangerOutlineButton();
 
 } // namespace tamberlode::stylesheet

@@ -33,10 +33,17 @@ constexpr int kLargeFileProgressEvery = 500;
 constexpr int kSignatureProgressEvery = 20;
 constexpr int kSamplePathCount = 5;
 
-// A megabyte figure as clients read it: one decimal.
+// A megabyte figure as clients read it: one decimal, as if formatted with one decimal and
+// read back. In whole tenths that is the exact quotient rounded half up, as the formatting
+// rounds, and dividing the tenths by ten gives the double nearest the decimal, as reading
+// it back does; answers with many files need it without a text per file.
 double megabytes(qint64 bytes)
 {
-    return megabyteFigure(bytes).toDouble();
+    constexpr qint64 kExactLimit = qint64(1) << 53; // beyond it the double of the byte count is rounded
+    if (bytes < 0 || bytes > kExactLimit)
+        return megabyteFigure(bytes).toDouble();
+    const qint64 tenths = (bytes * 10 + (qint64(1) << 19)) >> 20;
+    return double(tenths) / 10;
 }
 
 // --- find_large_files ---
@@ -274,7 +281,7 @@ QJsonArray closedProcessEntries(const QList<ProcessInfo>& processes)
 {
     QJsonArray entries;
     for (const ProcessInfo& process : processes)
-        entries.append(QJsonObject{{"pid", process.pid}, {"app_name", process.name}, {"exe_path", process.path}});
+        entries.append(QJsonObject{{"pid", qint64(process.pid)}, {"app_name", process.name}, {"exe_path", process.path}});
     return entries;
 }
 
@@ -294,12 +301,14 @@ QJsonObject toolFindLargeFiles(const QJsonObject& arguments, const McpProgressCa
     // link to a folder: it may lead anywhere, up to a loop back into the tree.
     platform::FileTreeWalker::walk(QFileInfo(root).absoluteFilePath(), [&](const platform::FileTreeEntry& file) {
         ++scanned;
-        const QString path = QDir::fromNativeSeparators(file.path());
-        if (file.sizeBytes >= minSize)
-            largest.offer({file.sizeBytes, path});
+        // Paths are decoded only for the files that need one: most files of a tree are no hit.
+        // A name that does not survive decoding is never reported: it would name another file.
+        if (file.nameDecodes && file.sizeBytes >= minSize)
+            largest.offer({file.sizeBytes, QDir::fromNativeSeparators(file.path())});
         if (progress && scanned % kLargeFileProgressEvery == 0)
-            progress(QJsonObject{
-                {"scanned_files", scanned}, {"current_hits", qint64(largest.held())}, {"current_path", path}});
+            progress(QJsonObject{{"scanned_files", scanned},
+                                 {"current_hits", qint64(largest.held())},
+                                 {"current_path", QDir::fromNativeSeparators(file.path())}});
         return true;
     });
     const std::vector<LargeFile> candidates = largest.takeSorted();

@@ -126,12 +126,16 @@ QJsonObject toolGetSystemMetrics(const QJsonObject&, const McpProgressCallback&)
 
 QJsonObject toolGetAppInfo(const QJsonObject&, const McpProgressCallback&)
 {
+    // Each of these reads a system file or asks the kernel; neither answer changes while the
+    // program runs, and clients ask for this tool often.
+    static const QString platformName = QSysInfo::prettyProductName();
+    static const QString kernelVersion = QSysInfo::kernelVersion();
     return QJsonObject{
         {"name", kApplicationName},
         {"version", kApplicationVersion},
         {"organization", kOrganizationDomain},
-        {"platform", QSysInfo::prettyProductName()},
-        {"kernel_version", QSysInfo::kernelVersion()},
+        {"platform", platformName},
+        {"kernel_version", kernelVersion},
         {"qt_version", QStringLiteral(QT_VERSION_STR)},
         {"data_dir", QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)},
         {"executable", QCoreApplication::applicationFilePath()},

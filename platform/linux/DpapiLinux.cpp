@@ -49,7 +49,8 @@ QString cannotReadKeyFile(const QString& path)
 bool readKeyFile(const QByteArray& path, QByteArray* key, bool* missing, QString* why)
 {
     const QString shownPath = QString::fromLocal8Bit(path);
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO put in the key's place must be refused below, not wait for a writer.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         *missing = errno == ENOENT;
         if (!*missing)

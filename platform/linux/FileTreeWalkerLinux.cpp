@@ -1,5 +1,6 @@
 #include "platform/FileTreeWalker.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QThread>
 
@@ -79,6 +80,16 @@ EntryKind classify(int directoryFd, const dirent& item, FileTreeEntry& entry)
     return EntryKind::Listed;
 }
 
+// Nearly every name is ASCII, which always survives; only the rest pays for the round trip.
+bool survivesDecoding(const char* bytes, std::size_t length)
+{
+    const auto* begin = reinterpret_cast<const unsigned char*>(bytes);
+    if (std::all_of(begin, begin + length, [](unsigned char c) { return c < 0x80; }))
+        return true;
+    const QByteArray encoded = QByteArray::fromRawData(bytes, qsizetype(length));
+    return QFile::encodeName(QFile::decodeName(encoded)) == encoded;
+}
+
 bool isDotOrDotDot(const char* name)
 {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -87,6 +98,7 @@ bool isDotOrDotDot(const char* name)
 // The listed entries of one directory, their names kept in one buffer.
 struct DirectoryBatch {
     QByteArray directory;
+    bool directoryDecodes = true;
     std::vector<FileTreeEntry> entries;
     std::vector<std::size_t> nameOffsets;
     std::string names;
@@ -106,10 +118,12 @@ void readDirectory(bool isRoot, DirectoryBatch& batch, std::vector<QByteArray>& 
         close(fd);
         return;
     }
+    batch.directoryDecodes = survivesDecoding(batch.directory.constData(), std::size_t(batch.directory.size()));
     while (const dirent* item = readdir(stream)) {
         if (isDotOrDotDot(item->d_name))
             continue;
         FileTreeEntry entry;
+        entry.nameDecodes = batch.directoryDecodes && survivesDecoding(item->d_name, std::strlen(item->d_name));
         switch (classify(fd, *item, entry)) {
         case EntryKind::Directory:
             children.push_back(joined(batch.directory, item->d_name));
@@ -231,11 +245,17 @@ bool FileTreeWalker::walk(const QString& rootPath, const Visitor& visit)
     ParallelWalk walk(QFile::encodeName(rootPath));
     walk.start(std::clamp(QThread::idealThreadCount(), 1, kMaxDirectoryReaders));
     DirectoryBatch batch;
+    bool undecodableLogged = false;
     while (walk.nextBatch(batch)) {
         for (std::size_t i = 0; i < batch.entries.size(); ++i) {
             FileTreeEntry& entry = batch.entries[i];
             entry.directory = &batch.directory;
             entry.name = batch.names.data() + batch.nameOffsets[i];
+            if (!entry.nameDecodes && !undecodableLogged) {
+                undecodableLogged = true;
+                qWarning().noquote() << "[FileTreeWalker] 文件名无法原样解码, 这些文件不列入结果, 首个位于:"
+                                     << decodePath(batch.directory);
+            }
             if (!visit(entry))
                 return false;
         }

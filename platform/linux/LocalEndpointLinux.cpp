@@ -5,7 +5,6 @@
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,32 +12,24 @@ namespace tamberlode::platform {
 
 namespace {
 
-// A folder for this user's endpoints: created 0700, or an existing real folder (no symbolic
-// link) that this user owns, narrowed to 0700. Anything else may be another account's.
-bool ensurePrivateFolder(const QString& path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), S_IRWXU) != 0 && errno != EEXIST) {
-        qWarning().noquote() << "[LocalEndpoint] 无法创建" << path << ':' << QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    struct stat status {};
-    if (::lstat(native.constData(), &status) != 0 || !S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) {
-        qWarning().noquote() << "[LocalEndpoint] 拒绝使用不属于本用户的文件夹" << path;
-        return false;
-    }
-    if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::chmod(native.constData(), S_IRWXU) != 0)
-        return false;
-    return true;
-}
-
 QString endpointFolder()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty())
         return runtime + QStringLiteral("/tamberlode");
-    // The temporary folder is shared by every account, hence the user id in the name.
-    return QDir::tempPath() + QStringLiteral("/tamberlode-") + QString::number(::geteuid());
+    // Without a runtime folder the shared temporary folder is all there is; the user id in
+    // the name keeps users from getting in each other's way.
+    return QDir::tempPath() + QStringLiteral("/tamberlode-%1").arg(::geteuid());
+}
+
+// The folder must be a real directory of this user that nobody else may enter; one of ours
+// that others may enter is closed.
+bool isPrivateFolder(const QByteArray& folder)
+{
+    struct stat info {};
+    if (::lstat(folder.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return false;
+    return (info.st_mode & 077) == 0 || ::chmod(folder.constData(), 0700) == 0;
 }
 
 } // namespace
@@ -46,8 +37,15 @@ QString endpointFolder()
 QString localServerName(const QString& baseName)
 {
     const QString folder = endpointFolder();
-    if (!ensurePrivateFolder(folder))
+    const QByteArray encoded = QFile::encodeName(folder);
+    if (::mkdir(encoded.constData(), 0700) != 0 && errno != EEXIST) {
+        qWarning().noquote() << "[LocalEndpoint] 无法创建本地端点目录" << folder;
         return {};
+    }
+    if (!isPrivateFolder(encoded)) {
+        qWarning().noquote() << "[LocalEndpoint] 本地端点目录不属于本用户或他人可访问, 已拒绝:" << folder;
+        return {};
+    }
     return folder + QLatin1Char('/') + baseName;
 }
 

@@ -16,6 +16,9 @@
 
 #include <future>
 #include <memory>
+#include <vector>
+
+#include <sys/resource.h>
 
 using namespace tamberlode;
 
@@ -37,10 +40,24 @@ QByteArray compact(const QJsonObject& object)
 bool consentEndpointAnswers()
 {
     QLocalSocket probe;
-    probe.connectToServer(QString::fromLatin1(kConsentSocketName));
+    probe.connectToServer(consentServerName());
     const bool connected = probe.waitForConnected(200);
     probe.abort();
     return connected;
+}
+
+// The reply line to a request without an action, which the GUI answers without a dialog.
+QByteArray askWithoutAction()
+{
+    QLocalSocket client;
+    client.connectToServer(consentServerName());
+    if (!client.waitForConnected(1000))
+        return {};
+    client.write("{}\n");
+    QByteArray reply;
+    while (!reply.contains('\n') && client.waitForReadyRead(2000))
+        reply += client.readAll();
+    return reply;
 }
 
 } // namespace
@@ -151,6 +168,27 @@ private slots:
         QVERIFY(answer->second);
         QCOMPARE(answer->first, kCleanFailed + kConnectionLost);
         QVERIFY(QFile::exists(m_junkFile));
+    }
+
+    // Idle connections beyond what the GUI may have open must not cost it its endpoint: once
+    // the burst is over, a request is answered again.
+    void burstOfIdleConnectionsLeavesTheEndpointAnswering()
+    {
+        m_gui = std::make_unique<test::ChildProcess>();
+        m_gui->limitResource(RLIMIT_NOFILE, 256);
+        QVERIFY2(m_gui->start(QStringLiteral("tamber-lode"), {"--minimized"}), qPrintable(m_gui->errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(consentEndpointAnswers(), 20000);
+        {
+            std::vector<std::unique_ptr<QLocalSocket>> burst;
+            for (int i = 0; i < 400; ++i) {
+                burst.push_back(std::make_unique<QLocalSocket>());
+                burst.back()->connectToServer(consentServerName());
+            }
+            QTest::qWait(2000); // the GUI takes in what it can
+        }
+        QByteArray reply;
+
+        QTRY_VERIFY_WITH_TIMEOUT((reply = askWithoutAction()).contains("授权请求格式无效"), 10000);
     }
 
     void cleanJunkWithoutGuiSaysItIsNotRunning()

@@ -1,13 +1,18 @@
 #include "core/AppPaths.h"
 #include "core/OperationLogService.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSignalSpy>
+
+#include <sys/stat.h>
 
 using namespace tamberlode;
 
@@ -159,6 +164,36 @@ private slots:
         writeLogFile("garbage");
         OperationLogService again;
         QVERIFY(QFile::exists(OperationLogService::filePath() + ".bad.2"));
+    }
+
+    // A save cut short (a full disk) keeps the file as it was and says so; the entry stays in
+    // memory for the next save.
+    void failedSaveKeepsTheOldFile()
+    {
+        OperationLogService log;
+        log.recordSimple("x", "y", "kept", true, "");
+        const QByteArray before = readLogFile();
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^\\[OperationLogService\\] operation_log.json 写入失败")));
+        {
+            test::FileSizeLimit limit(rlim_t(before.size()) + 10);
+            log.recordSimple("x", "y", QString(300, QLatin1Char('n')), true, "");
+        }
+        QCOMPARE(readLogFile(), before);
+        QCOMPARE(log.records().size(), 2);
+    }
+
+    // Opening a FIFO for reading would wait for a writer for ever; it is refused and kept aside.
+    void fifoInPlaceOfTheFileIsRefused()
+    {
+        QDir().mkpath(appDataDir());
+        QVERIFY(::mkfifo(QFile::encodeName(OperationLogService::filePath()).constData(), 0600) == 0);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[OperationLogService\\] 操作日志无法读取")));
+        OperationLogService log;
+        QVERIFY(log.records().isEmpty());
+        QVERIFY(QFileInfo(OperationLogService::filePath() + ".bad").exists());
+        log.recordSimple("x", "y", "z", true, "");
+        QCOMPARE(QJsonDocument::fromJson(readLogFile()).array().size(), 1);
     }
 
     void clearWritesAnEmptyArray()

@@ -12,7 +12,7 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QString name = QString::fromLatin1(tamberlode::kConsentSocketName);
+    const QString name = tamberlode::consentServerName();
     QLocalServer server;
     QLocalServer::removeServer(name);
     if (!server.listen(name))

@@ -47,13 +47,13 @@ public:
 
     bool listen()
     {
-        QLocalServer::removeServer(QString::fromLatin1(kConsentSocketName));
+        QLocalServer::removeServer(consentServerName());
         connect(&m_server, &QLocalServer::newConnection, this, [this] {
             m_socket = m_server.nextPendingConnection();
             connect(m_socket, &QLocalSocket::readyRead, this, &ScriptedEndpoint::readRequest);
         });
         connect(&m_timer, &QTimer::timeout, this, &ScriptedEndpoint::writeNextChunk);
-        return m_server.listen(QString::fromLatin1(kConsentSocketName));
+        return m_server.listen(consentServerName());
     }
 
 private:
@@ -99,7 +99,7 @@ private slots:
 
     void withoutGuiRefusesAtOnce()
     {
-        QLocalServer::removeServer(QString::fromLatin1(kConsentSocketName));
+        QLocalServer::removeServer(consentServerName());
         QElapsedTimer clock;
         clock.start();
         const ConsentReply reply = requestConsent(sampleRequest());

@@ -45,7 +45,7 @@ class RawClient {
 public:
     RawClient()
     {
-        m_socket.connectToServer(QString::fromLatin1(kConsentSocketName));
+        m_socket.connectToServer(consentServerName());
         m_socket.waitForConnected(3000);
     }
     QLocalSocket& socket() { return m_socket; }
@@ -270,7 +270,7 @@ private slots:
 
     void startKeepsALiveEndpointAndReplacesADeadOne()
     {
-        const QString endpoint = QDir::tempPath() + QLatin1Char('/') + QString::fromLatin1(kConsentSocketName);
+        const QString endpoint = consentServerName();
         // Only this user may connect.
         QCOMPARE(QFileInfo(endpoint).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
                  QFile::Permissions());

@@ -146,6 +146,31 @@ private slots:
             QCOMPARE(answer["files"][0]["path"].toString(), tree.path("b.bin"));
     }
 
+    // The figure is the size formatted with one decimal and read back: halves round up.
+    void largeFileMegabyteFigures_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<double>("megabytes");
+        QTest::newRow("below a twentieth") << qint64(52428) << 0.0;
+        QTest::newRow("a twentieth rounds up") << qint64(52429) << 0.1;
+        QTest::newRow("exactly a quarter") << qint64(262144) << 0.3;
+        QTest::newRow("exactly three quarters") << qint64(786432) << 0.8;
+        QTest::newRow("just below a half tenth") << qint64(2621439) << 2.5;
+        QTest::newRow("two and a quarter") << qint64(2359296) << 2.3;
+        QTest::newRow("one byte short of a mebibyte") << qint64(1048575) << 1.0;
+        QTest::newRow("a tebibyte and a quarter mebibyte") << (qint64(1) << 40) + 262144 << 1048576.3;
+    }
+
+    void largeFileMegabyteFigures()
+    {
+        QFETCH(qint64, size);
+        QFETCH(double, megabytes);
+        test::FileTree tree;
+        tree.sparseFile("f.bin", size);
+        const QJsonObject answer = toolFindLargeFiles({{"root_path", tree.root()}, {"min_size_bytes", 1}}, {});
+        QCOMPARE(answer["files"][0]["size_mb"].toDouble(), megabytes);
+    }
+
     // Far more hits than the limit: the buffer is trimmed many times on the way and the answer
     // is still exactly the largest, largest first; progress comes every 500 files.
     void largestFilesOfAManyFileTree()

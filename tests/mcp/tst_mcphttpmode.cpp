@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,6 +16,10 @@
 
 #include <memory>
 #include <optional>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tamberlode;
 using test::HttpReply;
@@ -80,6 +85,22 @@ class TestMcpHttpMode : public QObject {
         QFile conf(dir + QStringLiteral("/TamberLode.conf"));
         QVERIFY(conf.open(QIODevice::WriteOnly));
         conf.write("[mcp]\nhttpToken=" + iniValue + "\n");
+    }
+
+    static QString settingsFile()
+    {
+        return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/TamberLode/TamberLode.conf");
+    }
+
+    static QString keyFile()
+    {
+        return qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/TamberLode/shared/secret.key");
+    }
+
+    static void makeFifo(const QString& path)
+    {
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
     }
 
     static void start(HttpChild& child, const QStringList& arguments = {"--mcp-http", "0"})
@@ -239,6 +260,52 @@ private slots:
         QVERIFY(second.process->standardError().contains("仅在本次运行中有效"));
         QCOMPARE(second.post(rpc(9, "ping")).status, 200);
         QCOMPARE(fileContent(conf), storedBefore);
+    }
+
+    // A new token that does not reach the disk is printed for this run, never announced as
+    // kept; whatever stood in the store's place is left as it was, and the program starts.
+    void tokenNotAnnouncedWhenStoreCannotTakeIt_data()
+    {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QByteArray>("warning");
+        QTest::newRow("read-only settings file") << "read-only" << QByteArray("[SettingsService]");
+        QTest::newRow("disk full while saving settings") << "file size limit" << QByteArray("[SettingsService]");
+        QTest::newRow("settings file is a FIFO") << "settings fifo" << QByteArray("[SettingsService]");
+        QTest::newRow("key file is a FIFO") << "key fifo" << QByteArray("[Dpapi]");
+    }
+
+    void tokenNotAnnouncedWhenStoreCannotTakeIt()
+    {
+        QFETCH(QString, obstacle);
+        QFETCH(QByteArray, warning);
+        useFreshHome();
+        HttpChild child;
+        const QByteArray oldSettings = "[ui]\nthemeMode=dark\n\n[mcp]\nhttpToken=\" \"\n";
+        if (obstacle == "read-only" || obstacle == "file size limit") {
+            QVERIFY(QDir().mkpath(QFileInfo(settingsFile()).absolutePath()));
+            QFile conf(settingsFile());
+            QVERIFY(conf.open(QIODevice::WriteOnly));
+            conf.write(oldSettings);
+        }
+        if (obstacle == "read-only") {
+            if (::geteuid() == 0)
+                QSKIP("root writes a read-only file all the same");
+            QVERIFY(QFile::setPermissions(settingsFile(), QFile::ReadOwner));
+        } else if (obstacle == "file size limit") {
+            // Room for the key file, none for the settings file once it holds the sealed token.
+            child.process->limitResource(RLIMIT_FSIZE, 96);
+        } else if (obstacle == "settings fifo") {
+            makeFifo(settingsFile());
+        } else {
+            makeFifo(keyFile());
+        }
+        start(child);
+        QVERIFY(!child.firstRun);
+        QCOMPARE(child.post(rpc(10, "ping")).status, 200);
+        const QByteArray log = child.process->standardError();
+        QVERIFY2(log.contains(warning), log.constData());
+        if (obstacle == "read-only" || obstacle == "file size limit")
+            QCOMPARE(fileContent(settingsFile()), oldSettings);
     }
 
     void storedTokenIsTrimmed_data()

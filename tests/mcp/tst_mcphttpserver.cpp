@@ -11,7 +11,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <memory>
 #include <optional>
+#include <vector>
 #include <stdexcept>
 
 using namespace tamberlode;
@@ -72,6 +74,10 @@ private slots:
                                for (int i = 1; i <= count && progress; ++i)
                                    progress({{QStringLiteral("step"), i}});
                                return QJsonObject{{QStringLiteral("done"), count}};
+                           });
+        m_mcp.registerTool(QStringLiteral("large"), QStringLiteral("answers 64 MiB"), {},
+                           [](const QJsonObject&, const McpProgressCallback&) {
+                               return QJsonObject{{QStringLiteral("text"), QString(64 << 20, QLatin1Char('x'))}};
                            });
         m_mcp.registerTool(QStringLiteral("broken"), QStringLiteral("fails"), {},
                            [](const QJsonObject&, const McpProgressCallback&) -> QJsonObject {
@@ -296,6 +302,25 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return silent.state() == QAbstractSocket::UnconnectedState; }, 8000));
         QVERIFY2(clock.elapsed() >= 4500, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(silent.readAll(), QByteArray());
+    }
+
+    // Clients that never read a large answer: each is cut off once it has taken nothing for
+    // the watchdog's time, instead of holding the answer in memory.
+    void unreadAnswersAreAbortedByTheWatchdog()
+    {
+        QTcpServer* listener = m_http.findChild<QTcpServer*>();
+        QVERIFY(listener);
+        std::vector<std::unique_ptr<QTcpSocket>> clients;
+        for (int i = 0; i < 2; ++i) {
+            auto& client = clients.emplace_back(std::make_unique<QTcpSocket>());
+            client->setReadBufferSize(1); // Qt stops reading; the kernel's buffers fill and stay full
+            client->connectToHost(QHostAddress::LocalHost, m_port);
+            QVERIFY(client->waitForConnected(3000));
+            client->write(RawHttpClient::post(callTool("large"), {kAuth}));
+            QVERIFY(client->waitForBytesWritten(3000));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(listener->findChildren<QTcpSocket*>().size(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(listener->findChildren<QTcpSocket*>().size(), 0, 20000);
     }
 
     void busyPortFails()

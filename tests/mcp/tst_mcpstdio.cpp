@@ -4,8 +4,10 @@
 #include "support/ChildProcess.h"
 #include "support/TestMain.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QTemporaryDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -204,6 +206,69 @@ private slots:
         QCOMPARE(response.value("id").toInt(), 3);
         QVERIFY(!response.contains("error"));
         QCOMPARE(toolText(response), std::make_pair(text, true));
+    }
+
+    // Every answer line is exactly Qt's compact encoding of the object it holds, and a tool's
+    // text exactly Qt's indented encoding of its result, whatever the id and whatever the
+    // text holds (quotes, backslashes, control characters, non-ASCII).
+    void answersAreQtsOwnEncodings_data()
+    {
+        QTest::addColumn<QJsonValue>("id");
+        QTest::newRow("integer") << QJsonValue(7);
+        QTest::newRow("large integer") << QJsonValue(qint64(12345678901234567));
+        QTest::newRow("fraction") << QJsonValue(1.5);
+        QTest::newRow("string") << QJsonValue(QStringLiteral("a\"b\\中\u0001"));
+        QTest::newRow("object") << QJsonValue(QJsonObject{{"z", 1}, {"a", QJsonArray{true, QJsonValue::Null}}});
+        QTest::newRow("null") << QJsonValue(QJsonValue::Null);
+        QTest::newRow("missing") << QJsonValue(QJsonValue::Undefined);
+    }
+
+    void answersAreQtsOwnEncodings()
+    {
+        QFETCH(QJsonValue, id);
+        QTemporaryDir tree;
+        const QStringList names{"quote\".bin", "back\\slash.bin", "tab\there", "中文 文件.bin", "ctl\u0001\u001fx",
+                                "emoji😀.dat"};
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            QFile file(tree.filePath(names.at(i)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(4096 + 262144 * i)); // sizes whose megabyte figures round up and down
+        }
+        const QJsonObject largeFiles{{"name", "find_large_files"},
+                                     {"arguments", QJsonObject{{"root_path", tree.path()}, {"min_size_bytes", 4096}}}};
+        const QList<QJsonObject> requests{
+            {{"method", "initialize"}},
+            {{"method", "tools/list"}},
+            {{"method", "ping"}},
+            {{"method", "tools/call"}, {"params", QJsonObject{{"name", "get_app_info"}}}},
+            {{"method", "tools/call"}, {"params", largeFiles}},
+            {{"method", "tools/call"}, {"params", QJsonObject{{"name", "no_such_tool"}}}},
+            {{"method", "resources/list"}}};
+        startServer();
+        int answered = 0;
+        for (QJsonObject request : requests) {
+            if (!id.isUndefined())
+                request.insert("id", id);
+            m_server->writeLine(compact(request));
+            if (request["method"] == "resources/list" && (id.isUndefined() || id.isNull()))
+                continue; // a notification of an unknown method gets no answer
+            const std::optional<QByteArray> line = m_server->readLine();
+            QVERIFY(line);
+            const QJsonObject response = parseLine(*line);
+            QCOMPARE(*line, compact(response));
+            QCOMPARE(response.value("id"), id);
+            const QString text = toolText(response).first;
+            if (request["method"] == "tools/call" && !toolText(response).second)
+                QCOMPARE(text.toUtf8(), QJsonDocument::fromJson(text.toUtf8()).toJson(QJsonDocument::Indented));
+            if (request["params"] == largeFiles) {
+                QStringList listed;
+                for (const QJsonValue& file : QJsonDocument::fromJson(text.toUtf8())["files"].toArray())
+                    listed.append(QDir(tree.path()).relativeFilePath(file["path"].toString()));
+                QCOMPARE(listed, QStringList(names.crbegin(), names.crend())); // largest first
+            }
+            ++answered;
+        }
+        QCOMPARE(answered, id.isUndefined() || id.isNull() ? 6 : 7);
     }
 
     void malformedLinesDoNotStopTheReader()

@@ -1,10 +1,9 @@
 #include "platform/LocalEndpoint.h"
-#include "support/ScopedEnvironmentVariable.h"
 #include "support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QLocalServer>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -16,10 +15,8 @@ namespace {
 
 mode_t modeOf(const QString& path)
 {
-    struct stat status {};
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
-        return mode_t(-1);
-    return status.st_mode & 07777;
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
 } // namespace
@@ -27,52 +24,64 @@ mode_t modeOf(const QString& path)
 class TestLocalEndpoint : public QObject {
     Q_OBJECT
 
+    QByteArray m_runtime;
+
 private slots:
-    void endpointsLiveInAPrivateFolder_data()
+    void init() { m_runtime = qgetenv("XDG_RUNTIME_DIR"); }
+    void cleanup() { qputenv("XDG_RUNTIME_DIR", m_runtime); }
+
+    // Each user's session has its own runtime folder, so two users get two endpoints and
+    // both can listen at once.
+    void twoRuntimeFoldersGiveTwoEndpoints()
     {
-        QTest::addColumn<QString>("prepared"); // what already stands where the folder goes
-        QTest::addColumn<bool>("usable");
-        QTest::newRow("nothing yet") << "" << true;
-        QTest::newRow("own folder open to others") << "folder 0755" << true;
-        QTest::newRow("symbolic link to a folder") << "link" << false;
-        QTest::newRow("plain file") << "file" << false;
+        QTemporaryDir first;
+        QTemporaryDir second;
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(first.path()));
+        const QString firstName = platform::localServerName(QStringLiteral("tamberlode-consent-v1"));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(second.path()));
+        const QString secondName = platform::localServerName(QStringLiteral("tamberlode-consent-v1"));
+        QCOMPARE(firstName, first.path() + QStringLiteral("/tamberlode/tamberlode-consent-v1"));
+        QCOMPARE(secondName, second.path() + QStringLiteral("/tamberlode/tamberlode-consent-v1"));
+        QCOMPARE(modeOf(first.path() + QStringLiteral("/tamberlode")), mode_t(0700));
+
+        QLocalServer firstServer;
+        QLocalServer secondServer;
+        QVERIFY(firstServer.listen(firstName));
+        QVERIFY(secondServer.listen(secondName));
     }
 
-    void endpointsLiveInAPrivateFolder()
+    void withoutRuntimeFolderAPrivateFolderInTemp()
     {
-        QFETCH(QString, prepared);
-        QFETCH(bool, usable);
+        qunsetenv("XDG_RUNTIME_DIR");
+        const QString name = platform::localServerName(QStringLiteral("x"));
+        const QString folder = QDir::tempPath() + QStringLiteral("/tamberlode-%1").arg(::geteuid());
+        QCOMPARE(name, folder + QStringLiteral("/x"));
+        QCOMPARE(modeOf(folder), mode_t(0700));
+    }
+
+    // A folder of ours that others may enter is closed; one of another user, or a link put
+    // in its place, is refused.
+    void folderMustBeOursAndPrivate()
+    {
         QTemporaryDir runtime;
-        const QString folder = runtime.filePath(QStringLiteral("tamberlode"));
-        if (prepared == QLatin1String("folder 0755")) {
-            QVERIFY(QDir().mkdir(folder));
-            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
-        } else if (prepared == QLatin1String("link")) {
-            QVERIFY(QDir().mkdir(runtime.filePath(QStringLiteral("elsewhere"))));
-            QVERIFY(QFile::link(runtime.filePath(QStringLiteral("elsewhere")), folder));
-        } else if (prepared == QLatin1String("file")) {
-            QFile file(folder);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-        }
-
-        test::ScopedEnvironmentVariable variable("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-        const QString name = platform::localServerName(QStringLiteral("tamberlode-drop-v1"));
-        if (!usable) {
-            QVERIFY(name.isEmpty());
-            return;
-        }
-        QCOMPARE(name, folder + QStringLiteral("/tamberlode-drop-v1"));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        const QString folder = runtime.path() + QStringLiteral("/tamberlode");
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+        QVERIFY(!platform::localServerName(QStringLiteral("x")).isEmpty());
         QCOMPARE(modeOf(folder), mode_t(0700));
-    }
 
-    void withoutARuntimeFolderTheTemporaryFolderIsUsed()
-    {
-        QTemporaryDir temporary;
-        test::ScopedEnvironmentVariable runtime("XDG_RUNTIME_DIR", QByteArray());
-        test::ScopedEnvironmentVariable tmp("TMPDIR", QFile::encodeName(temporary.path()));
-        const QString folder = temporary.filePath(QStringLiteral("tamberlode-%1").arg(::geteuid()));
-        QCOMPARE(platform::localServerName(QStringLiteral("x")), folder + QStringLiteral("/x"));
-        QCOMPARE(modeOf(folder), mode_t(0700));
+        QVERIFY(QDir(folder).removeRecursively());
+        QTemporaryDir elsewhere;
+        QVERIFY(QFile::link(elsewhere.path(), folder));
+        QCOMPARE(platform::localServerName(QStringLiteral("x")), QString());
+
+        if (::geteuid() != 0)
+            QSKIP("only root can give a folder to another user");
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(::chown(QFile::encodeName(folder).constData(), 4242, 4242) == 0);
+        QCOMPARE(platform::localServerName(QStringLiteral("x")), QString());
     }
 };
 

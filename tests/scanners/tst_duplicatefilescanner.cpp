@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 #include <functional>
@@ -337,6 +338,21 @@ private slots:
         QCOMPARE(progress.count(), cancelAt);
         if (cancelAt == 3)
             QCOMPARE(progress.last(), (QVariantList{410, 2})); // the first size class was digested
+    }
+
+    // "bad\xffname.bin" would be reported under the name of the different file beside it and
+    // land in that file's group; it is left out, and only real names form groups.
+    void undecodableNameIsNeverReported()
+    {
+        FileTree tree;
+        QVERIFY(tree.rawNameFile(QByteArray("bad\xff" "name.bin"), QByteArray(64, 'a')));
+        tree.file(QStringLiteral("bad\uFFFDname.bin"), QByteArray(64, 'b'));
+        tree.file(QStringLiteral("twin-of-a.bin"), QByteArray(64, 'a'));
+        tree.file(QStringLiteral("twin-of-b.bin"), QByteArray(64, 'b'));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[FileTreeWalker\\] ")));
+        const Run run = scan(tree.root(), 1, 100);
+        QCOMPARE(run.totalScanned, 4);
+        QCOMPARE(run.groups(), QList<QStringList>({{QStringLiteral("bad\uFFFDname.bin"), QStringLiteral("twin-of-b.bin")}}));
     }
 };
 

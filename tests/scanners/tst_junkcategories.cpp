@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
 
 #include <memory>
 
@@ -255,6 +256,35 @@ private slots:
                  QStringList({base + "/back\\slash", base + "/empty", base + "/sub", base + "/top.bin"}));
         QCOMPARE(item.fileCount, 5);
         QCOMPARE(item.sizeBytes, qint64(20));
+    }
+
+    // A live socket or a FIFO in a temp folder is no junk: neither counted nor listed, so a
+    // clean never removes another program's endpoint.
+    void socketsAndFifosAreNoJunk_data()
+    {
+        QTest::addColumn<QStringList>("patterns");
+        QTest::addColumn<QStringList>("listed"); // relative to the folder
+        QTest::newRow("direct entries") << QStringList() << QStringList({"real.tmp", "sub"});
+        QTest::newRow("file patterns") << QStringList({"*"}) << QStringList({"real.tmp"});
+    }
+
+    void socketsAndFifosAreNoJunk()
+    {
+        QFETCH(QStringList, patterns);
+        QFETCH(QStringList, listed);
+        const QString base = m_tree->dir("temp");
+        m_tree->file("temp/real.tmp", QByteArray("12345"));
+        m_tree->fifo("temp/pipe.tmp");
+        m_tree->fifo("temp/sub/pipe.tmp");
+        QLocalServer endpoint;
+        QVERIFY(endpoint.listen(base + "/live.sock"));
+        const JunkItem item = measureJunkCategory(categoryOn(base, patterns));
+        QStringList expected;
+        for (const QString& name : listed)
+            expected.append(base + QLatin1Char('/') + name);
+        QCOMPARE(sorted(item.samplePaths), expected);
+        QCOMPARE(item.fileCount, 1);
+        QCOMPARE(item.sizeBytes, qint64(5));
     }
 
     void measureOfEmptyFoldersListsThemWithoutFiles()

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 using namespace tamberlode;
@@ -223,6 +224,21 @@ private slots:
                                                    &LargeFileScanner::cancelled));
         QTRY_VERIFY(!alive && !thread);
         QCOMPARE(sizesOf(items), (QList<qint64>{20, 19, 18, 17, 16}));
+    }
+
+    // The bytes of "bad\xffname.bin" decode to the name of another file beside it; the file is
+    // counted but never reported, so nothing acts on the other file by mistake.
+    void undecodableNameIsNeverReported()
+    {
+        FileTree tree;
+        QVERIFY(tree.rawNameFile(QByteArray("bad\xff" "name.bin"), QByteArray(100, 'a')));
+        const QString lookAlike = tree.file(QStringLiteral("bad\uFFFDname.bin"), QByteArray(90, 'b'));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[FileTreeWalker\\] ")));
+        const Run run = scan(tree.root(), 1, 10);
+        QCOMPARE(run.totalScanned, 2);
+        QCOMPARE(run.items.size(), 1);
+        QCOMPARE(run.items.first().path, lookAlike);
+        QCOMPARE(run.items.first().sizeBytes, qint64(90));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "services/ClipboardService.h"
+#include "support/FileSizeLimit.h"
 #include "support/GuiTestMain.h"
 
 #include <QClipboard>
@@ -8,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 using namespace tamberlode;
@@ -107,6 +109,28 @@ private slots:
         QCOMPARE(QFile::exists(ClipboardService::filePath()), captured);
     }
 
+    void aiProfileShareTextIsNotCaptured_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("captured");
+        QTest::newRow("share text") << "\n  {\"kind\": \"ai.profile\", \"v\": 1, \"data\": {\"apiKey\": \"sk-x\"}}"
+                                    << false;
+        QTest::newRow("other kind") << R"({"kind": "ai.preset", "data": {}})" << true;
+        QTest::newRow("array") << R"([{"kind": "ai.profile"}])" << true;
+        QTest::newRow("ordinary text") << "ai.profile" << true;
+    }
+
+    void aiProfileShareTextIsNotCaptured()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, captured);
+        ClipboardService service;
+        service.start();
+        copy(text);
+        QCOMPARE(texts(service), captured ? QStringList({text}) : QStringList());
+        QCOMPARE(QFile::exists(ClipboardService::filePath()), captured);
+    }
+
     void historyIsCappedAndPersisted()
     {
         {
@@ -176,6 +200,23 @@ private slots:
         service.clear();
         QCOMPARE(changed.count(), 1);
         QCOMPARE(fileContent(), QByteArray("[]"));
+    }
+
+    // A save cut short (a full disk) keeps the history file as it was and says so.
+    void failedSaveKeepsTheOldFile()
+    {
+        ClipboardService service;
+        service.start();
+        copy(QStringLiteral("kept"));
+        const QByteArray before = fileContent();
+        QVERIFY(before.contains("kept"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[ClipboardService\\] clipboard.json 写入失败")));
+        {
+            test::FileSizeLimit limit(rlim_t(before.size()) + 10);
+            copy(QString(300, QLatin1Char('n')));
+        }
+        QCOMPARE(service.items().size(), 2);
+        QCOMPARE(fileContent(), before);
     }
 
     void copyBackReturnsAsNewest()

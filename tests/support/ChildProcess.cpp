@@ -3,6 +3,9 @@
 #include <QDeadlineTimer>
 #include <QDir>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace tamberlode::test {
 
 ChildProcess::ChildProcess()
@@ -24,8 +27,23 @@ QString ChildProcess::builtProgram(const QString& name)
     return QDir(buildDir.isEmpty() ? QDir::currentPath() : buildDir).filePath(name);
 }
 
+void ChildProcess::limitResource(int resource, quint64 limit)
+{
+    m_limits.emplace_back(resource, limit);
+}
+
 bool ChildProcess::start(const QString& name, const QStringList& arguments)
 {
+    if (!m_limits.empty()) {
+        // Runs in the forked child before exec; an ignored signal stays ignored across exec.
+        m_process.setChildProcessModifier([limits = m_limits] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            for (const auto& [resource, value] : limits) {
+                const rlimit limit{rlim_t(value), rlim_t(value)};
+                ::setrlimit(static_cast<decltype(RLIMIT_FSIZE)>(resource), &limit);
+            }
+        });
+    }
     m_process.start(builtProgram(name), arguments);
     return m_process.waitForStarted(10000);
 }

@@ -5,6 +5,8 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace tamberlode::test {
 
@@ -22,6 +24,11 @@ public:
 
     // Path of a program in the build folder named by TAMBERLODE_BUILD_DIR.
     static QString builtProgram(const QString& name);
+
+    // Caps a resource of the child (setrlimit: RLIMIT_FSIZE, RLIMIT_NOFILE, ...), soft and
+    // hard alike, so the child cannot raise it again. A child over its file-size limit gets
+    // a failed write, as on a full disk, instead of being killed. Set before start().
+    void limitResource(int resource, quint64 limit);
 
     // Starts the built program `name`; false (with the reason in errorString) when it does not start.
     bool start(const QString& name, const QStringList& arguments = {});
@@ -47,6 +54,7 @@ public:
 
 private:
     QProcess m_process;
+    std::vector<std::pair<int, quint64>> m_limits;
 };
 
 } // namespace tamberlode::test

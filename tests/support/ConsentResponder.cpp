@@ -49,7 +49,7 @@ QList<QJsonObject> ConsentResponder::requests() const
 void ConsentResponder::serve(std::promise<bool>& listening)
 {
     QLocalServer server;
-    const QString name = QString::fromLatin1(kConsentSocketName);
+    const QString name = consentServerName();
     QLocalServer::removeServer(name);
     const bool ok = server.listen(name);
     listening.set_value(ok); // the promise is gone after this

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,11 +84,32 @@ QString FileTree::fifo(const QString& relative) const
     return ::mkfifo(QFile::encodeName(absolute).constData(), 0600) == 0 ? absolute : failed("make the FIFO", relative);
 }
 
+bool FileTree::rawNameFile(const QByteArray& name, const QByteArray& content) const
+{
+    const QByteArray path = QFile::encodeName(root()) + '/' + name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    ::close(fd);
+    return written;
+}
+
 void FileTree::setModified(const QString& relative, const QDateTime& time) const
 {
     QFile file(path(relative));
     if (!file.open(QIODevice::ReadWrite) || !file.setFileTime(time, QFileDevice::FileModificationTime))
         failed("set the time of", relative);
+}
+
+QByteArray FileTree::read(const QString& relative) const
+{
+    QFile file(path(relative));
+    if (!file.open(QIODevice::ReadOnly)) {
+        failed("read", relative);
+        return {};
+    }
+    return file.readAll();
 }
 
 } // namespace tamberlode::test

@@ -26,7 +26,12 @@ public:
     QString symlink(const QString& relative, const QString& target) const;
     QString hardLink(const QString& relative, const QString& existing) const;
     QString fifo(const QString& relative) const;
+    // A file in the root under a name given as raw bytes, which need not decode (Linux names
+    // are bytes). Returns whether it was made.
+    bool rawNameFile(const QByteArray& name, const QByteArray& content) const;
     void setModified(const QString& relative, const QDateTime& time) const;
+    // The whole content of a file; one that cannot be read fails the test and gives an empty text.
+    QByteArray read(const QString& relative) const;
 
 private:
     // The absolute path with its parent folder made, or an empty text when that fails.

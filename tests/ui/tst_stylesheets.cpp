@@ -105,19 +105,16 @@ private slots:
             button->setStyleSheet(stylesheet::aiButton());
             widget = button;
             fill = edge = color(themeColorAccentSoft());
-        } else if (kind == QLatin1String("danger")) {
-            auto* button = new QPushButton(QStringLiteral("清空"));
-            button->setStyleSheet(stylesheet::dangerOutlineButton());
-            widget = button;
-            fill = button->palette().color(QPalette::Base);
-            edge = color(themeColorDangerBorder());
         } else {
             auto* button = new QPushButton(QStringLiteral("确定"));
             const bool primary = kind == QLatin1String("primary");
-            button->setStyleSheet(primary ? stylesheet::primaryButton() : stylesheet::outlineButton());
+            const bool danger = kind == QLatin1String("danger");
+            button->setStyleSheet(primary      ? stylesheet::primaryButton()
+                                      : danger ? stylesheet::dangerOutlineButton()
+                                               : stylesheet::outlineButton());
             widget = button;
             fill = primary ? color(themeColorAccent()) : button->palette().color(QPalette::Base);
-            edge = primary ? fill : color(themeColorBorderStrong());
+            edge = primary ? fill : color(danger ? themeColorDangerBorder() : themeColorBorderStrong());
         }
         std::unique_ptr<QWidget> owner(widget);
         widget->setFixedSize(120, 30);

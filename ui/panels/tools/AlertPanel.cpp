@@ -232,17 +232,13 @@ void AlertPanel::buildFilterRow(QVBoxLayout* layout)
     row->addStretch(1);
 
     const QString bigger = QStringLiteral("QPushButton { padding: 5px 14px; font-size: 13px; }");
-    m_pauseButton = new QPushButton(QStringLiteral("暂停"), this);
+    m_pauseButton = stylesheet::button(QStringLiteral("暂停"), stylesheet::outlineButton() + bigger, this);
     m_pauseButton->setObjectName(QStringLiteral("pause-button"));
-    m_pauseButton->setCursor(Qt::PointingHandCursor);
-    m_pauseButton->setStyleSheet(stylesheet::outlineButton() + bigger);
     connect(m_pauseButton, &QPushButton::clicked, this, &AlertPanel::onPauseClicked);
     row->addWidget(m_pauseButton);
 
-    m_clearButton = new QPushButton(QStringLiteral("清空告警"), this);
+    m_clearButton = stylesheet::button(QStringLiteral("清空告警"), stylesheet::dangerOutlineButton() + bigger, this);
     m_clearButton->setObjectName(QStringLiteral("clear-button"));
-    m_clearButton->setCursor(Qt::PointingHandCursor);
-    m_clearButton->setStyleSheet(stylesheet::dangerOutlineButton() + bigger);
     connect(m_clearButton, &QPushButton::clicked, this, &AlertPanel::onClearClicked);
     row->addWidget(m_clearButton);
     layout->addLayout(row);
@@ -345,12 +341,10 @@ void AlertPanel::buildBottomBar(QVBoxLayout* layout)
             .arg(QLatin1String(themeColorTextSecondary()), QLatin1String(themeColorBorder()),
                  QLatin1String(themeColorHover()), QLatin1String(themeColorTextTertiary()));
     const auto addButton = [&](const QString& text, const char* objectName, const QString& tip) {
-        auto* button = new QPushButton(text, this);
+        QPushButton* button = stylesheet::button(text, quiet, this);
         button->setObjectName(QLatin1String(objectName));
         button->setToolTip(tip);
-        button->setCursor(Qt::PointingHandCursor);
         button->setEnabled(false);
-        button->setStyleSheet(quiet);
         row->addWidget(button);
         return button;
     };

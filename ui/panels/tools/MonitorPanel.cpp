@@ -188,10 +188,10 @@ QFrame* MonitorPanel::buildCpuCard()
     header->addStretch(1);
     header->addWidget(
         transparentLabel(QStringLiteral("PDH · 滚动 60 秒"), stylesheet::label(themeColorTextSecondary(), 12), card));
-    m_pauseButton = new QPushButton(QStringLiteral("暂停"), card);
+    m_pauseButton =
+        stylesheet::button(QStringLiteral("暂停"),
+                           stylesheet::outlineButton() + QStringLiteral("QPushButton { padding: 4px 12px; }"), card);
     m_pauseButton->setObjectName(QStringLiteral("pause-button"));
-    m_pauseButton->setCursor(Qt::PointingHandCursor);
-    m_pauseButton->setStyleSheet(stylesheet::outlineButton() + QStringLiteral("QPushButton { padding: 4px 12px; }"));
     connect(m_pauseButton, &QPushButton::clicked, this, &MonitorPanel::onTogglePaused);
     header->addWidget(m_pauseButton);
     layout->addLayout(header);
@@ -271,15 +271,15 @@ QHBoxLayout* MonitorPanel::buildButtonRow()
     row->setContentsMargins(0, 0, 0, 0);
     row->addStretch(1);
 
-    m_copyButton = new QPushButton(QStringLiteral("复制监控快照"), this);
+    m_copyButton = stylesheet::button(QStringLiteral("复制监控快照"),
+                                      stylesheet::outlineButton() +
+                                          QStringLiteral("QPushButton { padding: 5px 14px; }"
+                                                         "QPushButton:disabled { border-color: %1; }")
+                                              .arg(QLatin1String(themeColorBorder())),
+                                      this);
     m_copyButton->setObjectName(QStringLiteral("copy-button"));
-    m_copyButton->setCursor(Qt::PointingHandCursor);
     m_copyButton->setEnabled(false);
     m_copyButton->setToolTip(QStringLiteral("采样就绪后复制当前指标、采样状态和 Top 进程"));
-    m_copyButton->setStyleSheet(stylesheet::outlineButton() +
-                                QStringLiteral("QPushButton { padding: 5px 14px; }"
-                                               "QPushButton:disabled { border-color: %1; }")
-                                    .arg(QLatin1String(themeColorBorder())));
     connect(m_copyButton, &QPushButton::clicked, this, &MonitorPanel::onCopySnapshotClicked);
     row->addWidget(m_copyButton);
 

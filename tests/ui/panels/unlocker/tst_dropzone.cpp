@@ -1,6 +1,8 @@
 #include "app/Theme.h"
 #include "core/SettingsService.h"
+#include "support/DragAndDrop.h"
 #include "support/GuiTestMain.h"
+#include "support/ImageProbe.h"
 #include "support/ModalDialogDriver.h"
 #include "ui/panels/unlocker/DropZone.h"
 
@@ -56,23 +58,6 @@ struct BatchLog {
     QStringList dropped;
 };
 
-// A drag that enters the zone and, when the zone takes it, is dropped there.
-bool dragAndDrop(DropZone& zone, const QList<QUrl>& urls)
-{
-    QMimeData mime;
-    mime.setUrls(urls);
-    const QPoint centre = zone.rect().center();
-    QDragEnterEvent enter(centre, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&zone, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDragMoveEvent move(centre, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&zone, &move);
-    QDropEvent drop(QPointF(centre), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&zone, &drop);
-    return drop.isAccepted();
-}
-
 QString hintOf(const DropZone& zone)
 {
     return zone.findChild<QLabel*>(QStringLiteral("dropzone-hint"))->text();
@@ -94,17 +79,6 @@ void pickIn(QDialog* dialog, const QStringList& names)
         quoted.append(QLatin1Char('"') + name + QLatin1Char('"'));
     dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(quoted.join(QLatin1Char(' ')));
     dialog->accept();
-}
-
-bool hasPixel(const QImage& image, const QRect& area, const QColor& color)
-{
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (image.pixelColor(x, y) == color)
-                return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -137,7 +111,7 @@ private slots:
         QFETCH(QStringList, dropped);
         DropZone zone;
         BatchLog log(zone);
-        QVERIFY(dragAndDrop(zone, urls));
+        QVERIFY(test::dragAndDrop(zone, urls));
         QCOMPARE(log.events, events);
         QCOMPARE(log.dropped, dropped);
         QCOMPARE(zone.property("state").toString(), QStringLiteral("idle"));
@@ -182,8 +156,8 @@ private slots:
         const QRect inside(12 + 6, 12 + 30, 10, 80);
 
         const QImage idle = page.grab().toImage();
-        QVERIFY(hasPixel(idle, leftBorder, QColor(themeColorBorderStrong())));
-        QVERIFY(!hasPixel(idle, inside, QColor(themeColorAccentSoft())));
+        QVERIFY(test::hasPixel(idle, leftBorder, QColor(themeColorBorderStrong())));
+        QVERIFY(!test::hasPixel(idle, inside, QColor(themeColorAccentSoft())));
 
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile("/data/a.txt")});
@@ -191,14 +165,14 @@ private slots:
         QCoreApplication::sendEvent(zone, &enter);
         QCOMPARE(zone->property("state").toString(), QStringLiteral("dragover"));
         const QImage over = page.grab().toImage();
-        QVERIFY(hasPixel(over, leftBorder, QColor(themeColorAccent())));
-        QVERIFY(hasPixel(over, inside, QColor(themeColorAccentSoft())));
+        QVERIFY(test::hasPixel(over, leftBorder, QColor(themeColorAccent())));
+        QVERIFY(test::hasPixel(over, inside, QColor(themeColorAccentSoft())));
         saveForReview(idle, over, theme);
 
         QDragLeaveEvent leave;
         QCoreApplication::sendEvent(zone, &leave);
         QCOMPARE(zone->property("state").toString(), QStringLiteral("idle"));
-        QVERIFY(hasPixel(page.grab().toImage(), leftBorder, QColor(themeColorBorderStrong())));
+        QVERIFY(test::hasPixel(page.grab().toImage(), leftBorder, QColor(themeColorBorderStrong())));
     }
 
     void maxFilesNeverBelowOneAndLeavesACustomHint()
@@ -220,7 +194,7 @@ private slots:
         QCOMPARE(hintOf(zone), QStringLiteral("自定义提示"));
 
         BatchLog log(zone);
-        QVERIFY(dragAndDrop(zone, localFiles(3)));
+        QVERIFY(test::dragAndDrop(zone, localFiles(3)));
         QCOMPARE(log.events, (QStringList{"tooManyFiles 3 2", "filesDropped 2"}));
     }
 

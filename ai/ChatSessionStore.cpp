@@ -1,0 +1,83 @@
+#include "ai/ChatSessionStore.h"
+
+#include "core/AppPaths.h"
+#include "core/AtomicFileWriter.h"
+#include "core/JsonFields.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace tamberlode {
+
+namespace {
+
+ChatSession sessionFromJson(const QJsonObject& object)
+{
+    ChatSession session;
+    session.id = object.value(QStringLiteral("id")).toInt(0);
+    session.title = json::string(object, QStringLiteral("title"));
+    session.updatedAt = QDateTime::fromString(json::string(object, QStringLiteral("updatedAt")), Qt::ISODate);
+    for (const QJsonValue& value : json::array(object, QStringLiteral("turns"))) {
+        const QJsonObject turn = value.toObject();
+        session.turns.append({json::string(turn, QStringLiteral("role")), json::string(turn, QStringLiteral("content")),
+                              json::string(turn, QStringLiteral("view"))});
+    }
+    return session;
+}
+
+QJsonObject sessionToJson(const ChatSession& session)
+{
+    QJsonArray turns;
+    for (const ChatTurn& turn : session.turns)
+        turns.append(QJsonObject{{QStringLiteral("role"), turn.role},
+                                 {QStringLiteral("content"), turn.content},
+                                 {QStringLiteral("view"), turn.view}});
+    return {{QStringLiteral("id"), session.id},
+            {QStringLiteral("title"), session.title},
+            {QStringLiteral("updatedAt"), session.updatedAt.toString(Qt::ISODate)},
+            {QStringLiteral("turns"), turns}};
+}
+
+} // namespace
+
+QString ChatSessionStore::filePath()
+{
+    QDir().mkpath(appDataDir());
+    return appDataDir() + QStringLiteral("/ai_sessions.json");
+}
+
+QList<ChatSession> ChatSessionStore::load(int& nextId)
+{
+    nextId = 1;
+    QFile file(filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    QList<ChatSession> sessions;
+    int largestId = 0;
+    for (const QJsonValue& value : json::array(document.object(), QStringLiteral("sessions"))) {
+        ChatSession session = sessionFromJson(value.toObject());
+        if (session.turns.isEmpty())
+            continue;
+        largestId = std::max(largestId, session.id);
+        sessions.append(session);
+    }
+    nextId = largestId + 1;
+    return sessions;
+}
+
+void ChatSessionStore::save(const QList<ChatSession>& sessions)
+{
+    QJsonArray elements;
+    for (const ChatSession& session : sessions)
+        elements.append(sessionToJson(session));
+    const QJsonObject root{{QStringLiteral("version"), 1}, {QStringLiteral("sessions"), elements}};
+    AtomicFileWriter::write(filePath(), QJsonDocument(root).toJson(QJsonDocument::Indented));
+}
+
+} // namespace tamberlode

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace tamberlode::platform {
+
+// The files the program keeps (settings, histories, keys) are opened by path. Another
+// program may have put a FIFO or a device in a file's place; opening that for reading waits
+// for a writer or never ends, so nothing here opens anything but a regular file.
+
+// True when a FIFO, a socket or a device stands at `path` (a symbolic link is followed).
+bool isSpecialFile(const QString& path);
+
+struct StoredFileContent {
+    bool ok = false;      // the whole regular file was read into `bytes`
+    bool missing = false; // nothing stands at the path
+    QByteArray bytes;
+    QString error;        // why it was not read, when it exists
+};
+
+// Reads a whole regular file without blocking on whatever else may stand at `path`.
+StoredFileContent readStoredFile(const QString& path);
+
+} // namespace tamberlode::platform

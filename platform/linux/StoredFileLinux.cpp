@@ -1,0 +1,58 @@
+#include "platform/StoredFile.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tamberlode::platform {
+
+namespace {
+
+bool isSpecial(mode_t mode)
+{
+    return S_ISFIFO(mode) || S_ISSOCK(mode) || S_ISCHR(mode) || S_ISBLK(mode);
+}
+
+} // namespace
+
+bool isSpecialFile(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && isSpecial(info.st_mode);
+}
+
+StoredFileContent readStoredFile(const QString& path)
+{
+    StoredFileContent result;
+    // O_NONBLOCK makes opening a FIFO return at once, so fstat can refuse it; on a regular
+    // file the flag changes nothing.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        result.missing = errno == ENOENT;
+        result.error = QString::fromLocal8Bit(std::strerror(errno));
+        return result;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        result.error = QStringLiteral("不是普通文件");
+        ::close(fd);
+        return result;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        result.error = file.errorString();
+        ::close(fd);
+        return result;
+    }
+    result.bytes = file.readAll();
+    result.ok = file.error() == QFileDevice::NoError;
+    if (!result.ok)
+        result.error = file.errorString();
+    return result;
+}
+
+} // namespace tamberlode::platform

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QMessageBox>
+
+// The pages' modal boxes. Their texts carry names and values from outside (variable names,
+// service names, log entries), so they are always shown as plain text: a name that looks like
+// markup is shown as typed, never rendered.
+namespace tamberlode::messagebox {
+
+// Runs the box on `parent` and returns the button that closed it (the escape button when the
+// user pressed Escape or closed the window).
+QMessageBox::StandardButton exec(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                                 QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+} // namespace tamberlode::messagebox
