@@ -19,5 +19,11 @@ QString formatRemoteEndpoint(const NetConnection& connection);
 QString formatRate(double kbPerSecond);
 // Used and total bytes in GiB with one decimal: "7.5 / 16.0 GB".
 QString formatGigabytePair(quint64 usedBytes, quint64 totalBytes);
+// A byte count in binary megabytes: "0 MB" for 0 or less, "12.3 MB" below 100 MB, "512 MB"
+// below 1024 MB, then "1.50 GB".
+QString formatTotalSize(qint64 bytes);
+// The file name of a path with "/" separators: the text after the last "/", the whole text
+// when there is none.
+QString fileNameOfSlashPath(const QString& path);
 
 } // namespace tamberlode

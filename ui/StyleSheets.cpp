@@ -68,10 +68,20 @@ QPushButton* button(const QString& text, const QString& styleSheet, QWidget* par
     return button;
 }
 
+QString dangerOutlineFillButton()
+{
+    return QStringLiteral("QPushButton { background: palette(base); color: %1; border: 1px solid %1; "
+                          "border-radius: 8px; padding: 5px 14px; font-size: 12px; font-weight: 500; }"
+                          "QPushButton:hover { background: %1; color: white; }"
+                          "QPushButton:disabled { background: %2; color: %3; border-color: %4; }")
+        .arg(token(themeColorDanger()), token(themeColorHover()), token(themeColorTextTertiary()),
+             token(themeColorBorder()));
+}
+
 QString aiButton()
 {
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: none; padding: 5px 14px; "
-                          "border-radius: 8px; font-size: 12px; }"
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; "
+                          "padding: 5px 14px; font-size: 12px; font-weight: 500; }"
                           "QPushButton:hover { background: %2; color: white; }"
                           "QPushButton:disabled { background: %3; color: %4; }")
         .arg(token(themeColorAccentSoft()), token(themeColorAccent()), token(themeColorHover()),

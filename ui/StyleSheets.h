@@ -36,8 +36,11 @@ QString dangerOutlineButton();
 // A page's QPushButton: the pointing-hand cursor every page button has, and the given sheet.
 QPushButton* button(const QString& text, const QString& styleSheet, QWidget* parent);
 
-// The "ask the AI" QPushButton: accent-tinted, no border, filled with the accent on hover,
-// greyed when disabled. Pages append their font size and weight.
+// A QPushButton for a destructive action on the cleanup pages: danger text and border, filled
+// with the danger colour on hover, muted while disabled.
+QString dangerOutlineFillButton();
+
+// The accent-tinted "问 AI" QPushButton, filled with the accent on hover.
 QString aiButton();
 
 } // namespace tamberlode::stylesheet

@@ -110,6 +110,30 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(formatRate(kbPerSecond), text);
     }
+
+    // The unit is chosen before rounding, so values just below a bound round up to it.
+    void totalSize_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        constexpr qint64 MiB = 1024 * 1024;
+        QTest::newRow("negative") << qint64(-5) << "0 MB";
+        QTest::newRow("zero") << qint64(0) << "0 MB";
+        QTest::newRow("one byte") << qint64(1) << "0.0 MB";
+        QTest::newRow("fifty") << 50 * MiB << "50.0 MB";
+        QTest::newRow("just below 100") << 100 * MiB - 1 << "100.0 MB";
+        QTest::newRow("100") << 100 * MiB << "100 MB";
+        QTest::newRow("just below 1024") << 1024 * MiB - 1 << "1024 MB";
+        QTest::newRow("one GiB") << 1024 * MiB << "1.00 GB";
+        QTest::newRow("600 MiB times two") << 1200 * MiB << "1.17 GB";
+    }
+
+    void totalSize()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(formatTotalSize(bytes), text);
+    }
 };
 
 TAMBERLODE_TEST_MAIN(TestDisplayFormatters)

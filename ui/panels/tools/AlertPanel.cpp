@@ -367,7 +367,7 @@ void AlertPanel::buildBottomBar(QVBoxLayout* layout)
     m_aiButton->setIconSize(QSize(14, 14));
     m_aiButton->setCursor(Qt::PointingHandCursor);
     m_aiButton->setEnabled(false);
-    m_aiButton->setStyleSheet(stylesheet::aiButton() + QStringLiteral("QPushButton { font-weight: 500; }"));
+    m_aiButton->setStyleSheet(stylesheet::aiButton());
     connect(m_aiButton, &QPushButton::clicked, this, &AlertPanel::onExplainClicked);
     row->addWidget(m_aiButton);
     layout->addLayout(row);

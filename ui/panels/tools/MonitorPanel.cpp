@@ -293,7 +293,8 @@ QHBoxLayout* MonitorPanel::buildButtonRow()
     m_aiButton->setCursor(Qt::PointingHandCursor);
     m_aiButton->setEnabled(false);
     m_aiButton->setToolTip(QStringLiteral("采样就绪后将当前内存和提交内存状态发送给 AI 诊断"));
-    m_aiButton->setStyleSheet(stylesheet::aiButton() + QStringLiteral("QPushButton { font-size: 13px; }"));
+    m_aiButton->setStyleSheet(stylesheet::aiButton() +
+                              QStringLiteral("QPushButton { font-size: 13px; font-weight: 400; }"));
     connect(m_aiButton, &QPushButton::clicked, this, &MonitorPanel::onExplainClicked);
     row->addWidget(m_aiButton);
     return row;

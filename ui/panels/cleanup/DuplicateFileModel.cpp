@@ -1,0 +1,131 @@
+#include "ui/panels/cleanup/DuplicateFileModel.h"
+
+#include "app/Theme.h"
+#include "core/DisplayFormatters.h"
+
+#include <QColor>
+
+namespace tamberlode {
+
+namespace {
+
+constexpr qint64 KiB = 1024;
+constexpr qint64 MiB = 1024 * KiB;
+constexpr qint64 GiB = 1024 * MiB;
+constexpr int kHashShownDigits = 16;
+
+// The unit is chosen before rounding: 1,048,575 bytes read "1024 KB", not "1.0 MB".
+QString formatByteSize(qint64 bytes)
+{
+    if (bytes >= GiB)
+        return QString::number(double(bytes) / GiB, 'f', 2) + QStringLiteral(" GB");
+    if (bytes >= MiB)
+        return QString::number(double(bytes) / MiB, 'f', 1) + QStringLiteral(" MB");
+    if (bytes >= KiB)
+        return QString::number(double(bytes) / KiB, 'f', 0) + QStringLiteral(" KB");
+    return QString::number(bytes) + QStringLiteral(" B");
+}
+
+QString toolTipOf(const DuplicateFileItem& item)
+{
+    return QStringLiteral("%1\n大小: %2  ·  修改: %3\nSHA-256: %4…")
+        .arg(item.path, formatByteSize(item.sizeBytes), item.modified.toString(Qt::ISODate),
+             item.sha256Hex.left(kHashShownDigits));
+}
+
+QVariant displayOf(const DuplicateFileItem& item, int column)
+{
+    switch (column) {
+    case DuplicateFileModel::NameColumn: return fileNameOfSlashPath(item.path);
+    case DuplicateFileModel::SizeColumn: return formatByteSize(item.sizeBytes);
+    case DuplicateFileModel::ModifiedColumn: return item.modified.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    case DuplicateFileModel::GroupColumn: return QStringLiteral("组 %1").arg(item.groupId);
+    case DuplicateFileModel::PathColumn: return item.path;
+    }
+    return {};
+}
+
+QVariant sortValueOf(const DuplicateFileItem& item, int column)
+{
+    switch (column) {
+    case DuplicateFileModel::SizeColumn: return item.sizeBytes;
+    case DuplicateFileModel::ModifiedColumn: return item.modified;
+    case DuplicateFileModel::GroupColumn: return int(item.groupId);
+    }
+    return displayOf(item, column);
+}
+
+} // namespace
+
+DuplicateFileModel::DuplicateFileModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+int DuplicateFileModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_items.size()); }
+
+int DuplicateFileModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+QVariant DuplicateFileModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_items.size() || index.column() < 0 ||
+        index.column() >= ColumnCount)
+        return {};
+    const DuplicateFileItem& item = m_items.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole: return displayOf(item, index.column());
+    case Qt::ToolTipRole: return toolTipOf(item);
+    case Qt::TextAlignmentRole: return int(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::ForegroundRole:
+        if (index.column() == GroupColumn)
+            return QColor(themeColorAccent());
+        break;
+    case Qt::UserRole: return sortValueOf(item, index.column());
+    }
+    return {};
+}
+
+QVariant DuplicateFileModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case NameColumn: return QStringLiteral("文件名");
+    case SizeColumn: return QStringLiteral("大小");
+    case ModifiedColumn: return QStringLiteral("修改时间");
+    case GroupColumn: return QStringLiteral("重复组");
+    case PathColumn: return QStringLiteral("路径");
+    }
+    return {};
+}
+
+void DuplicateFileModel::setItems(const QList<DuplicateFileItem>& items)
+{
+    beginResetModel();
+    m_items = items;
+    endResetModel();
+}
+
+void DuplicateFileModel::clear()
+{
+    beginResetModel();
+    m_items.clear();
+    endResetModel();
+}
+
+const DuplicateFileItem& DuplicateFileModel::itemAt(int row) const { return m_items.at(row); }
+
+bool DuplicateFileModel::removePath(const QString& path)
+{
+    for (int row = 0; row < m_items.size(); ++row) {
+        if (m_items.at(row).path == path) {
+            beginRemoveRows({}, row, row);
+            m_items.removeAt(row);
+            endRemoveRows();
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace tamberlode

@@ -1,0 +1,328 @@
+#include "ui/panels/cleanup/DuplicateFilePanel.h"
+
+#include "app/Theme.h"
+#include "core/DisplayFormatters.h"
+#include "mcp/ConsentDialog.h"
+#include "scanners/DuplicateFileScanner.h"
+#include "ui/StyleSheets.h"
+#include "ui/panels/cleanup/DuplicateFileModel.h"
+#include "ui/panels/cleanup/RecycleBinMove.h"
+#include "ui/panels/cleanup/ScanPageWidgets.h"
+#include "ui/panels/cleanup/ScanRootRow.h"
+#include "ui/panels/cleanup/ScanRun.h"
+#include "ui/widgets/PanelHeader.h"
+#include "ui/widgets/TableStyle.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace tamberlode {
+
+namespace {
+
+constexpr int kResultLimit = 5000;
+constexpr int kStopWaitMs = 3000;
+constexpr int kConsentListedPaths = 8;
+
+// What deleting all but one copy of every group frees.
+qint64 reclaimableBytes(const QList<DuplicateFileItem>& items)
+{
+    QHash<qint32, QPair<qint64, qint64>> groups; // group -> (file size, rows)
+    for (const DuplicateFileItem& item : items) {
+        auto& group = groups[item.groupId];
+        group.first = item.sizeBytes;
+        ++group.second;
+    }
+    qint64 total = 0;
+    for (const auto& group : std::as_const(groups))
+        total += group.first * (group.second - 1);
+    return total;
+}
+
+QString consentDetail(const QStringList& paths, qint64 totalBytes)
+{
+    QStringList listed = paths.mid(0, kConsentListedPaths);
+    if (paths.size() > kConsentListedPaths)
+        listed << QStringLiteral("… 及其余 %1 个").arg(paths.size() - kConsentListedPaths);
+    return QStringLiteral("合计大小: %1\n\n%2").arg(formatTotalSize(totalBytes), listed.join(QLatin1Char('\n')));
+}
+
+} // namespace
+
+DuplicateFilePanel::DuplicateFilePanel(QWidget* parent)
+    : QWidget(parent)
+{
+    setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(themeColorBackground())));
+    buildUi();
+}
+
+QString DuplicateFilePanel::subtitle()
+{
+    return QStringLiteral("按内容哈希找出完全相同的文件 · 多余副本删到回收站(可恢复)");
+}
+
+DuplicateFilePanel::~DuplicateFilePanel() { stopScan(); }
+
+void DuplicateFilePanel::buildUi()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 0, 24, 18);
+    layout->setSpacing(12);
+    layout->addWidget(new PanelHeader(QStringLiteral("重复文件查找"), subtitle(), this));
+    buildRootRow(layout);
+    m_searchEdit = scanpage::searchField(this);
+    connect(m_searchEdit, &QLineEdit::textChanged, this, &DuplicateFilePanel::onSearchTextChanged);
+    layout->addWidget(m_searchEdit);
+    buildSummaryBar(layout);
+    buildTable(layout);
+    buildBottomRow(layout);
+}
+
+void DuplicateFilePanel::buildRootRow(QVBoxLayout* layout)
+{
+    constexpr qint64 KiB = 1024;
+    constexpr qint64 MiB = 1024 * KiB;
+    // Not in size order: 1 MB comes first and is the default.
+    m_rootRow = std::make_unique<ScanRootRow>(this,
+                                              QList<ScanRootRow::MinimumSize>{{QStringLiteral("≥ 1 MB"), MiB},
+                                                                              {QStringLiteral("≥ 100 KB"), 100 * KiB},
+                                                                              {QStringLiteral("≥ 10 MB"), 10 * MiB},
+                                                                              {QStringLiteral("≥ 100 MB"), 100 * MiB}},
+                                              0);
+    m_rootRow->minSizeBox()->setToolTip(QStringLiteral("只比对不小于该大小的文件(过滤海量小文件噪声)"));
+    connect(m_rootRow->browseButton(), &QPushButton::clicked, this, &DuplicateFilePanel::onPickRoot);
+    connect(m_rootRow->startButton(), &QPushButton::clicked, this, &DuplicateFilePanel::onStartScan);
+    connect(m_rootRow->cancelButton(), &QPushButton::clicked, this, &DuplicateFilePanel::onCancelScan);
+    layout->addLayout(m_rootRow->layout());
+}
+
+void DuplicateFilePanel::buildSummaryBar(QVBoxLayout* layout)
+{
+    auto* bar = new QFrame(this);
+    bar->setObjectName(QStringLiteral("DupSummaryBar"));
+    bar->setStyleSheet(stylesheet::card(bar->objectName(), 8));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 8, 12, 8);
+    m_summaryLabel = scanpage::plainLabel(QStringLiteral("扫描准备就绪 · 完成后统计重复组与可回收空间"),
+                                          stylesheet::label(themeColorTextSecondary(), 12));
+    m_summaryLabel->setObjectName(QStringLiteral("summary"));
+    row->addWidget(m_summaryLabel, 1);
+    layout->addWidget(bar);
+}
+
+void DuplicateFilePanel::buildTable(QVBoxLayout* layout)
+{
+    m_model = new DuplicateFileModel(this);
+    m_proxy = new QSortFilterProxyModel(this);
+    m_proxy->setSourceModel(m_model);
+    scanpage::configureResultProxy(m_proxy);
+    m_table = scanpage::resultTable(this, m_proxy, QAbstractItemView::ExtendedSelection,
+                                    DuplicateFileModel::GroupColumn, Qt::AscendingOrder, {240, 90, 130, 70});
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &DuplicateFilePanel::onSelectionChanged);
+    layout->addWidget(m_table, 1);
+}
+
+void DuplicateFilePanel::buildBottomRow(QVBoxLayout* layout)
+{
+    auto* row = scanpage::rowLayout(10);
+    m_statusLabel = scanpage::plainLabel(QStringLiteral("点击「开始扫描」查找重复文件"),
+                                         stylesheet::label(themeColorTextSecondary(), 11));
+    m_statusLabel->setObjectName(QStringLiteral("status"));
+    row->addWidget(m_statusLabel, 1);
+
+    const auto add = [this, row](const QString& text, const QString& toolTip, const QString& styleSheet) {
+        auto* button = scanpage::bottomButton(new QPushButton(this), text, toolTip, styleSheet);
+        row->addWidget(button);
+        return button;
+    };
+    const QString outline = scanpage::secondaryButton();
+    m_openLocationButton = add(QStringLiteral("打开所在目录"), QString(), outline);
+    m_copyPathButton = add(QStringLiteral("复制路径"), QString(), outline);
+    m_recycleBinButton =
+        add(QStringLiteral("打开回收站"), QStringLiteral("删除后可在这里打开回收站恢复误删文件"), outline);
+    m_deleteButton = add(QStringLiteral("删除选中到回收站"),
+                         QStringLiteral("移到 Windows 回收站, 可恢复(SHFileOperationW + FOF_ALLOWUNDO)"),
+                         stylesheet::dangerOutlineFillButton());
+    connect(m_openLocationButton, &QPushButton::clicked, this, &DuplicateFilePanel::onOpenLocation);
+    connect(m_copyPathButton, &QPushButton::clicked, this, &DuplicateFilePanel::onCopyPath);
+    connect(m_recycleBinButton, &QPushButton::clicked, this, &DuplicateFilePanel::onOpenRecycleBin);
+    connect(m_deleteButton, &QPushButton::clicked, this, &DuplicateFilePanel::onDeleteSelected);
+    layout->addLayout(row);
+}
+
+void DuplicateFilePanel::onPickRoot() { m_rootRow->pickRoot(this); }
+
+void DuplicateFilePanel::onStartScan()
+{
+    if (m_scan.exists())
+        return;
+    const QString root = m_rootRow->root();
+    if (!m_rootRow->rootIsFolder()) {
+        scanpage::showStatus(m_statusLabel, QStringLiteral("路径不存在: %1").arg(root), themeColorDanger());
+        return;
+    }
+    auto* worker = new DuplicateFileScanner(root, m_rootRow->minimumSize(), kResultLimit);
+    connect(worker, &DuplicateFileScanner::progress, this, &DuplicateFilePanel::onScanProgress);
+    connect(worker, &DuplicateFileScanner::finished, this, &DuplicateFilePanel::onScanFinished);
+    connect(worker, &DuplicateFileScanner::failed, this, &DuplicateFilePanel::onScanFailed);
+    connect(worker, &DuplicateFileScanner::cancelled, this, &DuplicateFilePanel::onScanCancelled);
+
+    m_model->clear();
+    m_recycleBinButton->setEnabled(false);
+    scanpage::showStatus(m_statusLabel, QStringLiteral("扫描中…"), themeColorTextSecondary());
+    m_summaryLabel->setText(QStringLiteral("扫描中 · 正在建立文件大小索引"));
+    setScanning(true);
+    m_scan.start(worker, this, {}, &DuplicateFileScanner::finished, &DuplicateFileScanner::failed,
+                 &DuplicateFileScanner::cancelled);
+}
+
+void DuplicateFilePanel::onCancelScan()
+{
+    m_scan.cancel();
+    m_statusLabel->setText(QStringLiteral("正在取消…"));
+}
+
+void DuplicateFilePanel::setScanning(bool running) { m_rootRow->setScanning(running); }
+
+void DuplicateFilePanel::endScanRun()
+{
+    m_scan.workerEnded();
+    setScanning(false);
+}
+
+void DuplicateFilePanel::onScanProgress(int scanned, int dupFiles)
+{
+    m_statusLabel->setText(QStringLiteral("扫描中… 已扫 %1 个文件, 已确认 %2 个重复").arg(scanned).arg(dupFiles));
+}
+
+void DuplicateFilePanel::onScanFinished(const QList<DuplicateFileItem>& items, int totalScanned, int groupCount)
+{
+    m_model->setItems(items);
+    endScanRun();
+    m_summaryLabel->setText(groupCount != 0 ? QStringLiteral("找到 %1 组重复 · 共 %2 个文件 · 删除多余副本可回收 %3")
+                                                  .arg(groupCount)
+                                                  .arg(items.size())
+                                                  .arg(formatTotalSize(reclaimableBytes(items)))
+                                            : QStringLiteral("未发现重复文件 · 共扫描 %1 个文件").arg(totalScanned));
+    scanpage::showStatus(m_statusLabel, QStringLiteral("扫描完成 · 总文件 %1").arg(totalScanned),
+                         themeColorTextSecondary());
+}
+
+void DuplicateFilePanel::onScanFailed(const QString& reason)
+{
+    endScanRun();
+    scanpage::showStatus(m_statusLabel, QStringLiteral("扫描失败: %1").arg(reason), themeColorDanger());
+}
+
+void DuplicateFilePanel::onScanCancelled()
+{
+    endScanRun();
+    scanpage::showStatus(m_statusLabel, QStringLiteral("已取消扫描"), themeColorTextSecondary());
+}
+
+void DuplicateFilePanel::onSearchTextChanged(const QString& text) { m_proxy->setFilterFixedString(text.trimmed()); }
+
+void DuplicateFilePanel::onSelectionChanged()
+{
+    const qsizetype selected = m_table->selectionModel()->selectedRows().size();
+    m_deleteButton->setEnabled(selected >= 1);
+    m_openLocationButton->setEnabled(selected == 1);
+    m_copyPathButton->setEnabled(selected == 1);
+}
+
+QList<int> DuplicateFilePanel::selectedModelRows() const
+{
+    QList<int> rows;
+    const QModelIndexList selected = m_table->selectionModel()->selectedRows();
+    for (const QModelIndex& index : selected) {
+        const QModelIndex source = m_proxy->mapToSource(index);
+        if (source.isValid() && source.row() < m_model->rowCount())
+            rows << source.row();
+    }
+    return rows;
+}
+
+QStringList DuplicateFilePanel::selectedPaths() const
+{
+    QStringList paths;
+    for (int row : selectedModelRows())
+        paths << m_model->itemAt(row).path;
+    return paths;
+}
+
+void DuplicateFilePanel::onDeleteSelected()
+{
+    QList<ListedFile> files;
+    for (int row : selectedModelRows())
+        files.append({m_model->itemAt(row).path, m_model->itemAt(row).sizeBytes});
+    if (files.isEmpty())
+        return;
+    QStringList paths;
+    qint64 totalBytes = 0;
+    for (const ListedFile& file : std::as_const(files)) {
+        paths << file.path;
+        totalBytes += QFileInfo(file.path).size(); // what is there now; 0 when it is gone
+    }
+    const ConsentRequest request{QStringLiteral("delete_duplicate"), QStringLiteral("删除重复文件"),
+                                 QStringLiteral("即将把选中的 %1 个文件移到回收站, 可从回收站恢复。").arg(paths.size()),
+                                 consentDetail(paths, totalBytes), QString()};
+    ConsentDialog dialog(request, this);
+    dialog.exec();
+    if (!dialog.granted())
+        return;
+    // Exactly the selection, and only while every file is still the copy the scan listed.
+    const ToolResult result = moveListedFilesToRecycleBin(files);
+    if (!result.ok) {
+        warnDeleteFailed(this, result.message);
+        return;
+    }
+    for (const QString& path : std::as_const(paths))
+        m_model->removePath(path);
+    m_recycleBinButton->setEnabled(true);
+    scanpage::showStatus(m_statusLabel, result.message, themeColorSuccess());
+    onSelectionChanged();
+}
+
+void DuplicateFilePanel::onOpenLocation()
+{
+    const QStringList paths = selectedPaths();
+    if (paths.isEmpty())
+        return;
+    QProcess::startDetached(QStringLiteral("explorer.exe"),
+                            {QStringLiteral("/select,") + QDir::toNativeSeparators(paths.first())});
+}
+
+void DuplicateFilePanel::onOpenRecycleBin()
+{
+    if (!openRecycleBinFolder())
+        m_statusLabel->setText(QStringLiteral("打开回收站失败, 可手动从桌面进入回收站"));
+}
+
+void DuplicateFilePanel::onCopyPath()
+{
+    const QStringList paths = selectedPaths();
+    if (paths.isEmpty())
+        return;
+    QGuiApplication::clipboard()->setText(QDir::toNativeSeparators(paths.first()));
+    scanpage::showStatus(m_statusLabel, QStringLiteral("已复制路径到剪贴板"), themeColorTextSecondary());
+}
+
+// A scan still running when the page goes away is asked to stop and given a bounded wait.
+void DuplicateFilePanel::stopScan() { m_scan.stop(kStopWaitMs); }
+
+} // namespace tamberlode
