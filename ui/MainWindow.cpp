@@ -23,7 +23,10 @@
 #include "ui/WindowChrome.h"
 #include "ui/panels/cleanup/FileCleanupPanel.h"
 #include "ui/panels/mcp/McpServerPanel.h"
+#include "ui/panels/tools/AlertModel.h"
+#include "ui/panels/tools/AlertPanel.h"
 #include "ui/panels/tools/EnvironmentEditorPanel.h"
+#include "ui/panels/tools/MonitorPanel.h"
 #include "ui/panels/tools/OperationLogPanel.h"
 #include "ui/panels/unlocker/UnlockerPanel.h"
 
@@ -339,6 +342,17 @@ void MainWindow::buildPanels()
          [this] {
              auto* page = new FileCleanupPanel(this);
              routeExplain(this, page, &FileCleanupPanel::explainFileRequested, chatPage(), &AiChatPanel::explainFile);
+             return page;
+         }},
+        {{QStringLiteral("monitor")}, [this] {
+             auto* page = new MonitorPanel(this);
+             routeExplain(this, page, &MonitorPanel::explainMemoryRequested, chatPage(), &AiChatPanel::explainMemory);
+             return page;
+         }},
+        {{QStringLiteral("alerts")}, [this] {
+             auto* page = new AlertPanel(this);
+             routeExplain(this, page, &AlertPanel::explainAlertRequested, chatPage(), &AiChatPanel::explainAlert);
+             showAlertBadge<AlertModel>(m_sidebar, page, QStringLiteral("alerts"));
              return page;
          }},
         {{QStringLiteral("oplog")}, [this] { return new OperationLogPanel(this); }},

@@ -269,6 +269,8 @@ private slots:
         // The other two ids show the same page; the sidebar's row answers to "file-cleanup" only.
         QTest::newRow("large-files") << "large-files" << "tamberlode::FileCleanupPanel" << "";
         QTest::newRow("duplicate-files") << "duplicate-files" << "tamberlode::FileCleanupPanel" << "";
+        QTest::newRow("monitor") << "monitor" << "tamberlode::MonitorPanel" << "monitor";
+        QTest::newRow("alerts") << "alerts" << "tamberlode::AlertPanel" << "alerts";
         QTest::newRow("oplog") << "oplog" << "tamberlode::OperationLogPanel" << "oplog";
         QTest::newRow("env-editor") << "env-editor" << "tamberlode::EnvironmentEditorPanel" << "env-editor";
         QTest::newRow("mcp") << "mcp" << "tamberlode::McpServerPanel" << "mcp";
