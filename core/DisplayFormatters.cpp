@@ -54,4 +54,36 @@ QString formatRate(double kbPerSecond)
     return QString::number(kbPerSecond / 1024, 'f', 1) + QStringLiteral(" MB/s");
 }
 
+QString formatMegabytes(double megabytes)
+{
+    return QString::number(megabytes, 'f', megabytes < 100 ? 1 : 0) + QStringLiteral(" MB");
+}
+
+QString formatMegabytesOrGigabytes(double megabytes)
+{
+    return megabytes < 1024 ? formatMegabytes(megabytes)
+                            : QString::number(megabytes / 1024, 'f', 2) + QStringLiteral(" GB");
+}
+
+namespace {
+
+constexpr double kBytesPerMegabyte = 1048576.0;
+
+} // namespace
+
+QString formatMemoryMB(qint64 bytes)
+{
+    return bytes <= 0 ? QStringLiteral("—") : formatMegabytes(double(bytes) / kBytesPerMegabyte);
+}
+
+QString formatMemoryTotal(qint64 bytes)
+{
+    return bytes <= 0 ? QStringLiteral("0 MB") : formatMegabytesOrGigabytes(double(bytes) / kBytesPerMegabyte);
+}
+
+QString formatCpuPercent(double percent)
+{
+    return percent < 0 ? QStringLiteral("—") : QString::number(percent, 'f', 1) + QLatin1Char('%');
+}
+
 } // namespace tamberlode

@@ -18,4 +18,17 @@ QString formatRemoteEndpoint(const NetConnection& connection);
 // A rate in KB/s: "12 KB/s" below 1024, "1.5 MB/s" from there on.
 QString formatRate(double kbPerSecond);
 
+// Megabytes with one decimal below 100 and none from 100 up, followed by " MB"; the choice is
+// made on the unrounded value, so 99.99 reads "100.0 MB".
+QString formatMegabytes(double megabytes);
+// As formatMegabytes below 1024 MB; from there gigabytes with two decimals and " GB".
+QString formatMegabytesOrGigabytes(double megabytes);
+
+// A process's memory in MB, never a larger unit: "—" for 0 bytes or less.
+QString formatMemoryMB(qint64 bytes);
+// A sum of memory: "0 MB" for 0 bytes or less, gigabytes from 1024 MB on.
+QString formatMemoryTotal(qint64 bytes);
+// A process's CPU share with one decimal and "%"; "—" while it has no sample (below 0).
+QString formatCpuPercent(double percent);
+
 } // namespace tamberlode

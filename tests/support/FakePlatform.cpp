@@ -92,6 +92,8 @@ QStringList FakePlatform::serviceDependencies(const QString& name)
 int FakePlatform::verifySignature(const QString& path)
 {
     note(QStringLiteral("verifySignature:") + path);
+    if (verifier)
+        return verifier(path);
     return signatureStatuses.value(path, SignatureStatus::Unknown);
 }
 

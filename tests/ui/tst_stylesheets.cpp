@@ -79,6 +79,34 @@ private slots:
         QCOMPARE(image.pixelColor(insideLabel), color(themeColorBackgroundAlt()));
     }
 
+    // A sheet of bare declarations must keep working once the tooltip rule is appended.
+    void toolTipStyleKeepsTheWidgetsOwnRules()
+    {
+        test::MessageRecorder recorder;
+        QWidget root;
+        auto* bare = new QLabel(QStringLiteral("文字"), &root);
+        bare->setStyleSheet(stylesheet::label(themeColorDanger(), 11));
+        auto* ruled = new QLabel(&root);
+        ruled->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(QLatin1String(themeColorSuccess())));
+        auto* own = new QLabel(&root);
+        const QString ownSheet = QStringLiteral("QLabel { color: red; }") + stylesheet::toolTipRule();
+        own->setStyleSheet(ownSheet);
+        auto* plain = new QLabel(&root);
+        stylesheet::applyToolTipStyle(&root);
+
+        QVERIFY(root.styleSheet().contains(QLatin1String("QToolTip")));
+        QVERIFY(bare->styleSheet().contains(QLatin1String("QToolTip")));
+        QVERIFY(ruled->styleSheet().contains(QLatin1String("QToolTip")));
+        QCOMPARE(own->styleSheet(), ownSheet);
+        QVERIFY(plain->styleSheet().isEmpty());
+        bare->ensurePolished();
+        ruled->ensurePolished();
+        QCOMPARE(bare->palette().color(QPalette::WindowText), color(themeColorDanger()));
+        QCOMPARE(bare->font().pixelSize(), 11);
+        QCOMPARE(ruled->palette().color(QPalette::WindowText), color(themeColorSuccess()));
+        QCOMPARE(recorder.count(QtWarningMsg, QStringLiteral("parse")), 0);
+    }
+
     void chipAndButtonsFillWithTheirTokens_data()
     {
         QTest::addColumn<QString>("kind");
