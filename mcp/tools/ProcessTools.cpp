@@ -32,11 +32,6 @@ std::optional<ProcessSnapshot> findProcess(const QList<ProcessSnapshot>& process
     return std::nullopt;
 }
 
-QString processGoneText(quint32 pid)
-{
-    return QStringLiteral("找不到 PID %1 对应的进程 — 可能已退出").arg(pid);
-}
-
 // The tree of one call: pid table, parent table and the visited set that ends recursion on
 // cyclic parent links.
 class ProcessTree {
@@ -201,7 +196,7 @@ QJsonObject toolKillProcess(const QJsonObject& arguments, const McpProgressCallb
     ProcessService& service = ProcessService::instance();
     const std::optional<ProcessSnapshot> target = findProcess(service.listProcesses(), pid);
     if (!target || target->name.isEmpty())
-        fail(processGoneText(pid));
+        fail(processkill::goneText(pid));
 
     QString detail = QStringLiteral("可执行路径: %1").arg(target->exePath.isEmpty() ? QStringLiteral("(未知)") : target->exePath);
     if (target->workingSetBytes > 0)
@@ -211,11 +206,9 @@ QJsonObject toolKillProcess(const QJsonObject& arguments, const McpProgressCallb
 
     // The consent wait can be long enough for the process to end and its pid to be reused:
     // kill only the process the user agreed to.
-    const std::optional<ProcessSnapshot> current = findProcess(service.listProcesses(), pid);
-    if (!current)
-        fail(processGoneText(pid));
-    if (current->name != target->name || current->exePath != target->exePath)
-        fail(QStringLiteral("PID %1 在授权期间已变为另一进程「%2」— 未结束").arg(pid).arg(current->name));
+    const QString changed = processkill::changedSinceConsent(*target);
+    if (!changed.isEmpty())
+        fail(changed);
 
     const ToolResult result = FileUnlockService::instance().killProcess(pid);
     if (!result.ok)

@@ -151,6 +151,11 @@ ToolResult FakePlatform::moveToRecycleBin(const QStringList& paths)
                    LinuxBackend::moveToRecycleBin(paths));
 }
 
+ToolResult FakePlatform::killProcess(quint32 pid)
+{
+    return changed(QStringLiteral("killProcess:%1").arg(pid), LinuxBackend::killProcess(pid));
+}
+
 bool FakePlatform::canGuardNumLock()
 {
     return numLockGuardable;

@@ -75,6 +75,7 @@ public:
     ToolResult setServiceStartType(const QString& name, ServiceStartType type) override;
     ToolResult setServiceFlag(const QString& name, bool on) override;
     ToolResult moveToRecycleBin(const QStringList& paths) override;
+    ToolResult killProcess(quint32 pid) override; // recorded as "killProcess:<pid>"
     bool canGuardNumLock() override;
     void setNumLock(bool on) override;
     void installNumLockHook(std::function<void()> callback) override;

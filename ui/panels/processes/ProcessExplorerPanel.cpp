@@ -4,7 +4,9 @@
 #include "core/DisplayFormatters.h"
 #include "core/records/SignatureStatus.h"
 #include "core/records/SystemMetrics.h"
+#include "mcp/ConsentDialog.h"
 #include "platform/Platform.h"
+#include "services/FileUnlockService.h"
 #include "services/ProcessKillGuard.h"
 #include "services/ProcessService.h"
 #include "services/SignatureService.h"
@@ -16,18 +18,29 @@
 #include "ui/widgets/TableStyle.h"
 #include "ui/widgets/VisibleRowVerifier.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tamberlode {
 
@@ -82,6 +95,40 @@ void setButtonState(QPushButton* button, bool enabled, const QString& toolTip)
 {
     button->setEnabled(enabled);
     button->setToolTip(toolTip);
+}
+
+// The public web search whose result page opens for a process name.
+const QString kWebSearch = QStringLiteral("https://www.bing.com/search");
+
+QString orUnknownProcess(const QString& name) { return name.isEmpty() ? QStringLiteral("(未知进程)") : name; }
+
+QString signerOrUncached(const QString& signer) { return signer.isEmpty() ? QStringLiteral("(未缓存)") : signer; }
+
+QString pathOrNoAccess(const QString& path) { return path.isEmpty() ? QStringLiteral("(无权访问)") : path; }
+
+bool isShellProcess(const ProcessSnapshot& snapshot)
+{
+    const QString shell = QStringLiteral("explorer.exe");
+    if (snapshot.name.compare(shell, Qt::CaseInsensitive) == 0)
+        return true;
+    // A Windows path: the file name follows the last backslash (or slash).
+    const QString& path = snapshot.exePath;
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+    return !path.isEmpty() && path.mid(cut + 1).compare(shell, Qt::CaseInsensitive) == 0;
+}
+
+// The shell of the Windows folder, never a process's own image: the row's path is only what
+// the process reported, and this program may run elevated.
+QString windowsShellPath()
+{
+    QString folder = qEnvironmentVariable("windir");
+    if (folder.isEmpty())
+        folder = qEnvironmentVariable("SystemRoot");
+    if (folder.isEmpty())
+        return QStringLiteral("C:\\Windows\\explorer.exe");
+    while (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder + QStringLiteral("\\explorer.exe");
 }
 
 } // namespace
@@ -207,6 +254,7 @@ void ProcessExplorerPanel::buildTable(QHBoxLayout* body)
     tablestyle::installRowHover(m_table);
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ProcessExplorerPanel::onSelectionChanged);
+    connect(m_table, &QTableView::customContextMenuRequested, this, &ProcessExplorerPanel::onContextMenuRequested);
     body->addWidget(m_table, 1);
 }
 
@@ -248,6 +296,9 @@ void ProcessExplorerPanel::buildDetailCard(QHBoxLayout* body)
     m_copyDetails = makeButton(QStringLiteral("复制详情"), cardButton, m_card, false);
     for (QPushButton* button : {m_openPath, m_copyPath, m_copyDetails})
         buttons->addWidget(button, 1);
+    connect(m_openPath, &QPushButton::clicked, this, &ProcessExplorerPanel::onOpenPathClicked);
+    connect(m_copyPath, &QPushButton::clicked, this, &ProcessExplorerPanel::onCopyPathClicked);
+    connect(m_copyDetails, &QPushButton::clicked, this, &ProcessExplorerPanel::onCopyDetailsClicked);
     layout->addLayout(buttons);
     body->addWidget(m_card);
 }
@@ -281,6 +332,7 @@ void ProcessExplorerPanel::buildFooter(QVBoxLayout* layout)
                                               {.padding = "5px 14px", .disabledBackground = themeColorHover()}),
                    this, false);
     m_snapshot->setToolTip(QStringLiteral("复制当前筛选条件、签名统计、资源合计和可见进程列表"));
+    connect(m_snapshot, &QPushButton::clicked, this, &ProcessExplorerPanel::onCopySnapshotClicked);
 
     m_kill = makeButton(
         QStringLiteral("结束进程"),
@@ -290,6 +342,7 @@ void ProcessExplorerPanel::buildFooter(QVBoxLayout* layout)
             {.padding = "5px 14px", .weight = 500, .disabledBackground = themeColorHover()}),
         this, false);
     m_kill->setToolTip(QStringLiteral("不能结束系统关键进程"));
+    connect(m_kill, &QPushButton::clicked, this, &ProcessExplorerPanel::onKillClicked);
 
     m_verify = makeButton(kVerifyText,
                           stylesheet::borderedButton(themeColorBorderStrong(), themeColorAccent(), outlineHover(),
@@ -536,6 +589,274 @@ void ProcessExplorerPanel::showStatus(const QString& text, const char* textColor
 {
     m_status->setText(text);
     m_status->setStyleSheet(stylesheet::label(textColor, 11));
+}
+
+void ProcessExplorerPanel::onOpenPathClicked()
+{
+    const ProcessSnapshot snapshot = selectedSnapshot();
+    if (snapshot.pid == 0 || snapshot.exePath.trimmed().isEmpty())
+        return;
+    const QDir folder = QFileInfo(snapshot.exePath).absoluteDir();
+    if (!folder.exists()) {
+        showStatus(QStringLiteral("进程路径不存在或不可访问: %1").arg(snapshot.exePath), themeColorWarning());
+        return;
+    }
+    const QString path = folder.absolutePath();
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        showStatus(QStringLiteral("已打开进程所在目录: %1").arg(path), themeColorSuccess());
+    else
+        showStatus(QStringLiteral("打开进程所在目录失败: %1").arg(path), themeColorDanger());
+}
+
+void ProcessExplorerPanel::onCopyPathClicked()
+{
+    const ProcessSnapshot snapshot = selectedSnapshot();
+    if (snapshot.pid == 0 || snapshot.exePath.trimmed().isEmpty())
+        return;
+    QApplication::clipboard()->setText(snapshot.exePath);
+    showStatus(QStringLiteral("已复制进程路径: %1").arg(snapshot.exePath), themeColorSuccess());
+}
+
+void ProcessExplorerPanel::onSearchOnlineClicked()
+{
+    const ProcessSnapshot snapshot = selectedSnapshot();
+    if (snapshot.pid == 0 || snapshot.name.trimmed().isEmpty())
+        return;
+    // Every byte but the unreserved characters is written as %XX, so the name is one value.
+    const QString query = QString::fromLatin1(QUrl::toPercentEncoding(snapshot.name));
+    const QUrl url(kWebSearch + QStringLiteral("?q=") + query, QUrl::TolerantMode);
+    if (QDesktopServices::openUrl(url))
+        showStatus(QStringLiteral("已在浏览器搜索进程: %1").arg(snapshot.name), themeColorSuccess());
+    else
+        showStatus(QStringLiteral("打开浏览器搜索失败"), themeColorDanger());
+}
+
+void ProcessExplorerPanel::onVerifySelectedClicked()
+{
+    const QModelIndexList rows = m_table->selectionModel()->selectedRows(0);
+    if (rows.isEmpty())
+        return;
+    const QModelIndex source = m_proxy->mapToSource(rows.first());
+    if (!source.isValid())
+        return;
+    const ProcessSnapshot snapshot = m_model->rowAt(source.row());
+    if (snapshot.exePath.trimmed().isEmpty()) {
+        showStatus(QStringLiteral("该进程无可读取路径,无法验签"), themeColorWarning());
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    SignatureService& signatures = SignatureService::instance();
+    const int status = signatures.verify(snapshot.exePath);
+    if (status == SignatureStatus::Signed || status == SignatureStatus::Invalid)
+        signatures.signer(snapshot.exePath);
+    signatures.flush();
+    QApplication::restoreOverrideCursor();
+
+    const QModelIndex cell = m_model->index(source.row(), ProcessExplorerModel::SignatureColumn);
+    emit m_model->dataChanged(cell, cell, {Qt::DisplayRole, Qt::ToolTipRole, Qt::EditRole});
+    updateDetailCard(selectedSnapshot());
+    showStatus(QStringLiteral("已验签「%1」: %2").arg(snapshot.name, signatureStatusLabel(status)),
+               isSuspiciousSignature(status) ? themeColorWarning() : themeColorSuccess());
+}
+
+void ProcessExplorerPanel::onCopyDetailsClicked()
+{
+    const ProcessSnapshot snapshot = selectedSnapshot();
+    if (snapshot.pid == 0)
+        return;
+    const SignatureService& signatures = SignatureService::instance();
+    const QStringList lines{
+        QStringLiteral("TamberLode 进程详情"),
+        QStringLiteral("进程名: %1").arg(orUnknownProcess(snapshot.name)),
+        QStringLiteral("PID: %1").arg(snapshot.pid),
+        QStringLiteral("父进程 PID: %1").arg(snapshot.parentPid),
+        QStringLiteral("CPU: %1").arg(formatCpuPercent(snapshot.cpuPercent)),
+        QStringLiteral("内存: %1").arg(formatMemoryMB(snapshot.workingSetBytes)),
+        QStringLiteral("提交内存: %1").arg(formatMemoryMB(snapshot.privateBytes)),
+        QStringLiteral("签名状态: %1").arg(signatureStatusLabel(signatures.cachedStatus(snapshot.exePath))),
+        QStringLiteral("签名者: %1").arg(signerOrUncached(signatures.cachedSigner(snapshot.exePath))),
+        QStringLiteral("可执行路径: %1").arg(pathOrNoAccess(snapshot.exePath)),
+    };
+    QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+    showStatus(QStringLiteral("已复制进程详情: %1 (PID %2)").arg(snapshot.name, QString::number(snapshot.pid)),
+               themeColorSuccess());
+}
+
+void ProcessExplorerPanel::onCopySnapshotClicked()
+{
+    const int visible = m_proxy->rowCount();
+    if (visible == 0)
+        return;
+    const SignatureService& signatures = SignatureService::instance();
+    int counts[5] = {};
+    qint64 workingSetTotal = 0;
+    qint64 privateTotal = 0;
+    QStringList rows;
+    for (int row = 0; row < visible; ++row) {
+        const QModelIndex source = m_proxy->mapToSource(m_proxy->index(row, 0));
+        if (!source.isValid())
+            continue;
+        const ProcessSnapshot& process = m_model->rowAt(source.row());
+        const int status = signatures.cachedStatus(process.exePath);
+        if (status >= SignatureStatus::NotQueried && status <= SignatureStatus::Unknown)
+            ++counts[status];
+        workingSetTotal += std::max<qint64>(process.workingSetBytes, 0);
+        privateTotal += std::max<qint64>(process.privateBytes, 0);
+        rows.append(QStringLiteral("- PID %1 | PPID %2 | %3 | CPU %4 | 内存 %5 | 提交 %6 | %7")
+                        .arg(QString::number(process.pid), QString::number(process.parentPid),
+                             orUnknownProcess(process.name), formatCpuPercent(process.cpuPercent),
+                             formatMemoryMB(process.workingSetBytes), formatMemoryMB(process.privateBytes),
+                             signatureStatusLabel(status)));
+        rows.append(QStringLiteral("  签名者: %1").arg(signerOrUncached(signatures.cachedSigner(process.exePath))));
+        rows.append(QStringLiteral("  路径: %1").arg(pathOrNoAccess(process.exePath)));
+    }
+    const QString search = m_search->text().trimmed();
+    const QStringList parts{
+        QStringLiteral("TamberLode 进程管理快照"),
+        QStringLiteral("生成时间: %1").arg(QDateTime::currentDateTime().toString(Qt::ISODate)),
+        QStringLiteral("搜索条件: %1").arg(search.isEmpty() ? QStringLiteral("(无)") : search),
+        QStringLiteral("签名筛选: %1")
+            .arg(m_signatureFilter->currentIndex() <= 0 ? QStringLiteral("全部签名")
+                                                        : m_signatureFilter->currentText()),
+        QStringLiteral("可见/总数: %1 / %2").arg(visible).arg(m_model->rowCount()),
+        QStringLiteral("资源合计: 工作集 %1 · 提交 %2")
+            .arg(formatMemoryTotal(workingSetTotal), formatMemoryTotal(privateTotal)),
+        QStringLiteral("签名统计: 已签名 %1 · 签名无效 %2 · 未签名 %3 · 未验证 %4 · 未知 %5")
+            .arg(counts[SignatureStatus::Signed])
+            .arg(counts[SignatureStatus::Invalid])
+            .arg(counts[SignatureStatus::Unsigned])
+            .arg(counts[SignatureStatus::NotQueried])
+            .arg(counts[SignatureStatus::Unknown]),
+        QStringLiteral("可见进程:"),
+        rows.join(QLatin1Char('\n')),
+    };
+    QApplication::clipboard()->setText(parts.join(QLatin1Char('\n')));
+    showStatus(QStringLiteral("已复制进程管理快照: %1 个可见进程").arg(visible), themeColorSuccess());
+}
+
+std::optional<ToolResult> ProcessExplorerPanel::endAfterConsent(const ProcessSnapshot& snapshot,
+                                                                const ConsentRequest& request)
+{
+    ConsentDialog dialog(request, nullptr);
+    dialog.exec();
+    if (!dialog.granted())
+        return std::nullopt;
+    const QString changed = processkill::changedSinceConsent(snapshot);
+    if (!changed.isEmpty())
+        return ToolResult::failure(changed);
+    return FileUnlockService::instance().killProcess(snapshot.pid);
+}
+
+void ProcessExplorerPanel::onKillClicked()
+{
+    const ProcessSnapshot snapshot = selectedSnapshot();
+    if (snapshot.pid == 0)
+        return;
+    QString detail =
+        QStringLiteral("可执行路径: %1").arg(snapshot.exePath.isEmpty() ? QStringLiteral("(未知)") : snapshot.exePath);
+    if (snapshot.workingSetBytes > 0)
+        detail += QStringLiteral("\n内存占用: %1").arg(formatMemoryMB(snapshot.workingSetBytes));
+    detail += QStringLiteral("\n父进程 PID: %1").arg(snapshot.parentPid);
+    const ConsentRequest request{QStringLiteral("kill_process"), QStringLiteral("结束进程"),
+                                 QStringLiteral("即将强制结束进程「%1」(PID %2),此操作不可撤销。")
+                                     .arg(snapshot.name, QString::number(snapshot.pid)),
+                                 detail, QString()};
+    const std::optional<ToolResult> result = endAfterConsent(snapshot, request);
+    if (!result)
+        return;
+    if (!result->ok) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("结束进程失败"), result->message, QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        if (result->message.contains(QStringLiteral("OpenProcess 失败")))
+            box.setInformativeText(
+                QStringLiteral("常见原因:目标是受保护进程 / 系统服务。\n请以管理员身份重启 TamberLode 后重试。"));
+        box.exec();
+        return;
+    }
+    showStatus(result->message, themeColorSuccess());
+    QTimer::singleShot(500, this, &ProcessExplorerPanel::onRefresh);
+}
+
+void ProcessExplorerPanel::onRestartExplorerClicked()
+{
+    const ProcessSnapshot snapshot = selectedSnapshot();
+    if (snapshot.pid == 0)
+        return;
+    const ConsentRequest request{
+        QStringLiteral("restart_explorer"), QStringLiteral("重启 Windows 资源管理器"),
+        QStringLiteral("即将结束并重新启动 Windows 外壳 explorer.exe (PID %1)。\n"
+                       "任务栏、托盘图标和桌面会短暂消失, 随后自动恢复。")
+            .arg(snapshot.pid),
+        QStringLiteral("可执行路径: %1")
+            .arg(snapshot.exePath.isEmpty() ? QStringLiteral("C:\\Windows\\explorer.exe") : snapshot.exePath),
+        QString()};
+    const std::optional<ToolResult> result = endAfterConsent(snapshot, request);
+    if (!result)
+        return;
+    if (!result->ok) {
+        showStatus(QStringLiteral("重启失败: 无法结束 explorer.exe — %1").arg(result->message), themeColorDanger());
+        return;
+    }
+    showStatus(QStringLiteral("已结束 explorer.exe, 正在重新启动外壳…"), themeColorTextSecondary());
+    const QString program = windowsShellPath();
+    QTimer::singleShot(800, this, [this, program] { startShell(program); });
+}
+
+void ProcessExplorerPanel::startShell(const QString& program)
+{
+    // Unelevated: the shell must not inherit this program's rights.
+    if (platform::launchUnelevated(program))
+        showStatus(QStringLiteral("Windows 资源管理器已重启"), themeColorSuccess());
+    else
+        showStatus(QStringLiteral("外壳重启命令发出但拉起失败 — 可手动运行 explorer.exe 恢复任务栏"),
+                   themeColorWarning());
+    onRefresh();
+}
+
+void ProcessExplorerPanel::onContextMenuRequested(const QPoint& pos)
+{
+    const QModelIndex under = m_table->indexAt(pos);
+    if (under.isValid()) {
+        m_table->selectionModel()->select(under, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_table->selectionModel()->setCurrentIndex(under, QItemSelectionModel::NoUpdate);
+    }
+    const ProcessSnapshot snapshot = selectedSnapshot();
+    if (snapshot.pid == 0)
+        return;
+    const bool hasPath = !snapshot.exePath.trimmed().isEmpty();
+
+    QMenu menu(this);
+    menu.setToolTipsVisible(true);
+    const auto add = [&menu, this](const QString& text, bool enabled, const QString& disabledTip, auto slot) {
+        QAction* action = menu.addAction(text, this, slot);
+        action->setEnabled(enabled);
+        if (!enabled)
+            action->setToolTip(disabledTip);
+        return action;
+    };
+    add(QStringLiteral("AI 解释这个进程"), true, {}, &ProcessExplorerPanel::onExplainClicked);
+    menu.addSeparator();
+    add(QStringLiteral("验证此进程签名"), hasPath, QStringLiteral("该进程无可读取路径,无法验签"),
+        &ProcessExplorerPanel::onVerifySelectedClicked);
+    add(QStringLiteral("在线搜索进程名"), !snapshot.name.trimmed().isEmpty(), {},
+        &ProcessExplorerPanel::onSearchOnlineClicked);
+    menu.addSeparator();
+    add(QStringLiteral("打开文件所在位置"), hasPath, kNoPathTip, &ProcessExplorerPanel::onOpenPathClicked);
+    add(QStringLiteral("复制路径"), hasPath, kNoPathTip, &ProcessExplorerPanel::onCopyPathClicked);
+    add(QStringLiteral("复制详情"), true, {}, &ProcessExplorerPanel::onCopyDetailsClicked);
+    menu.addSeparator();
+    if (isShellProcess(snapshot)) {
+        QAction* restart = add(QStringLiteral("重启 Windows 资源管理器 (Explorer)"), true, {},
+                               &ProcessExplorerPanel::onRestartExplorerClicked);
+        restart->setToolTip(QStringLiteral("结束并重新启动 Windows 外壳 — 任务栏/托盘/桌面图标会短暂消失后自动恢复"));
+    }
+    add(QStringLiteral("结束进程「%1」(PID %2)")
+            .arg(snapshot.name.isEmpty() ? QStringLiteral("(未知)") : snapshot.name, QString::number(snapshot.pid)),
+        processkill::mayEnd(snapshot.pid),
+        processkill::isOwnProcess(snapshot.pid) ? QStringLiteral("不能结束 TamberLode 自身进程")
+                                                : QStringLiteral("不能结束系统关键进程"),
+        &ProcessExplorerPanel::onKillClicked);
+    menu.exec(m_table->viewport()->mapToGlobal(pos));
 }
 
 } // namespace tamberlode

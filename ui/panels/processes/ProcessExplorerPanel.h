@@ -1,8 +1,11 @@
 #pragma once
 
 #include "core/records/ProcessSnapshot.h"
+#include "core/records/ToolResult.h"
 
 #include <QWidget>
+
+#include <optional>
 
 class QComboBox;
 class QFrame;
@@ -16,6 +19,7 @@ class QVBoxLayout;
 
 namespace tamberlode {
 
+struct ConsentRequest;
 class HoverIconButton;
 class ProcessExplorerModel;
 class ProcessFilterProxy;
@@ -44,6 +48,15 @@ private slots:
     void onExplainClicked();
     void onVerifySignaturesClicked();
     void onVerifyFinished(bool cancelled);
+    void onOpenPathClicked();
+    void onCopyPathClicked();
+    void onSearchOnlineClicked();
+    void onVerifySelectedClicked();
+    void onCopyDetailsClicked();
+    void onCopySnapshotClicked();
+    void onKillClicked();
+    void onRestartExplorerClicked();
+    void onContextMenuRequested(const QPoint& pos);
 
 private:
     void buildUi();
@@ -59,6 +72,10 @@ private:
     void updateCommitLabel();
     void applyCommitStyle(const char* textColor);
     void showStatus(const QString& text, const char* color);
+    // Runs the consent dialog and, when granted, ends the process unless its pid has come to
+    // name another process meanwhile; nullopt when the user did not agree.
+    std::optional<ToolResult> endAfterConsent(const ProcessSnapshot& snapshot, const ConsentRequest& request);
+    void startShell(const QString& program);
 
     ProcessExplorerModel* m_model = nullptr;
     ProcessFilterProxy* m_proxy = nullptr;

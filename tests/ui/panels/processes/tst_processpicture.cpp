@@ -14,8 +14,10 @@
 
 #include <QCursor>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 
 using namespace tamberlode;
 using test::process;
@@ -37,13 +39,15 @@ QList<ProcessSnapshot> fixtureProcesses(test::FakePlatform& platform)
         SignatureService::instance().verify(path);
         SignatureService::instance().signer(path);
     }
-    return {process(4, "System", {}, 8 * kMiB, 0, 0.1, 0),
-            process(1288, "chrome.exe", chrome, 412 * kMiB, 655 * kMiB, 12.4, 980),
-            process(1302, "chrome.exe", chrome, 96 * kMiB, 120 * kMiB, 0.8, 1288),
-            process(6120, "更新助手.exe", updater, 38 * kMiB, 54 * kMiB, 31.5, 3300),
-            process(3300, "Code.exe", code, 780 * kMiB, 1210 * kMiB, 4.2, 2992),
-            process(888, "svchost.exe", svchost, 22 * kMiB, 18 * kMiB, -1, 700),
-            process(91, "Registry", {}, 60 * kMiB, 5 * kMiB, -1, 4)};
+    return {
+        process(4, "System", {}, 8 * kMiB, 0, 0.1, 0),
+        process(1288, "chrome.exe", chrome, 412 * kMiB, 655 * kMiB, 12.4, 980),
+        process(1302, "chrome.exe", chrome, 96 * kMiB, 120 * kMiB, 0.8, 1288),
+        process(6120, "更新助手.exe", updater, 38 * kMiB, 54 * kMiB, 31.5, 3300),
+        process(3300, "Code.exe", code, 780 * kMiB, 1210 * kMiB, 4.2, 2992),
+        process(888, "svchost.exe", svchost, 22 * kMiB, 18 * kMiB, -1, 700),
+        process(91, "Registry", {}, 60 * kMiB, 5 * kMiB, -1, 4),
+        process(2992, "explorer.exe", QStringLiteral("C:\\Windows\\explorer.exe"), 140 * kMiB, 90 * kMiB, 1.5, 2960)};
 }
 
 } // namespace
@@ -113,6 +117,27 @@ private slots:
                 table->selectRow(row);
         }
         shoot(page, QStringLiteral("processes-filled-%1").arg(theme));
+
+        // The row menu of the shell process, with its restart entry.
+        QString menuShot;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            poll.stop();
+            QTest::qWait(100);
+            menuShot = test::WidgetShot::save(menu, QStringLiteral("processes-menu-%1").arg(theme));
+            menu->close();
+        });
+        poll.start();
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            if (table->model()->index(row, 1).data().toUInt() == 2992)
+                emit table->customContextMenuRequested(table->visualRect(table->model()->index(row, 1)).center());
+        }
+        QVERIFY(!menuShot.isEmpty());
+        qInfo().noquote() << "picture:" << menuShot;
     }
 };
 
