@@ -23,6 +23,7 @@
 #include "ui/WindowChrome.h"
 #include "ui/panels/cleanup/FileCleanupPanel.h"
 #include "ui/panels/mcp/McpServerPanel.h"
+#include "ui/panels/processes/ProcessExplorerPanel.h"
 #include "ui/panels/tools/AlertModel.h"
 #include "ui/panels/tools/AlertPanel.h"
 #include "ui/panels/tools/EnvironmentEditorPanel.h"
@@ -336,6 +337,12 @@ void MainWindow::buildPanels()
         {{QStringLiteral("ai-chat")}, [this] {
              auto* page = new AiChatPanel(this);
              connect(page, &AiChatPanel::openAiSettingsRequested, this, &MainWindow::onOpenAiSettings);
+             return page;
+         }},
+        {{QStringLiteral("processes")}, [this] {
+             auto* page = new ProcessExplorerPanel(this);
+             routeExplain(this, page, &ProcessExplorerPanel::explainProcessRequested, chatPage(),
+                          &AiChatPanel::explainProcess);
              return page;
          }},
         {{QStringLiteral("file-cleanup"), QStringLiteral("large-files"), QStringLiteral("duplicate-files")},

@@ -1,5 +1,6 @@
 #include "mcp/tools/FileTools.h"
 
+#include "core/DisplayFormatters.h"
 #include "core/records/SignatureStatus.h"
 #include "mcp/McpToolSupport.h"
 #include "platform/FileTreeWalker.h"
@@ -115,10 +116,7 @@ QJsonObject scannedEntry(const JunkItem& item)
     };
 }
 
-QString cleanSizeText(qint64 bytes)
-{
-    return bytes <= 0 ? QStringLiteral("0 MB") : sizeText(double(bytes) / kBytesPerMiB);
-}
+QString cleanSizeText(qint64 bytes) { return formatTotalSize(bytes); }
 
 QSet<QString> wantedCategoryIds(const QJsonObject& arguments)
 {

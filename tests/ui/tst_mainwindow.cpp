@@ -269,6 +269,7 @@ private slots:
         // The other two ids show the same page; the sidebar's row answers to "file-cleanup" only.
         QTest::newRow("large-files") << "large-files" << "tamberlode::FileCleanupPanel" << "";
         QTest::newRow("duplicate-files") << "duplicate-files" << "tamberlode::FileCleanupPanel" << "";
+        QTest::newRow("processes") << "processes" << "tamberlode::ProcessExplorerPanel" << "processes";
         QTest::newRow("monitor") << "monitor" << "tamberlode::MonitorPanel" << "monitor";
         QTest::newRow("alerts") << "alerts" << "tamberlode::AlertPanel" << "alerts";
         QTest::newRow("oplog") << "oplog" << "tamberlode::OperationLogPanel" << "oplog";
