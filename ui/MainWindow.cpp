@@ -20,6 +20,7 @@
 #include "ui/UpdateBadge.h"
 #include "ui/WindowChrome.h"
 #include "ui/panels/cleanup/FileCleanupPanel.h"
+#include "ui/panels/cleanup/JunkCleanPanel.h"
 #include "ui/panels/mcp/McpServerPanel.h"
 #include "ui/panels/tools/EnvironmentEditorPanel.h"
 #include "ui/panels/tools/OperationLogPanel.h"
@@ -330,6 +331,7 @@ void MainWindow::buildPanels()
         {{QStringLiteral("unlocker")}, [this] { return new UnlockerPanel(m_unlockerManager, this); }},
         {{QStringLiteral("file-cleanup"), QStringLiteral("large-files"), QStringLiteral("duplicate-files")},
          [this] { return new FileCleanupPanel(this); }},
+        {{QStringLiteral("junk-clean")}, [this] { return new JunkCleanPanel(this); }},
         {{QStringLiteral("oplog")}, [this] { return new OperationLogPanel(this); }},
         {{QStringLiteral("env-editor")}, [this] { return new EnvironmentEditorPanel(this); }},
         {{QStringLiteral("mcp")}, [this] { return new McpServerPanel(this); }},

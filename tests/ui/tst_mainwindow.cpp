@@ -265,6 +265,7 @@ private slots:
         // The other two ids show the same page; the sidebar's row answers to "file-cleanup" only.
         QTest::newRow("large-files") << "large-files" << "tamberlode::FileCleanupPanel" << "";
         QTest::newRow("duplicate-files") << "duplicate-files" << "tamberlode::FileCleanupPanel" << "";
+        QTest::newRow("junk-clean") << "junk-clean" << "tamberlode::JunkCleanPanel" << "junk-clean";
         QTest::newRow("oplog") << "oplog" << "tamberlode::OperationLogPanel" << "oplog";
         QTest::newRow("env-editor") << "env-editor" << "tamberlode::EnvironmentEditorPanel" << "env-editor";
         QTest::newRow("mcp") << "mcp" << "tamberlode::McpServerPanel" << "mcp";
