@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "ai/AiChatPanel.h"
 #include "app/Theme.h"
 #include "core/ActionManager.h"
 #include "core/DisplayFormatters.h"
@@ -15,6 +16,7 @@
 #include "ui/CommandBar.h"
 #include "ui/IconHelper.h"
 #include "ui/PanelWiring.h"
+#include "ui/SettingsPanel.h"
 #include "ui/Sidebar.h"
 #include "ui/ToolTipStyle.h"
 #include "ui/UpdateBadge.h"
@@ -329,12 +331,26 @@ void MainWindow::buildPanels()
     // changes nothing.
     const QList<PageRow> pages = {
         {{QStringLiteral("unlocker")}, [this] { return new UnlockerPanel(m_unlockerManager, this); }},
+        {{QStringLiteral("ai-chat")}, [this] {
+             auto* page = new AiChatPanel(this);
+             connect(page, &AiChatPanel::openAiSettingsRequested, this, &MainWindow::onOpenAiSettings);
+             return page;
+         }},
         {{QStringLiteral("file-cleanup"), QStringLiteral("large-files"), QStringLiteral("duplicate-files")},
-         [this] { return new FileCleanupPanel(this); }},
-        {{QStringLiteral("junk-clean")}, [this] { return new JunkCleanPanel(this); }},
+         [this] {
+             auto* page = new FileCleanupPanel(this);
+             routeExplain(this, page, &FileCleanupPanel::explainFileRequested, chatPage(), &AiChatPanel::explainFile);
+             return page;
+         }},
+        {{QStringLiteral("junk-clean")}, [this] {
+             auto* page = new JunkCleanPanel(this);
+             routeExplain(this, page, &JunkCleanPanel::explainJunkRequested, chatPage(), &AiChatPanel::explainJunk);
+             return page;
+         }},
         {{QStringLiteral("oplog")}, [this] { return new OperationLogPanel(this); }},
         {{QStringLiteral("env-editor")}, [this] { return new EnvironmentEditorPanel(this); }},
         {{QStringLiteral("mcp")}, [this] { return new McpServerPanel(this); }},
+        {{QStringLiteral("settings")}, [this] { return new SettingsPanel(this); }},
     };
     for (const PageRow& page : pages)
         addPage(page.ids, page.create());
