@@ -1,5 +1,6 @@
 #include "ui/panels/cleanup/JunkCleanPanel.h"
 
+#include "ai/AiService.h"
 #include "app/Theme.h"
 #include "core/DisplayFormatters.h"
 #include "mcp/ConsentDialog.h"
@@ -18,9 +19,14 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -29,6 +35,37 @@ namespace tamberlode {
 namespace {
 
 constexpr int kStopWaitMs = 3000;
+// The review sends only a few sample paths: enough to show the AI what a category holds.
+constexpr int kReviewSampleCount = 3;
+
+const QString kReviewSystemPrompt = QStringLiteral(
+    "你是 Windows 系统清理专家。用户给你一组「磁盘垃圾分类」, 逐个复核能否删除。只输出 JSON 数组, 不要任何额外文字或 "
+    "markdown 围栏。每个元素: {\"id\":\"原样回传\",\"verdict\":\"可删|谨慎|勿删\",\"reason\":\"≤30字中文理由\"}。"
+    "判断依据: 这类文件是什么、删后有无副作用(能否自动重建/重下、是否影响登录态或系统)。");
+
+QJsonObject reviewRequestEntry(const JunkItem& item)
+{
+    return QJsonObject{
+        {"id", item.id},
+        {"name", item.name},
+        {"desc", item.description},
+        {"rule", item.safety == JunkSafetySafe ? QStringLiteral("安全删") : QStringLiteral("谨慎删")},
+        {"size", formatTotalSize(item.sizeBytes)},
+        {"samples", QJsonArray::fromStringList(item.samplePaths.mid(0, kReviewSampleCount))},
+    };
+}
+
+// The verdict array of a reply, with whatever prose or code fence the model put around it
+// cut away: from the first "[" to the last "]".
+QJsonArray replyVerdicts(const QString& reply)
+{
+    QString text = reply.trimmed();
+    const qsizetype first = text.indexOf(QLatin1Char('['));
+    const qsizetype last = text.lastIndexOf(QLatin1Char(']'));
+    if (first >= 0 && first < last)
+        text = text.mid(first, last - first + 1);
+    return QJsonDocument::fromJson(text.toUtf8()).array();
+}
 
 struct ColumnWidth {
     int column;
@@ -148,6 +185,7 @@ void JunkCleanPanel::buildBottomRow(QVBoxLayout* layout)
     connect(m_selectNoneButton, &QPushButton::clicked, this, &JunkCleanPanel::onSelectNone);
     connect(m_recycleBinButton, &QPushButton::clicked, this, &JunkCleanPanel::onOpenRecycleBinClicked);
     connect(m_cleanButton, &QPushButton::clicked, this, &JunkCleanPanel::onCleanClicked);
+    connect(m_aiButton, &QPushButton::clicked, this, &JunkCleanPanel::onAiReview);
     layout->addLayout(row);
 }
 
@@ -275,6 +313,7 @@ void JunkCleanPanel::onContextMenu(const QPoint& pos)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction* review = menu->addAction(QStringLiteral("AI 复核此项"));
     review->setEnabled(!m_reviewing);
+    connect(review, &QAction::triggered, this, [this, item] { reviewItems({item}); });
     connect(menu->addAction(QStringLiteral("在 AI 对话中追问…")), &QAction::triggered, this,
             [this, item] { emit explainJunkRequested(item); });
     menu->popup(m_table->viewport()->mapToGlobal(pos));
@@ -370,6 +409,96 @@ void JunkCleanPanel::moveToRecycleBin(const QList<JunkItem>& cleanable)
         QStringLiteral("已清理 %1 · 释放约 %2 · 剩余 %3 类").arg(freed, freed).arg(m_model->rowCount()));
     scanpage::showStatus(m_statusLabel, QStringLiteral("✓ 已移到回收站, 释放约 %1 (可在回收站恢复)").arg(freed),
                          themeColorSuccess());
+    updateButtons();
+}
+
+void JunkCleanPanel::onAiReview()
+{
+    QList<JunkItem> items;
+    const JunkItem selected = selectedItem();
+    if (!selected.id.isEmpty()) {
+        items.append(selected);
+    } else {
+        for (int row = 0; row < m_model->rowCount(); ++row) {
+            if (m_model->itemAt(row).safety == JunkSafetyCaution)
+                items.append(m_model->itemAt(row));
+        }
+    }
+    if (items.isEmpty()) {
+        scanpage::showStatus(m_statusLabel, QStringLiteral("没有「谨慎删」项需要复核; 想复核某项可先选中它再点"),
+                             themeColorTextSecondary());
+        return;
+    }
+    reviewItems(items);
+}
+
+void JunkCleanPanel::reviewItems(const QList<JunkItem>& items)
+{
+    if (m_reviewing) {
+        m_statusLabel->setText(QStringLiteral("AI 复核进行中, 请稍候…"));
+        return;
+    }
+    if (items.isEmpty())
+        return;
+    QJsonArray request;
+    QStringList ids;
+    for (const JunkItem& item : items) {
+        request.append(reviewRequestEntry(item));
+        ids.append(item.id);
+    }
+    const QString userText = QStringLiteral("请复核以下分类 (JSON):\n%1")
+                                 .arg(QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)));
+
+    // The service may answer before ask() returns (no usable profile), so everything its
+    // callbacks undo is in place first.
+    m_reviewing = true;
+    m_model->markReviewing(ids);
+    scanpage::showStatus(m_statusLabel, QStringLiteral("AI 复核中… (%1 项)").arg(ids.size()), themeColorTextSecondary());
+    updateButtons();
+    // The answer may come after the page was rebuilt or closed, or after a rescan: it then
+    // touches nothing, or the rows that carry the sent ids by then.
+    const QPointer<JunkCleanPanel> page(this);
+    AiService::instance().ask(
+        userText,
+        [page, ids](const QString& reply) {
+            if (page)
+                page->applyReviewReply(ids, reply);
+        },
+        [page, ids](const QString& message) {
+            if (page)
+                page->applyReviewFailure(ids, message);
+        },
+        kReviewSystemPrompt);
+}
+
+void JunkCleanPanel::applyReviewReply(const QStringList& sentIds, const QString& reply)
+{
+    m_reviewing = false;
+    QSet<QString> answered;
+    for (const QJsonValue& element : replyVerdicts(reply)) {
+        const QJsonObject verdict = element.toObject();
+        const QString id = verdict.value(QLatin1String("id")).toString();
+        const QString text = verdict.value(QLatin1String("verdict")).toString();
+        if (id.isEmpty() || text.isEmpty())
+            continue;
+        m_model->setReviewResult(id, text, verdict.value(QLatin1String("reason")).toString());
+        answered.insert(id);
+    }
+    for (const QString& id : sentIds) {
+        if (!answered.contains(id))
+            m_model->setReviewFailed(id, QStringLiteral("AI 未返回该项结论"));
+    }
+    scanpage::showStatus(m_statusLabel, QStringLiteral("AI 复核完成 (%1/%2)").arg(answered.size()).arg(sentIds.size()),
+                         themeColorSuccess());
+    updateButtons();
+}
+
+void JunkCleanPanel::applyReviewFailure(const QStringList& sentIds, const QString& message)
+{
+    m_reviewing = false;
+    for (const QString& id : sentIds)
+        m_model->setReviewFailed(id, message);
+    scanpage::showStatus(m_statusLabel, QStringLiteral("AI 复核失败: %1").arg(message), themeColorDanger());
     updateButtons();
 }
 

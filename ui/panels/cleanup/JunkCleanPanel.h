@@ -37,6 +37,7 @@ private slots:
     void onSelectSafe();
     void onSelectNone();
     void onCleanClicked();
+    void onAiReview();
     void onExplainClicked();
     void onContextMenu(const QPoint& pos);
     void onOpenRecycleBinClicked();
@@ -58,6 +59,9 @@ private:
     void updateButtons();
     void measureCategoriesAtStart();
     void moveToRecycleBin(const QList<JunkItem>& cleanable);
+    void reviewItems(const QList<JunkItem>& items);
+    void applyReviewReply(const QStringList& sentIds, const QString& reply);
+    void applyReviewFailure(const QStringList& sentIds, const QString& message);
     void stopScan();
 
     JunkModel* m_model = nullptr;
@@ -73,7 +77,7 @@ private:
     QLabel* m_summaryLabel = nullptr;
     QLabel* m_statusLabel = nullptr;
 
-    bool m_reviewing = false;
+    bool m_reviewing = false; // an AI review request of this page is in flight
     // The categories as they resolved when the scan started, by id: a clean moves only what
     // still lies inside the very folders that were measured.
     QHash<QString, JunkCleanTarget> m_measured;
