@@ -22,6 +22,7 @@
 #include "ui/UpdateBadge.h"
 #include "ui/WindowChrome.h"
 #include "ui/panels/cleanup/FileCleanupPanel.h"
+#include "ui/panels/cleanup/JunkCleanPanel.h"
 #include "ui/panels/mcp/McpServerPanel.h"
 #include "ui/panels/processes/ProcessExplorerPanel.h"
 #include "ui/panels/tools/AlertModel.h"
@@ -349,6 +350,11 @@ void MainWindow::buildPanels()
          [this] {
              auto* page = new FileCleanupPanel(this);
              routeExplain(this, page, &FileCleanupPanel::explainFileRequested, chatPage(), &AiChatPanel::explainFile);
+             return page;
+         }},
+        {{QStringLiteral("junk-clean")}, [this] {
+             auto* page = new JunkCleanPanel(this);
+             routeExplain(this, page, &JunkCleanPanel::explainJunkRequested, chatPage(), &AiChatPanel::explainJunk);
              return page;
          }},
         {{QStringLiteral("monitor")}, [this] {
