@@ -21,6 +21,7 @@
 #include "ui/WindowChrome.h"
 #include "ui/panels/cleanup/FileCleanupPanel.h"
 #include "ui/panels/mcp/McpServerPanel.h"
+#include "ui/panels/services/ServicePanel.h"
 #include "ui/panels/tools/EnvironmentEditorPanel.h"
 #include "ui/panels/tools/OperationLogPanel.h"
 #include "ui/panels/unlocker/UnlockerPanel.h"
@@ -328,6 +329,7 @@ void MainWindow::buildPanels()
     // changes nothing.
     const QList<PageRow> pages = {
         {{QStringLiteral("unlocker")}, [this] { return new UnlockerPanel(m_unlockerManager, this); }},
+        {{QStringLiteral("services")}, [this] { return new ServicePanel(this); }},
         {{QStringLiteral("file-cleanup"), QStringLiteral("large-files"), QStringLiteral("duplicate-files")},
          [this] { return new FileCleanupPanel(this); }},
         {{QStringLiteral("oplog")}, [this] { return new OperationLogPanel(this); }},

@@ -1,5 +1,6 @@
 #include "ui/StyleSheets.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 namespace tamberlode::stylesheet {
@@ -32,14 +33,18 @@ QString chip(const char* color, const char* background)
         .arg(token(background), token(color));
 }
 
-QString outlineButton()
+QString outlineButton() { return outlineButton(OutlineLook{}); }
+
+QString outlineButton(const OutlineLook& look)
 {
-    return QStringLiteral("QPushButton { background: palette(base); border: 1px solid %1; padding: 6px 14px; "
-                          "border-radius: 8px; color: %2; font-size: 12px; }"
-                          "QPushButton:hover { border-color: %3; color: %3; }"
-                          "QPushButton:disabled { color: %4; border-color: %1; }")
-        .arg(token(themeColorBorderStrong()), token(themeColorText()), token(themeColorAccent()),
-             token(themeColorTextTertiary()));
+    const char* disabledBorder = look.disabledBorder ? look.disabledBorder : themeColorBorderStrong();
+    return QStringLiteral("%1 { background: palette(base); border: 1px solid %2; padding: %3; "
+                          "border-radius: 8px; color: %4; font-size: %5px; }"
+                          "%1:hover { border-color: %6; color: %6; }"
+                          "%1:disabled { color: %7; border-color: %8; }")
+        .arg(token(look.selector), token(themeColorBorderStrong()), token(look.padding), token(themeColorText()))
+        .arg(look.fontSize)
+        .arg(token(themeColorAccent()), token(themeColorTextTertiary()), token(disabledBorder));
 }
 
 QString primaryButton()
@@ -86,6 +91,20 @@ QString aiButton()
                           "QPushButton:disabled { background: %3; color: %4; }")
         .arg(token(themeColorAccentSoft()), token(themeColorAccent()), token(themeColorHover()),
              token(themeColorTextTertiary()));
+}
+
+QString textField()
+{
+    return QStringLiteral("QLineEdit { background: palette(base); border: 1px solid %1; border-radius: 8px; "
+                          "padding: 5px 10px; font-size: 12px; color: %2; }"
+                          "QLineEdit:focus { border-color: %3; }")
+        .arg(token(themeColorBorderStrong()), token(themeColorText()), token(themeColorAccent()));
+}
+
+void showStatus(QLabel* status, const QString& text, const char* color)
+{
+    status->setText(text);
+    status->setStyleSheet(label(color, 11));
 }
 
 } // namespace tamberlode::stylesheet

@@ -20,14 +20,6 @@ QString token(const char* color) { return QString::fromLatin1(color); }
 
 } // namespace
 
-QString textField()
-{
-    return QStringLiteral("QLineEdit { background: palette(base); border: 1px solid %1; border-radius: 8px; "
-                          "padding: 5px 10px; font-size: 12px; color: %2; }"
-                          "QLineEdit:focus { border-color: %3; }")
-        .arg(token(themeColorBorderStrong()), token(themeColorText()), token(themeColorAccent()));
-}
-
 QString comboBox()
 {
     return QStringLiteral("QComboBox { background: palette(base); border: 1px solid %1; border-radius: 8px; "
@@ -77,12 +69,6 @@ QLabel* plainLabel(const QString& text, const QString& styleSheet)
     return label;
 }
 
-void showStatus(QLabel* status, const QString& text, const char* color)
-{
-    status->setText(text);
-    status->setStyleSheet(stylesheet::label(color, 11));
-}
-
 QHBoxLayout* rowLayout(int spacing)
 {
     auto* row = new QHBoxLayout;
@@ -97,7 +83,7 @@ QLineEdit* searchField(QWidget* page)
     field->setObjectName(QStringLiteral("search"));
     field->setPlaceholderText(QStringLiteral("在结果中搜索文件名 / 路径..."));
     field->setClearButtonEnabled(true);
-    field->setStyleSheet(textField());
+    field->setStyleSheet(stylesheet::textField());
     return field;
 }
 

@@ -16,8 +16,6 @@ class QWidget;
 // styles a widget; nothing is kept, since pages are rebuilt on a theme change.
 namespace tamberlode::scanpage {
 
-// A QLineEdit on the base colour whose border turns accent with focus.
-QString textField();
 QString comboBox();
 // The "浏览…" button beside the root field.
 QString browseButton();
@@ -30,8 +28,6 @@ QString secondaryButton();
 
 // A label that shows file names and paths as they are, never as markup.
 QLabel* plainLabel(const QString& text, const QString& styleSheet);
-// The status line's text in the 11 px look and the colour of its kind.
-void showStatus(QLabel* status, const QString& text, const char* color);
 // A horizontal row without margins.
 QHBoxLayout* rowLayout(int spacing);
 // The result search field: placeholder, clear button and the text-field look.
