@@ -54,6 +54,12 @@ QString formatRate(double kbPerSecond)
     return QString::number(kbPerSecond / 1024, 'f', 1) + QStringLiteral(" MB/s");
 }
 
+QString formatGigabytePair(quint64 usedBytes, quint64 totalBytes)
+{
+    constexpr double bytesPerGb = 1024.0 * 1024.0 * 1024.0;
+    return QString::asprintf("%.1f / %.1f GB", double(usedBytes) / bytesPerGb, double(totalBytes) / bytesPerGb);
+}
+
 QString formatTotalSize(qint64 bytes)
 {
     if (bytes <= 0)

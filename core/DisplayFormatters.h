@@ -17,6 +17,8 @@ QString formatTcpState(int state);
 QString formatRemoteEndpoint(const NetConnection& connection);
 // A rate in KB/s: "12 KB/s" below 1024, "1.5 MB/s" from there on.
 QString formatRate(double kbPerSecond);
+// Used and total bytes in GiB with one decimal: "7.5 / 16.0 GB".
+QString formatGigabytePair(quint64 usedBytes, quint64 totalBytes);
 // A byte count in binary megabytes: "0 MB" for 0 or less, "12.3 MB" below 100 MB, "512 MB"
 // below 1024 MB, then "1.50 GB".
 QString formatTotalSize(qint64 bytes);

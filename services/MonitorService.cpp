@@ -1,5 +1,6 @@
 #include "services/MonitorService.h"
 
+#include "core/DisplayFormatters.h"
 #include "core/SettingsService.h"
 #include "platform/Platform.h"
 #include "services/TrayService.h"
@@ -15,12 +16,6 @@ constexpr double kCommitAlertPercent = 92;
 constexpr double kCommitRearmPercent = 84;
 constexpr qint64 kCommitCooldownMs = 300000;
 constexpr qint64 kThresholdCooldownMs = 60000;
-constexpr double kBytesPerGb = 1024.0 * 1024.0 * 1024.0;
-
-QString gigabytePair(quint64 part, quint64 whole)
-{
-    return QString::asprintf("%.1f / %.1f GB", double(part) / kBytesPerGb, double(whole) / kBytesPerGb);
-}
 
 } // namespace
 
@@ -121,7 +116,7 @@ void MonitorService::checkTrayAlerts(const SystemMetrics& m)
                            QStringLiteral("当前内存占用 %1%(阈值 %2%) · %3。切到「实时监控」查看趋势。")
                                .arg(QString::number(m.memoryPercent, 'f', 1))
                                .arg(memThreshold)
-                               .arg(gigabytePair(m.memoryUsedBytes, m.memoryTotalBytes)),
+                               .arg(formatGigabytePair(m.memoryUsedBytes, m.memoryTotalBytes)),
                            QSystemTrayIcon::Warning, 6000);
     }
 }
@@ -137,12 +132,12 @@ void MonitorService::checkCommitAlert(const SystemMetrics& m, qint64 now)
         return;
     m_commitAlertArmed = false;
     m_lastCommitAlert = now;
-    tray().showMessage(QStringLiteral("提交内存逼近上限"),
-                       QStringLiteral("已提交 %1%(承诺值 %2)逼近系统上限。新内存分配可能失败、程序可能崩溃。"
-                                      "建议在「进程管理」按提交内存列排序, 关掉占用最多的程序。")
-                           .arg(QString::number(m.commitPercent, 'f', 0),
-                                gigabytePair(m.commitChargeBytes, m.commitLimitBytes)),
-                       QSystemTrayIcon::Critical, 8000);
+    tray().showMessage(
+        QStringLiteral("提交内存逼近上限"),
+        QStringLiteral("已提交 %1%(承诺值 %2)逼近系统上限。新内存分配可能失败、程序可能崩溃。"
+                       "建议在「进程管理」按提交内存列排序, 关掉占用最多的程序。")
+            .arg(QString::number(m.commitPercent, 'f', 0), formatGigabytePair(m.commitChargeBytes, m.commitLimitBytes)),
+        QSystemTrayIcon::Critical, 8000);
 }
 
 TrayService& MonitorService::tray() const

@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "ai/AiChatPanel.h"
 #include "app/Theme.h"
 #include "core/ActionManager.h"
 #include "core/DisplayFormatters.h"
@@ -15,6 +16,7 @@
 #include "ui/CommandBar.h"
 #include "ui/IconHelper.h"
 #include "ui/PanelWiring.h"
+#include "ui/SettingsPanel.h"
 #include "ui/Sidebar.h"
 #include "ui/ToolTipStyle.h"
 #include "ui/UpdateBadge.h"
@@ -22,7 +24,10 @@
 #include "ui/panels/cleanup/FileCleanupPanel.h"
 #include "ui/panels/mcp/McpServerPanel.h"
 #include "ui/panels/services/ServicePanel.h"
+#include "ui/panels/tools/AlertModel.h"
+#include "ui/panels/tools/AlertPanel.h"
 #include "ui/panels/tools/EnvironmentEditorPanel.h"
+#include "ui/panels/tools/MonitorPanel.h"
 #include "ui/panels/tools/OperationLogPanel.h"
 #include "ui/panels/unlocker/UnlockerPanel.h"
 
@@ -329,12 +334,33 @@ void MainWindow::buildPanels()
     // changes nothing.
     const QList<PageRow> pages = {
         {{QStringLiteral("unlocker")}, [this] { return new UnlockerPanel(m_unlockerManager, this); }},
+        {{QStringLiteral("ai-chat")}, [this] {
+             auto* page = new AiChatPanel(this);
+             connect(page, &AiChatPanel::openAiSettingsRequested, this, &MainWindow::onOpenAiSettings);
+             return page;
+         }},
         {{QStringLiteral("services")}, [this] { return new ServicePanel(this); }},
         {{QStringLiteral("file-cleanup"), QStringLiteral("large-files"), QStringLiteral("duplicate-files")},
-         [this] { return new FileCleanupPanel(this); }},
+         [this] {
+             auto* page = new FileCleanupPanel(this);
+             routeExplain(this, page, &FileCleanupPanel::explainFileRequested, chatPage(), &AiChatPanel::explainFile);
+             return page;
+         }},
+        {{QStringLiteral("monitor")}, [this] {
+             auto* page = new MonitorPanel(this);
+             routeExplain(this, page, &MonitorPanel::explainMemoryRequested, chatPage(), &AiChatPanel::explainMemory);
+             return page;
+         }},
+        {{QStringLiteral("alerts")}, [this] {
+             auto* page = new AlertPanel(this);
+             routeExplain(this, page, &AlertPanel::explainAlertRequested, chatPage(), &AiChatPanel::explainAlert);
+             showAlertBadge<AlertModel>(m_sidebar, page, QStringLiteral("alerts"));
+             return page;
+         }},
         {{QStringLiteral("oplog")}, [this] { return new OperationLogPanel(this); }},
         {{QStringLiteral("env-editor")}, [this] { return new EnvironmentEditorPanel(this); }},
         {{QStringLiteral("mcp")}, [this] { return new McpServerPanel(this); }},
+        {{QStringLiteral("settings")}, [this] { return new SettingsPanel(this); }},
     };
     for (const PageRow& page : pages)
         addPage(page.ids, page.create());

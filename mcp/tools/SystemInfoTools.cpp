@@ -1,6 +1,7 @@
 #include "mcp/tools/SystemInfoTools.h"
 
 #include "core/AppIdentity.h"
+#include "core/DisplayFormatters.h"
 #include "mcp/McpToolSupport.h"
 #include "platform/Platform.h"
 #include "services/NetMonitorService.h"
@@ -20,13 +21,6 @@ namespace tamberlode {
 using namespace mcptool;
 
 namespace {
-
-constexpr double kBytesPerGiB = 1073741824.0;
-
-QString gigabytePair(quint64 used, quint64 total)
-{
-    return QString::asprintf("%.1f / %.1f GB", double(used) / kBytesPerGiB, double(total) / kBytesPerGiB);
-}
 
 QString scopeWord(int scope)
 {
@@ -115,11 +109,11 @@ QJsonObject toolGetSystemMetrics(const QJsonObject&, const McpProgressCallback&)
         {"memory_percent", metrics.memoryPercent},
         {"memory_used_bytes", qint64(metrics.memoryUsedBytes)},
         {"memory_total_bytes", qint64(metrics.memoryTotalBytes)},
-        {"memory_display", gigabytePair(metrics.memoryUsedBytes, metrics.memoryTotalBytes)},
+        {"memory_display", formatGigabytePair(metrics.memoryUsedBytes, metrics.memoryTotalBytes)},
         {"commit_percent", metrics.commitPercent},
         {"commit_charge_bytes", qint64(metrics.commitChargeBytes)},
         {"commit_limit_bytes", qint64(metrics.commitLimitBytes)},
-        {"commit_display", gigabytePair(metrics.commitChargeBytes, metrics.commitLimitBytes)},
+        {"commit_display", formatGigabytePair(metrics.commitChargeBytes, metrics.commitLimitBytes)},
         {"disk_percent", metrics.diskPercent},
         {"disk_read_kbs", metrics.diskReadKBs},
         {"disk_write_kbs", metrics.diskWriteKBs},

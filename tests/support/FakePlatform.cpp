@@ -37,6 +37,17 @@ bool FakePlatform::isSystemDarkMode()
     return systemDarkMode.value_or(LinuxBackend::isSystemDarkMode());
 }
 
+bool FakePlatform::isAutoStartEnabled()
+{
+    note(QStringLiteral("isAutoStartEnabled"));
+    return autoStartEnabled;
+}
+
+ToolResult FakePlatform::setAutoStart(bool on)
+{
+    return changed(QStringLiteral("setAutoStart:%1").arg(on ? "on" : "off"), LinuxBackend::setAutoStart(on));
+}
+
 QList<ProcessSnapshot> FakePlatform::listProcesses(ProcessCpuBaseline& baseline, QString* error)
 {
     return processes ? *processes : LinuxBackend::listProcesses(baseline, error);

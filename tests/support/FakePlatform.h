@@ -34,6 +34,7 @@ public:
     bool numLockGuardable = false;           // pretend NumLock can be watched and set
     std::function<void()> numLockHook;       // the callback handed to installNumLockHook
     std::optional<bool> systemDarkMode;
+    bool autoStartEnabled = false;           // answer of isAutoStartEnabled, recorded as "isAutoStartEnabled"
     QHash<EnvScope, QList<EnvironmentVariable>> environmentVariables;
     std::optional<bool> defenderSupported;   // lets the virus scanner drive fake Defender programs
     std::optional<platform::LocalPeer> localPeer; // who every local-socket peer claims to be
@@ -49,6 +50,8 @@ public:
     QStringList calls() const;
 
     bool isSystemDarkMode() override;
+    bool isAutoStartEnabled() override;
+    ToolResult setAutoStart(bool on) override;
     QList<ProcessSnapshot> listProcesses(ProcessCpuBaseline& baseline, QString* error) override;
     QList<StartupItem> listRunKeyItems(QString* error) override;
     QList<StartupItem> listScheduledTasks(QString* error) override;

@@ -1,3 +1,4 @@
+#include "ai/AiChatPanel.h"
 #include "app/Theme.h"
 #include "core/ActionManager.h"
 #include "core/SettingsService.h"
@@ -11,6 +12,7 @@
 #include "support/WidgetShot.h"
 #include "ui/CommandBar.h"
 #include "ui/MainWindow.h"
+#include "ui/panels/cleanup/FileCleanupPanel.h"
 #include "ui/Sidebar.h"
 #include "ui/UpdateBadge.h"
 
@@ -214,7 +216,11 @@ private slots:
         window.show();
         QTimer::singleShot(0, &window, [&window] { registered(window, QStringLiteral("app.quit"))->trigger(); });
         // Quitting asks every window to close first; a refusal would keep the loop running.
-        QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+        // The guard belongs to this test: left pending, it would end a later test's event loop.
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(5000);
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(!window.isVisible());
     }
@@ -224,9 +230,6 @@ private slots:
         QTest::addColumn<QString>("panelId");
         QTest::newRow("typo") << "no-such-panel";
         QTest::newRow("empty") << "";
-        // No page answers to these yet.
-        QTest::newRow("ai-chat") << "ai-chat";
-        QTest::newRow("settings") << "settings";
     }
 
     void unknownPanelsChangeNothing()
@@ -261,14 +264,18 @@ private slots:
         QTest::addColumn<QString>("pageClass");
         QTest::addColumn<QString>("marked");
         QTest::newRow("unlocker") << "unlocker" << "tamberlode::UnlockerPanel" << "unlocker";
+        QTest::newRow("ai-chat") << "ai-chat" << "tamberlode::AiChatPanel" << "ai-chat";
         QTest::newRow("services") << "services" << "tamberlode::ServicePanel" << "services";
         QTest::newRow("file-cleanup") << "file-cleanup" << "tamberlode::FileCleanupPanel" << "file-cleanup";
         // The other two ids show the same page; the sidebar's row answers to "file-cleanup" only.
         QTest::newRow("large-files") << "large-files" << "tamberlode::FileCleanupPanel" << "";
         QTest::newRow("duplicate-files") << "duplicate-files" << "tamberlode::FileCleanupPanel" << "";
+        QTest::newRow("monitor") << "monitor" << "tamberlode::MonitorPanel" << "monitor";
+        QTest::newRow("alerts") << "alerts" << "tamberlode::AlertPanel" << "alerts";
         QTest::newRow("oplog") << "oplog" << "tamberlode::OperationLogPanel" << "oplog";
         QTest::newRow("env-editor") << "env-editor" << "tamberlode::EnvironmentEditorPanel" << "env-editor";
         QTest::newRow("mcp") << "mcp" << "tamberlode::McpServerPanel" << "mcp";
+        QTest::newRow("settings") << "settings" << "tamberlode::SettingsPanel" << "settings";
     }
 
     void hostedPagesAreReachable()
@@ -287,6 +294,31 @@ private slots:
         QWidget* shown = stack->currentWidget();
         window.showPanel(panelId);
         QCOMPARE(stack->currentWidget(), shown);
+    }
+
+    void chatRoutesReachTheirPages()
+    {
+        MainWindow window;
+        auto* stack = window.findChild<QStackedWidget*>();
+        auto* chat = window.findChild<AiChatPanel*>();
+        QVERIFY(chat);
+        window.showPanel(QStringLiteral("ai-chat"));
+        emit chat->openAiSettingsRequested();
+        QCOMPARE(stack->currentWidget()->metaObject()->className(), "tamberlode::SettingsPanel");
+
+        // An explain from another page reaches the chat's builder: with no profile stored, the
+        // chat keeps the prompt and asks for the AI settings, which the window then shows.
+        auto* files = window.findChild<FileCleanupPanel*>();
+        QVERIFY(files);
+        window.showPanel(QStringLiteral("oplog"));
+        QStringList shown;
+        connect(stack, &QStackedWidget::currentChanged, stack,
+                [&shown, stack] { shown << QString::fromLatin1(stack->currentWidget()->metaObject()->className()); });
+        LargeFileItem item;
+        item.path = QStringLiteral("/data/big.iso");
+        item.sizeBytes = 3LL << 30;
+        emit files->explainFileRequested(item);
+        QCOMPARE(shown, (QStringList{"tamberlode::AiChatPanel", "tamberlode::SettingsPanel"}));
     }
 
     void floatingControlsStayInTheCorner()

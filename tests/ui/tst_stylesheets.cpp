@@ -85,6 +85,7 @@ private slots:
         QTest::newRow("chip") << QStringLiteral("chip");
         QTest::newRow("primary") << QStringLiteral("primary");
         QTest::newRow("outline") << QStringLiteral("outline");
+        QTest::newRow("ai") << QStringLiteral("ai");
         QTest::newRow("danger outline") << QStringLiteral("danger");
     }
 
@@ -99,6 +100,11 @@ private slots:
             chip->setStyleSheet(stylesheet::chip());
             widget = chip;
             fill = edge = color(themeColorHover());
+        } else if (kind == QLatin1String("ai")) {
+            auto* button = new QPushButton(QStringLiteral("AI 解释"));
+            button->setStyleSheet(stylesheet::aiButton());
+            widget = button;
+            fill = edge = color(themeColorAccentSoft());
         } else {
             auto* button = new QPushButton(QStringLiteral("确定"));
             const bool primary = kind == QLatin1String("primary");

@@ -1,0 +1,28 @@
+#include "ui/SettingsCard.h"
+
+#include "app/Theme.h"
+#include "ui/StyleSheets.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tamberlode {
+
+QVBoxLayout* makeCard(QWidget* parent, QVBoxLayout* target, const QString& title)
+{
+    const QString name = QStringLiteral("settings-card");
+    auto* card = new QFrame(parent);
+    card->setObjectName(name);
+    card->setStyleSheet(stylesheet::card(name));
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(18, 14, 18, 16);
+    layout->setSpacing(12);
+    auto* heading = new QLabel(title, card);
+    heading->setStyleSheet(stylesheet::label(themeColorText(), 13, 400));
+    layout->addWidget(heading);
+    target->addWidget(card, 0);
+    return layout;
+}
+
+} // namespace tamberlode
