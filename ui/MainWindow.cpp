@@ -25,6 +25,7 @@
 #include "ui/panels/cleanup/JunkCleanPanel.h"
 #include "ui/panels/mcp/McpServerPanel.h"
 #include "ui/panels/processes/ProcessExplorerPanel.h"
+#include "ui/panels/services/ServicePanel.h"
 #include "ui/panels/tools/AlertModel.h"
 #include "ui/panels/tools/AlertPanel.h"
 #include "ui/panels/tools/EnvironmentEditorPanel.h"
@@ -344,6 +345,11 @@ void MainWindow::buildPanels()
              auto* page = new ProcessExplorerPanel(this);
              routeExplain(this, page, &ProcessExplorerPanel::explainProcessRequested, chatPage(),
                           &AiChatPanel::explainProcess);
+             return page;
+         }},
+        {{QStringLiteral("services")}, [this] {
+             auto* page = new ServicePanel(this);
+             routeExplain(this, page, &ServicePanel::explainServiceRequested, chatPage(), &AiChatPanel::explainService);
              return page;
          }},
         {{QStringLiteral("file-cleanup"), QStringLiteral("large-files"), QStringLiteral("duplicate-files")},

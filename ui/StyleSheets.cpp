@@ -3,6 +3,7 @@
 #include "ui/IconHelper.h"
 #include "ui/widgets/HoverIconButton.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 namespace tamberlode::stylesheet {
@@ -35,14 +36,18 @@ QString chip(const char* color, const char* background)
         .arg(token(background), token(color));
 }
 
-QString outlineButton()
+QString outlineButton() { return outlineButton(OutlineLook{}); }
+
+QString outlineButton(const OutlineLook& look)
 {
-    return QStringLiteral("QPushButton { background: palette(base); border: 1px solid %1; padding: 6px 14px; "
-                          "border-radius: 8px; color: %2; font-size: 12px; }"
-                          "QPushButton:hover { border-color: %3; color: %3; }"
-                          "QPushButton:disabled { color: %4; border-color: %1; }")
-        .arg(token(themeColorBorderStrong()), token(themeColorText()), token(themeColorAccent()),
-             token(themeColorTextTertiary()));
+    const char* disabledBorder = look.disabledBorder ? look.disabledBorder : themeColorBorderStrong();
+    return QStringLiteral("%1 { background: palette(base); border: 1px solid %2; padding: %3; "
+                          "border-radius: 8px; color: %4; font-size: %5px; }"
+                          "%1:hover { border-color: %6; color: %6; }"
+                          "%1:disabled { color: %7; border-color: %8; }")
+        .arg(token(look.selector), token(themeColorBorderStrong()), token(look.padding), token(themeColorText()))
+        .arg(look.fontSize)
+        .arg(token(themeColorAccent()), token(themeColorTextTertiary()), token(disabledBorder));
 }
 
 QString primaryButton()
@@ -128,6 +133,20 @@ HoverIconButton* explainButton(const QString& text, const char* padding, QWidget
     button->setIcons(IconHelper::icon(sparkles, QColor(token(themeColorAccent())), iconSize),
                      IconHelper::icon(sparkles, QColor(token(themeColorWhite())), iconSize));
     return button;
+}
+
+QString textField()
+{
+    return QStringLiteral("QLineEdit { background: palette(base); border: 1px solid %1; border-radius: 8px; "
+                          "padding: 5px 10px; font-size: 12px; color: %2; }"
+                          "QLineEdit:focus { border-color: %3; }")
+        .arg(token(themeColorBorderStrong()), token(themeColorText()), token(themeColorAccent()));
+}
+
+void showStatus(QLabel* status, const QString& text, const char* color)
+{
+    status->setText(text);
+    status->setStyleSheet(label(color, 11));
 }
 
 } // namespace tamberlode::stylesheet

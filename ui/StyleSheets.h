@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -29,6 +30,16 @@ QString chip(const char* color = themeColorTextSecondary(), const char* backgrou
 
 // A QPushButton for ordinary actions: base background, strong border, accent on hover.
 QString outlineButton();
+
+// The outline look for buttons of another size or kind: a row of smaller buttons, or a tool
+// button that opens a menu. A null disabled border keeps the strong border when disabled.
+struct OutlineLook {
+    const char* selector = "QPushButton";
+    const char* padding = "6px 14px";
+    int fontSize = 12;
+    const char* disabledBorder = nullptr;
+};
+QString outlineButton(const OutlineLook& look);
 
 // A QPushButton for the one main action of a view: filled with the accent colour.
 QString primaryButton();
@@ -72,5 +83,11 @@ QString aiButton(const char* padding = "5px 14px");
 
 // An "explain with AI" button with the sparkles icon, accent normally and white on hover.
 HoverIconButton* explainButton(const QString& text, const char* padding, QWidget* parent);
+
+// A QLineEdit on the base colour whose border turns accent with focus.
+QString textField();
+
+// A page's status line: the text in the 11 px look and the colour of its kind.
+void showStatus(QLabel* status, const QString& text, const char* color);
 
 } // namespace tamberlode::stylesheet

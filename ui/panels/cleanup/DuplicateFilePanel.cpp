@@ -164,7 +164,7 @@ void DuplicateFilePanel::onStartScan()
         return;
     const QString root = m_rootRow->root();
     if (!m_rootRow->rootIsFolder()) {
-        scanpage::showStatus(m_statusLabel, QStringLiteral("路径不存在: %1").arg(root), themeColorDanger());
+        stylesheet::showStatus(m_statusLabel, QStringLiteral("路径不存在: %1").arg(root), themeColorDanger());
         return;
     }
     auto* worker = new DuplicateFileScanner(root, m_rootRow->minimumSize(), kResultLimit);
@@ -175,7 +175,7 @@ void DuplicateFilePanel::onStartScan()
 
     m_model->clear();
     m_recycleBinButton->setEnabled(false);
-    scanpage::showStatus(m_statusLabel, QStringLiteral("扫描中…"), themeColorTextSecondary());
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("扫描中…"), themeColorTextSecondary());
     m_summaryLabel->setText(QStringLiteral("扫描中 · 正在建立文件大小索引"));
     setScanning(true);
     m_scan.start(worker, this, {}, &DuplicateFileScanner::finished, &DuplicateFileScanner::failed,
@@ -210,20 +210,20 @@ void DuplicateFilePanel::onScanFinished(const QList<DuplicateFileItem>& items, i
                                                   .arg(items.size())
                                                   .arg(formatTotalSize(reclaimableBytes(items)))
                                             : QStringLiteral("未发现重复文件 · 共扫描 %1 个文件").arg(totalScanned));
-    scanpage::showStatus(m_statusLabel, QStringLiteral("扫描完成 · 总文件 %1").arg(totalScanned),
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("扫描完成 · 总文件 %1").arg(totalScanned),
                          themeColorTextSecondary());
 }
 
 void DuplicateFilePanel::onScanFailed(const QString& reason)
 {
     endScanRun();
-    scanpage::showStatus(m_statusLabel, QStringLiteral("扫描失败: %1").arg(reason), themeColorDanger());
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("扫描失败: %1").arg(reason), themeColorDanger());
 }
 
 void DuplicateFilePanel::onScanCancelled()
 {
     endScanRun();
-    scanpage::showStatus(m_statusLabel, QStringLiteral("已取消扫描"), themeColorTextSecondary());
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("已取消扫描"), themeColorTextSecondary());
 }
 
 void DuplicateFilePanel::onSearchTextChanged(const QString& text) { m_proxy->setFilterFixedString(text.trimmed()); }
@@ -285,7 +285,7 @@ void DuplicateFilePanel::onDeleteSelected()
     for (const QString& path : std::as_const(paths))
         m_model->removePath(path);
     m_recycleBinButton->setEnabled(true);
-    scanpage::showStatus(m_statusLabel, result.message, themeColorSuccess());
+    stylesheet::showStatus(m_statusLabel, result.message, themeColorSuccess());
     onSelectionChanged();
 }
 
@@ -310,7 +310,7 @@ void DuplicateFilePanel::onCopyPath()
     if (paths.isEmpty())
         return;
     QGuiApplication::clipboard()->setText(QDir::toNativeSeparators(paths.first()));
-    scanpage::showStatus(m_statusLabel, QStringLiteral("已复制路径到剪贴板"), themeColorTextSecondary());
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("已复制路径到剪贴板"), themeColorTextSecondary());
 }
 
 // A scan still running when the page goes away is asked to stop and given a bounded wait.

@@ -212,7 +212,7 @@ void LargeFilePanel::onStartScan()
         return;
     const QString root = m_rootRow->root();
     if (!m_rootRow->rootIsFolder()) {
-        scanpage::showStatus(m_statusLabel, QStringLiteral("路径不存在: %1").arg(root), themeColorDanger());
+        stylesheet::showStatus(m_statusLabel, QStringLiteral("路径不存在: %1").arg(root), themeColorDanger());
         return;
     }
     const qint64 minSize = m_rootRow->minimumSize();
@@ -230,7 +230,7 @@ void LargeFilePanel::onStartScan()
     m_statusLabel->setText(QStringLiteral("扫描中…"));
     m_summaryLabel->setText(QStringLiteral("扫描中 · 正在建立文件索引"));
     updateDetail();
-    scanpage::showStatus(m_statusLabel, m_statusLabel->text(), themeColorTextSecondary());
+    stylesheet::showStatus(m_statusLabel, m_statusLabel->text(), themeColorTextSecondary());
     setScanning(true);
     // The finish handler's summary refresh is held off while the thread exists;
     // once it has gone the summary bar catches up, the status line keeps the completion text.
@@ -259,7 +259,7 @@ void LargeFilePanel::onScanFinished(const QList<LargeFileItem>& items, int total
 {
     m_model->setItems(items);
     endScanRun();
-    scanpage::showStatus(m_statusLabel,
+    stylesheet::showStatus(m_statusLabel,
                          QStringLiteral("扫描完成 · 总文件 %1 · 大文件 %2 (Top %3)")
                              .arg(totalScanned)
                              .arg(items.size())
@@ -272,13 +272,13 @@ void LargeFilePanel::onScanFinished(const QList<LargeFileItem>& items, int total
 void LargeFilePanel::onScanFailed(const QString& reason)
 {
     endScanRun();
-    scanpage::showStatus(m_statusLabel, QStringLiteral("扫描失败: %1").arg(reason), themeColorDanger());
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("扫描失败: %1").arg(reason), themeColorDanger());
 }
 
 void LargeFilePanel::onScanCancelled()
 {
     endScanRun();
-    scanpage::showStatus(m_statusLabel, QStringLiteral("已取消"), themeColorTextSecondary());
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("已取消"), themeColorTextSecondary());
 }
 
 LargeFilePanel::VisibleTotals LargeFilePanel::visibleTotals() const
@@ -406,13 +406,13 @@ void LargeFilePanel::onOpenLocationClicked()
         return;
     const QString folder = QFileInfo(item.path).absolutePath();
     if (folder.isEmpty() || !QDir(folder).exists()) {
-        scanpage::showStatus(m_statusLabel, QStringLiteral("目录不存在: %1").arg(folder), themeColorDanger());
+        stylesheet::showStatus(m_statusLabel, QStringLiteral("目录不存在: %1").arg(folder), themeColorDanger());
         return;
     }
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        scanpage::showStatus(m_statusLabel, QStringLiteral("已打开目录: %1").arg(folder), themeColorTextSecondary());
+        stylesheet::showStatus(m_statusLabel, QStringLiteral("已打开目录: %1").arg(folder), themeColorTextSecondary());
     else
-        scanpage::showStatus(m_statusLabel, QStringLiteral("无法打开目录: %1").arg(folder), themeColorDanger());
+        stylesheet::showStatus(m_statusLabel, QStringLiteral("无法打开目录: %1").arg(folder), themeColorDanger());
 }
 
 void LargeFilePanel::onCopyPathClicked()
@@ -421,7 +421,7 @@ void LargeFilePanel::onCopyPathClicked()
     if (item.path.isEmpty())
         return;
     QGuiApplication::clipboard()->setText(item.path);
-    scanpage::showStatus(m_statusLabel, QStringLiteral("已复制文件路径: %1").arg(item.path), themeColorTextSecondary());
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("已复制文件路径: %1").arg(item.path), themeColorTextSecondary());
 }
 
 void LargeFilePanel::onCopyDetailsClicked()
@@ -439,7 +439,7 @@ void LargeFilePanel::onCopyDetailsClicked()
         QStringLiteral("完整路径: %1").arg(item.path),
     };
     QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
-    scanpage::showStatus(m_statusLabel, QStringLiteral("已复制文件详情: %1").arg(name), themeColorTextSecondary());
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("已复制文件详情: %1").arg(name), themeColorTextSecondary());
 }
 
 void LargeFilePanel::onCopySnapshotClicked()
@@ -488,19 +488,19 @@ void LargeFilePanel::onCopySnapshotClicked()
     };
     lines << rows;
     QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
-    scanpage::showStatus(m_statusLabel, QStringLiteral("已复制大文件扫描快照: 匹配 %1 / %2 个").arg(visible).arg(total),
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("已复制大文件扫描快照: 匹配 %1 / %2 个").arg(visible).arg(total),
                          themeColorTextSecondary());
 }
 
 void LargeFilePanel::onOpenRecycleBinClicked()
 {
     if (!openRecycleBinFolder()) {
-        scanpage::showStatus(m_statusLabel, QStringLiteral("打开回收站失败,可手动从桌面或资源管理器进入回收站"),
+        stylesheet::showStatus(m_statusLabel, QStringLiteral("打开回收站失败,可手动从桌面或资源管理器进入回收站"),
                              themeColorDanger());
         return;
     }
     const QString name = fileNameOfSlashPath(m_lastDeletedPath);
-    scanpage::showStatus(m_statusLabel,
+    stylesheet::showStatus(m_statusLabel,
                          name.isEmpty() ? QStringLiteral("可在回收站中恢复刚删除的文件")
                                         : QStringLiteral("可在回收站中恢复: %1").arg(name),
                          themeColorSuccess());
