@@ -1,5 +1,8 @@
 #include "ui/StyleSheets.h"
 
+#include "ui/IconHelper.h"
+#include "ui/widgets/HoverIconButton.h"
+
 #include <QPushButton>
 
 namespace tamberlode::stylesheet {
@@ -18,11 +21,12 @@ QString label(const char* color, int pixelSize, int weight)
     return sheet;
 }
 
-QString card(const QString& objectName, int radius)
+QString card(const QString& objectName, int radius, const QString& background)
 {
     return QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }"
                           "QFrame#%1 QLabel { background: transparent; }")
-        .arg(objectName, token(themeColorBackgroundAlt()), token(themeColorBorder()))
+        .arg(objectName, background.isEmpty() ? token(themeColorBackgroundAlt()) : background,
+             token(themeColorBorder()))
         .arg(radius);
 }
 
@@ -65,6 +69,44 @@ QPushButton* button(const QString& text, const QString& styleSheet, QWidget* par
     auto* button = new QPushButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(styleSheet);
+    return button;
+}
+
+QString searchEdit()
+{
+    return QStringLiteral("QLineEdit { background: palette(base); border: 1px solid %1; border-radius: 8px; "
+                          "padding: 5px 10px; color: %2; font-size: 12px; }"
+                          "QLineEdit:focus { border-color: %3; }")
+        .arg(token(themeColorBorderStrong()), token(themeColorText()), token(themeColorAccent()));
+}
+
+QString comboBox()
+{
+    return QStringLiteral("QComboBox { background: palette(base); border: 1px solid %1; border-radius: 8px; "
+                          "padding: 4px 8px; color: %2; font-size: 12px; }")
+        .arg(token(themeColorBorderStrong()), token(themeColorText()));
+}
+
+QString aiButton()
+{
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: none; padding: 5px 14px; "
+                          "border-radius: 8px; font-size: 12px; font-weight: 500; }"
+                          "QPushButton:hover { background: %2; color: white; }"
+                          "QPushButton:disabled { background: %3; color: %4; }")
+        .arg(token(themeColorAccentSoft()), token(themeColorAccent()), token(themeColorHover()),
+             token(themeColorTextTertiary()));
+}
+
+HoverIconButton* aiButton(const QString& text, QWidget* parent)
+{
+    const QString icon = QStringLiteral("app/sparkles.svg");
+    auto* button = new HoverIconButton(parent);
+    button->setText(text);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(aiButton());
+    button->setIconSize(QSize(14, 14));
+    button->setIcons(IconHelper::icon(icon, QColor(token(themeColorAccent())), 14),
+                     IconHelper::icon(icon, Qt::white, 14));
     return button;
 }
 
