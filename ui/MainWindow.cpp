@@ -24,6 +24,7 @@
 #include "ui/panels/cleanup/FileCleanupPanel.h"
 #include "ui/panels/cleanup/JunkCleanPanel.h"
 #include "ui/panels/mcp/McpServerPanel.h"
+#include "ui/panels/network/NetMonitorPanel.h"
 #include "ui/panels/processes/ProcessExplorerPanel.h"
 #include "ui/panels/services/ServicePanel.h"
 #include "ui/panels/tools/AlertModel.h"
@@ -345,6 +346,12 @@ void MainWindow::buildPanels()
              auto* page = new ProcessExplorerPanel(this);
              routeExplain(this, page, &ProcessExplorerPanel::explainProcessRequested, chatPage(),
                           &AiChatPanel::explainProcess);
+             return page;
+         }},
+        {{QStringLiteral("network")}, [this] {
+             auto* page = new NetMonitorPanel(this);
+             routeExplain(this, page, &NetMonitorPanel::explainConnectionRequested, chatPage(),
+                          &AiChatPanel::explainConnection);
              return page;
          }},
         {{QStringLiteral("services")}, [this] {

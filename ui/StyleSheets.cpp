@@ -22,11 +22,12 @@ QString label(const char* color, int pixelSize, int weight)
     return sheet;
 }
 
-QString card(const QString& objectName, int radius)
+QString card(const QString& objectName, int radius, const QString& background)
 {
     return QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }"
                           "QFrame#%1 QLabel { background: transparent; }")
-        .arg(objectName, token(themeColorBackgroundAlt()), token(themeColorBorder()))
+        .arg(objectName, background.isEmpty() ? token(themeColorBackgroundAlt()) : background,
+             token(themeColorBorder()))
         .arg(radius);
 }
 
@@ -147,6 +148,13 @@ void showStatus(QLabel* status, const QString& text, const char* color)
 {
     status->setText(text);
     status->setStyleSheet(label(color, 11));
+}
+
+QString comboBox()
+{
+    return QStringLiteral("QComboBox { background: palette(base); border: 1px solid %1; border-radius: 8px; "
+                          "padding: 4px 8px; color: %2; font-size: 12px; }")
+        .arg(token(themeColorBorderStrong()), token(themeColorText()));
 }
 
 } // namespace tamberlode::stylesheet

@@ -23,7 +23,7 @@ QString label(const char* color, int pixelSize, int weight = 0);
 
 // A framed panel: the QFrame with this object name gets the alternate background, a 1 px
 // border and rounded corners; the labels inside it stay transparent.
-QString card(const QString& objectName, int radius = 10);
+QString card(const QString& objectName, int radius = 10, const QString& background = {});
 
 // A small rounded tag label (11 px text), muted unless other colours are given.
 QString chip(const char* color = themeColorTextSecondary(), const char* background = themeColorHover());
@@ -89,5 +89,8 @@ QString textField();
 
 // A page's status line: the text in the 11 px look and the colour of its kind.
 void showStatus(QLabel* status, const QString& text, const char* color);
+
+// A QComboBox on the base background with the strong border, like the text fields.
+QString comboBox();
 
 } // namespace tamberlode::stylesheet

@@ -28,6 +28,8 @@ public:
     QString unit() const { return m_unit; }
     QColor color() const { return m_color; }
     double maxValue() const { return m_maxValue; }
+    // Oldest first, at most kCapacity.
+    QList<double> samples() const { return m_samples; }
 
     void setTitle(const QString& title);
     void setUnit(const QString& unit);

@@ -1,0 +1,474 @@
+#include "app/Theme.h"
+#include "core/records/SignatureStatus.h"
+#include "services/MonitorService.h"
+#include "services/SignatureService.h"
+#include "support/FakePlatform.h"
+#include "support/GuiTestMain.h"
+#include "support/WidgetShot.h"
+#include "ui/panels/network/NetMonitorPanel.h"
+#include "ui/widgets/ChartWidget.h"
+
+#include <QAbstractItemModel>
+#include <QAtomicInt>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTableView>
+
+#include <memory>
+#include <thread>
+
+using namespace tamberlode;
+
+namespace {
+
+// Verification the test holds: while gated, every verification waits for a permit, so a
+// test decides when the check may go on.
+class GatedPlatform : public test::FakePlatform {
+public:
+    int verifySignature(const QString& path) override
+    {
+        if (gated) {
+            entered.release();
+            proceed.acquire();
+        }
+        const int status = FakePlatform::verifySignature(path);
+        done.fetchAndAddOrdered(1);
+        return status;
+    }
+
+    bool gated = false;
+    QSemaphore entered;
+    QSemaphore proceed;
+    QAtomicInt done;
+};
+
+NetConnection tcp(quint32 pid, const QString& name, qint32 state, const QString& remote, const QString& exePath = {})
+{
+    NetConnection c;
+    c.localAddress = QStringLiteral("10.0.0.2");
+    c.localPort = quint16(40000 + pid % 1000);
+    c.remoteAddress = remote;
+    c.remotePort = remote.isEmpty() ? 0 : 443;
+    c.state = state;
+    c.pid = pid;
+    c.processName = name;
+    c.exePath = exePath;
+    return c;
+}
+
+NetConnection udpEndpoint(quint32 pid, const QString& name)
+{
+    NetConnection c;
+    c.protocol = NetProtocolUdp;
+    c.localAddress = QStringLiteral("0.0.0.0");
+    c.localPort = 53;
+    c.state = TcpEstablished; // what a table may leave in a UDP row: still counted as established
+    c.pid = pid;
+    c.processName = name;
+    return c;
+}
+
+// Puts a verdict into the signature cache, as an earlier check would have.
+void preVerify(test::FakePlatform& platform, const QString& path, int status)
+{
+    platform.signatureStatuses.insert(path, status);
+    SignatureService::instance().verify(path);
+}
+
+struct PageParts {
+    explicit PageParts(NetMonitorPanel& page)
+        : table(page.findChild<QTableView*>(QStringLiteral("net-table")))
+        , search(page.findChild<QLineEdit*>(QStringLiteral("net-search")))
+        , protocol(page.findChild<QComboBox*>(QStringLiteral("net-protocol")))
+        , refresh(page.findChild<QPushButton*>(QStringLiteral("net-refresh")))
+        , status(page.findChild<QLabel*>(QStringLiteral("net-status")))
+        , alertTitle(page.findChild<QLabel*>(QStringLiteral("net-alert-title")))
+        , alertDetail(page.findChild<QLabel*>(QStringLiteral("net-alert-detail")))
+        , alertIcon(page.findChild<QLabel*>(QStringLiteral("net-alert-icon")))
+        , download(page.findChild<QLabel*>(QStringLiteral("net-download")))
+        , upload(page.findChild<QLabel*>(QStringLiteral("net-upload")))
+        , downloadChart(page.findChild<ChartWidget*>(QStringLiteral("net-download-chart")))
+        , uploadChart(page.findChild<ChartWidget*>(QStringLiteral("net-upload-chart")))
+        , copy(page.findChild<QPushButton*>(QStringLiteral("net-copy")))
+        , openLocation(page.findChild<QPushButton*>(QStringLiteral("net-open-location")))
+        , snapshot(page.findChild<QPushButton*>(QStringLiteral("net-snapshot")))
+        , explain(page.findChild<QPushButton*>(QStringLiteral("net-explain")))
+    {
+        for (const char* name : {"net-active", "net-established", "net-udp", "net-suspicious"})
+            cards.append(page.findChild<QLabel*>(QLatin1String(name)));
+    }
+
+    QStringList cardValues() const
+    {
+        QStringList values;
+        for (QLabel* card : cards)
+            values << card->text();
+        return values;
+    }
+
+    QString column(int row, int column) const { return table->model()->index(row, column).data().toString(); }
+
+    // The risk of the row whose process has this name.
+    QString riskOf(const QString& name) const
+    {
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            if (this->column(row, 5) == name)
+                return this->column(row, 6);
+        }
+        return {};
+    }
+
+    void selectRowOf(const QString& name) const
+    {
+        for (int row = 0; row < table->model()->rowCount(); ++row) {
+            if (column(row, 5) == name) {
+                table->selectRow(row);
+                return;
+            }
+        }
+        QFAIL(qPrintable(QStringLiteral("no row of %1").arg(name)));
+    }
+
+    QList<bool> selectionButtons() const { return {copy->isEnabled(), openLocation->isEnabled(), explain->isEnabled()}; }
+
+    bool alertLook() const { return alertIcon->styleSheet().contains(QLatin1String(themeColorDangerSoft())); }
+
+    QTableView* table;
+    QLineEdit* search;
+    QComboBox* protocol;
+    QPushButton* refresh;
+    QLabel* status;
+    QLabel* alertTitle;
+    QLabel* alertDetail;
+    QLabel* alertIcon;
+    QLabel* download;
+    QLabel* upload;
+    ChartWidget* downloadChart;
+    ChartWidget* uploadChart;
+    QPushButton* copy;
+    QPushButton* openLocation;
+    QPushButton* snapshot;
+    QPushButton* explain;
+    QList<QLabel*> cards;
+};
+
+// The page has run its first refresh once the status line left its initial text.
+bool waitForFirstRefresh(const PageParts& parts)
+{
+    return QTest::qWaitFor([&parts] { return parts.status->text() != QStringLiteral("正在枚举网络端点…"); });
+}
+
+// Two suspicious owners to public addresses, a LAN peer, a listener, a UDP endpoint and an
+// ownerless connection in TIME_WAIT, all with verdicts already cached.
+QList<NetConnection> judgedConnections(test::FakePlatform& platform)
+{
+    preVerify(platform, QStringLiteral("C:\\Judged\\alpha.exe"), SignatureStatus::Unsigned);
+    preVerify(platform, QStringLiteral("C:\\Judged\\beta.exe"), SignatureStatus::Invalid);
+    preVerify(platform, QStringLiteral("C:\\Judged\\lan.exe"), SignatureStatus::Signed);
+    NetConnection ownerless = tcp(0, QString(), TcpTimeWait, QStringLiteral("8.8.4.4"));
+    return {tcp(100, QStringLiteral("alpha.exe"), TcpEstablished, QStringLiteral("203.0.113.7"),
+                QStringLiteral("C:\\Judged\\alpha.exe")),
+            tcp(200, QStringLiteral("beta.exe"), TcpEstablished, QStringLiteral("8.8.8.8"),
+                QStringLiteral("C:\\Judged\\beta.exe")),
+            tcp(300, QStringLiteral("lan.exe"), TcpEstablished, QStringLiteral("192.168.1.20"),
+                QStringLiteral("C:\\Judged\\lan.exe")),
+            tcp(400, QStringLiteral("server.exe"), TcpListen, QString()),
+            udpEndpoint(500, QStringLiteral("dns.exe")),
+            ownerless};
+}
+
+const QString kSecondary = QString::fromLatin1(themeColorTextSecondary());
+
+} // namespace
+
+class TestNetMonitorPanel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void linuxShowsTheFailure()
+    {
+        test::FakePlatform platform; // no fixture: the Linux answer
+        NetMonitorPanel page;
+        const PageParts parts(page);
+        QVERIFY(waitForFirstRefresh(parts));
+        QCOMPARE(parts.status->text(), QStringLiteral("枚举失败: 当前平台不支持网络监视"));
+        QVERIFY(parts.status->styleSheet().contains(QLatin1String(themeColorDanger())));
+        QCOMPARE(parts.cardValues(), QStringList({"0", "0", "0", "0"}));
+        QCOMPARE(parts.alertTitle->text(), QStringLiteral("风险监控 · 连接采样中"));
+        QCOMPARE(parts.refresh->text(), QStringLiteral("刷新"));
+        QVERIFY(parts.refresh->isEnabled());
+        QCOMPARE(parts.download->text(), QStringLiteral("下载速率采样中"));
+        for (QPushButton* button : {parts.copy, parts.openLocation, parts.snapshot, parts.explain})
+            QVERIFY(!button->isEnabled());
+
+        page.show();
+        QCOMPARE(parts.download->text(), QStringLiteral("下载 0 KB/s"));
+        QCOMPARE(parts.upload->text(), QStringLiteral("上传 0 KB/s"));
+        page.hide();
+    }
+
+    // A failed refresh after a good one keeps what the good one showed.
+    void failureKeepsTheLastRows()
+    {
+        test::FakePlatform platform;
+        platform.connections = judgedConnections(platform);
+        NetMonitorPanel page;
+        const PageParts parts(page);
+        QVERIFY(waitForFirstRefresh(parts));
+        platform.connections.reset();
+        parts.refresh->click();
+        QCOMPARE(parts.status->text(), QStringLiteral("枚举失败: 当前平台不支持网络监视"));
+        QCOMPARE(parts.table->model()->rowCount(), 6);
+        QCOMPARE(parts.cardValues(), QStringList({"6", "4", "1", "2"}));
+    }
+
+    void cardsBannerFiltersAndSummary()
+    {
+        test::FakePlatform platform;
+        platform.connections = judgedConnections(platform);
+        NetMonitorPanel page;
+        const PageParts parts(page);
+        QVERIFY(waitForFirstRefresh(parts));
+
+        // Established counts the UDP row in state 4 too; LAN and TIME_WAIT are not suspicious.
+        QCOMPARE(parts.cardValues(), QStringList({"6", "4", "1", "2"}));
+        QCOMPARE(parts.status->text(), QStringLiteral("共 6 个网络端点"));
+        QVERIFY(parts.status->styleSheet().contains(kSecondary));
+        QVERIFY(parts.snapshot->isEnabled());
+        QCOMPARE(parts.alertTitle->text(), QStringLiteral("风险告警 · 发现 2 个可疑外联"));
+        QVERIFY(parts.alertLook());
+        // Sorted by state text, alpha comes before beta.
+        QCOMPARE(parts.alertDetail->text(),
+                 QStringLiteral("alpha.exe 未签名/签名不可信, 正与公网 203.0.113.7:443 活跃通信, 建议核查来源。"));
+        QCOMPARE(parts.alertDetail->textFormat(), Qt::PlainText);
+
+        // Re-sorted by PID descending, the next update names beta.
+        parts.table->sortByColumn(4, Qt::DescendingOrder);
+        parts.search->setText(QStringLiteral("."));
+        QVERIFY(parts.alertDetail->text().startsWith(QStringLiteral("beta.exe 未签名/签名不可信, 正与公网 8.8.8.8:443")));
+
+        parts.search->setText(QStringLiteral("BETA"));
+        QCOMPARE(parts.cardValues(), QStringList({"1", "1", "0", "1"}));
+        QCOMPARE(parts.status->text(), QStringLiteral("匹配 1 / 6 个网络端点"));
+
+        parts.search->setText(QStringLiteral("no such row"));
+        QCOMPARE(parts.cardValues(), QStringList({"0", "0", "0", "0"}));
+        QCOMPARE(parts.alertTitle->text(), QStringLiteral("风险监控 · 未发现可疑外联"));
+        QVERIFY(!parts.alertLook());
+        QVERIFY(!parts.snapshot->isEnabled());
+        QCOMPARE(parts.status->text(), QStringLiteral("匹配 0 / 6 个网络端点"));
+
+        parts.search->clear();
+        parts.protocol->setCurrentIndex(parts.protocol->findText(QStringLiteral("UDP")));
+        QCOMPARE(parts.cardValues(), QStringList({"1", "1", "1", "0"}));
+        parts.protocol->setCurrentIndex(parts.protocol->findText(QStringLiteral("TCP")));
+        QCOMPARE(parts.cardValues(), QStringList({"5", "3", "0", "2"}));
+        parts.search->setText(QStringLiteral("dns"));
+        QCOMPARE(parts.cardValues(), QStringList({"0", "0", "0", "0"}));
+    }
+
+    void selectionButtonsAndSummary_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QList<bool>>("buttons"); // copy, open location, explain
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("established") << "alpha.exe" << QList<bool>{true, true, true}
+                                     << "共 6 个网络端点 · 已选 10.0.0.2:40100 ↔ 203.0.113.7:443 · 风险 可疑";
+        QTest::newRow("listener") << "server.exe" << QList<bool>{true, true, false}
+                                  << "共 6 个网络端点 · 已选 10.0.0.2:40400 ↔ — · 风险 监听";
+        QTest::newRow("no owner") << "(未知)" << QList<bool>{true, false, false} << "共 6 个网络端点";
+    }
+
+    void selectionButtonsAndSummary()
+    {
+        QFETCH(QString, name);
+        QFETCH(QList<bool>, buttons);
+        QFETCH(QString, summary);
+        test::FakePlatform platform;
+        platform.connections = judgedConnections(platform);
+        NetMonitorPanel page;
+        const PageParts parts(page);
+        QVERIFY(waitForFirstRefresh(parts));
+
+        parts.selectRowOf(name);
+        QCOMPARE(parts.selectionButtons(), buttons);
+        QCOMPARE(parts.status->text(), summary);
+
+        parts.refresh->click();
+        QCOMPARE(parts.selectionButtons(), QList<bool>({false, false, false}));
+    }
+
+    void backgroundCheckJudgesTheOwners()
+    {
+        GatedPlatform platform;
+        platform.signatureStatuses = {{QStringLiteral("C:\\Check\\signed.exe"), SignatureStatus::Signed},
+                                      {QStringLiteral("C:\\Check\\unsigned.exe"), SignatureStatus::Unsigned},
+                                      {QStringLiteral("C:\\Check\\lan.exe"), SignatureStatus::Unsigned},
+                                      {QStringLiteral("C:\\Check\\owner.exe"), SignatureStatus::Invalid}};
+        // One connection leaves its path to the process list.
+        platform.processes = QList<ProcessSnapshot>{{600, 0, QStringLiteral("owner.exe"), QStringLiteral("C:\\Check\\owner.exe")}};
+        platform.connections = QList<NetConnection>{
+            tcp(100, QStringLiteral("signed.exe"), TcpEstablished, QStringLiteral("203.0.113.7"),
+                QStringLiteral("C:\\Check\\signed.exe")),
+            tcp(200, QStringLiteral("unsigned.exe"), TcpSynSent, QStringLiteral("8.8.8.8"),
+                QStringLiteral("C:\\Check\\unsigned.exe")),
+            tcp(300, QStringLiteral("lan.exe"), TcpEstablished, QStringLiteral("192.168.1.20"),
+                QStringLiteral("C:\\Check\\lan.exe")),
+            tcp(400, QStringLiteral("listener.exe"), TcpListen, QString(), QStringLiteral("C:\\Check\\listener.exe")),
+            tcp(500, QStringLiteral("loop.exe"), TcpEstablished, QStringLiteral("127.0.0.1"),
+                QStringLiteral("C:\\Check\\loop.exe")),
+            tcp(600, QStringLiteral("owner.exe"), TcpEstablished, QStringLiteral("8.8.4.4"))};
+        platform.gated = true;
+
+        NetMonitorPanel page;
+        const PageParts parts(page);
+        QVERIFY(waitForFirstRefresh(parts));
+        QCOMPARE(parts.riskOf(QStringLiteral("signed.exe")), QStringLiteral("关注"));
+        QCOMPARE(parts.riskOf(QStringLiteral("unsigned.exe")), QStringLiteral("关注"));
+        QCOMPARE(parts.riskOf(QStringLiteral("owner.exe")), QStringLiteral("关注"));
+        QCOMPARE(parts.riskOf(QStringLiteral("lan.exe")), QStringLiteral("正常"));
+        QVERIFY(!parts.alertLook());
+        QVERIFY(QTest::qWaitFor([&platform] { return platform.entered.tryAcquire(); }));
+
+        // While the check runs, a refresh starts no second one, and a selection made now
+        // survives the check's reset in the buttons.
+        parts.refresh->click();
+        parts.selectRowOf(QStringLiteral("signed.exe"));
+        QCOMPARE(parts.selectionButtons(), QList<bool>({true, true, true}));
+        QVERIFY(!platform.entered.tryAcquire(1, 200));
+
+        platform.gated = false;
+        platform.proceed.release(100);
+        QTRY_VERIFY(parts.alertLook());
+
+        QCOMPARE(parts.riskOf(QStringLiteral("signed.exe")), QStringLiteral("正常"));
+        QCOMPARE(parts.riskOf(QStringLiteral("unsigned.exe")), QStringLiteral("可疑"));
+        QCOMPARE(parts.riskOf(QStringLiteral("owner.exe")), QStringLiteral("可疑"));
+        QCOMPARE(parts.riskOf(QStringLiteral("lan.exe")), QStringLiteral("正常"));
+        QCOMPARE(parts.cardValues().at(3), QStringLiteral("2"));
+        QCOMPARE(parts.alertTitle->text(), QStringLiteral("风险告警 · 发现 2 个可疑外联"));
+        QVERIFY(parts.table->selectionModel()->selectedRows().isEmpty());
+        QCOMPARE(parts.selectionButtons(), QList<bool>({true, true, true}));
+
+        // The LAN owner was checked; listener and loopback owners were not; the signer was
+        // asked for the signed and the invalid file only.
+        const QStringList calls = platform.calls();
+        const auto verified = [&calls](const char* file) {
+            return calls.contains(QStringLiteral("verifySignature:C:\\Check\\") + QLatin1String(file));
+        };
+        QVERIFY(verified("lan.exe"));
+        QVERIFY(verified("owner.exe"));
+        QVERIFY(!verified("listener.exe"));
+        QVERIFY(!verified("loop.exe"));
+        QCOMPARE(calls.filter(QStringLiteral("verifySignature:")).size(), 4);
+        QStringList signers = calls.filter(QStringLiteral("signatureSigner:"));
+        signers.sort();
+        QCOMPARE(signers, QStringList({"signatureSigner:C:\\Check\\owner.exe", "signatureSigner:C:\\Check\\signed.exe"}));
+    }
+
+    void destroyedDuringACheckStopsAfterThePathInProgress()
+    {
+        GatedPlatform platform;
+        QList<NetConnection> rows;
+        for (int i = 0; i < 4; ++i)
+            rows << tcp(700 + i, QStringLiteral("slow%1.exe").arg(i), TcpEstablished, QStringLiteral("8.8.8.8"),
+                        QStringLiteral("C:\\Slow\\slow%1.exe").arg(i));
+        platform.connections = rows;
+        platform.gated = true;
+
+        auto page = std::make_unique<NetMonitorPanel>();
+        QVERIFY(QTest::qWaitFor([&platform] { return platform.entered.tryAcquire(); }));
+        // Enough permits for every path: a check that ignored the cancel would run through.
+        std::thread releaser([&platform] {
+            QThread::msleep(300);
+            platform.proceed.release(10);
+        });
+        page.reset();
+        // The destructor waited for the path in progress and nothing started after it.
+        QCOMPARE(platform.done.loadAcquire(), 1);
+        releaser.join();
+        QTest::qWait(100);
+        QCOMPARE(platform.done.loadAcquire(), 1);
+        QCOMPARE(platform.calls().filter(QStringLiteral("verifySignature:")).size(), 1);
+    }
+
+    void showingTwiceAppendsTheLastSampleTwiceButConnectsOnce()
+    {
+        test::FakePlatform platform;
+        SystemMetrics metrics;
+        metrics.netRecvKBs = 2048;
+        metrics.netSendKBs = 12;
+        platform.metrics = metrics;
+        // One tick to take the fixture's sample, then no tick of its own during the test.
+        MonitorService& monitor = MonitorService::instance();
+        QSignalSpy tick(&monitor, &MonitorService::sampled);
+        monitor.acquire();
+        QVERIFY(tick.wait(5000));
+        monitor.release();
+        monitor.stop();
+
+        NetMonitorPanel page;
+        const PageParts parts(page);
+        page.show();
+        page.hide();
+        page.show();
+        QCOMPARE(parts.downloadChart->samples(), QList<double>({2048, 2048}));
+        QCOMPARE(parts.uploadChart->samples(), QList<double>({12, 12}));
+        QCOMPARE(parts.download->text(), QStringLiteral("下载 2.0 MB/s"));
+        QCOMPARE(parts.upload->text(), QStringLiteral("上传 12 KB/s"));
+
+        SystemMetrics next;
+        next.netRecvKBs = 5;
+        emit monitor.sampled(next);
+        QCOMPARE(parts.downloadChart->samples(), QList<double>({2048, 2048, 5}));
+        QCOMPARE(parts.download->text(), QStringLiteral("下载 5 KB/s"));
+
+        page.hide();
+        emit monitor.sampled(next);
+        QCOMPARE(parts.downloadChart->samples().size(), 3);
+
+        // The charts as the page sets them up.
+        QCOMPARE(parts.downloadChart->title(), QStringLiteral("下载趋势"));
+        QCOMPARE(parts.uploadChart->title(), QStringLiteral("上传趋势"));
+        QCOMPARE(parts.downloadChart->unit(), QStringLiteral("KB/s"));
+        QCOMPARE(parts.downloadChart->color(), QColor(0x16, 0xA3, 0x4A));
+        QCOMPARE(parts.uploadChart->color(), QColor(0xEA, 0x58, 0x0C));
+        QVERIFY(parts.downloadChart->maxValue() < 0);
+        QCOMPARE(parts.downloadChart->minimumHeight(), 86);
+    }
+
+    // Run on Xvfb for the pictures: the judged rows in both themes, and the Linux page.
+    void picturesInBothThemes()
+    {
+        const test::WidgetShot::ProgramFont font;
+        for (const char* mode : {"light", "dark"}) {
+            test::WidgetShot::useTheme(mode);
+            for (const bool linux : {false, true}) {
+                test::FakePlatform platform;
+                if (!linux)
+                    platform.connections = judgedConnections(platform);
+                NetMonitorPanel page;
+                const PageParts parts(page);
+                page.resize(1100, 720);
+                page.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&page));
+                QVERIFY(waitForFirstRefresh(parts));
+                if (!linux)
+                    parts.selectRowOf(QStringLiteral("alpha.exe"));
+                QCoreApplication::processEvents();
+                const QString path = test::WidgetShot::save(
+                    &page, QStringLiteral("network-%1%2").arg(QLatin1String(mode), linux ? "-linux" : ""));
+                QVERIFY(!path.isEmpty());
+                qInfo().noquote() << "picture:" << path;
+            }
+        }
+    }
+};
+
+TAMBERLODE_GUI_TEST_MAIN(TestNetMonitorPanel)
+#include "tst_netmonitorpanel.moc"

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/records/NetConnection.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+
+namespace tamberlode {
+
+// The risk label of one endpoint: "可疑" and "关注" only ever mark a TCP connection being set up
+// or established to a public address; the rest is "正常", "监听" or "UDP 端点". Table, cards
+// and reports all ask here, so they always agree.
+QString riskLabel(const NetConnection& connection);
+// "[addr]:port" for IPv6, else "addr:port".
+QString formatLocalEndpoint(const NetConnection& connection);
+// Global in Qt's sense: parses, and is not loopback, link-local, multicast, broadcast or
+// unspecified. Private ranges count as global.
+bool isGlobalAddress(const QString& address);
+// Global and not of private use (10/8, 172.16/12, 192.168/16, fc00::/7).
+bool isPublicAddress(const QString& address);
+
+// The network page's table: one snapshot of TCP connections and UDP endpoints in seven
+// columns (协议, 本地端点, 远端端点, 状态, PID, 进程名, 风险). Sorting goes by display text.
+class NetMonitorModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    enum Column { ProtocolColumn, LocalColumn, RemoteColumn, StateColumn, PidColumn, NameColumn, RiskColumn };
+
+    explicit NetMonitorModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    void setConnections(const QList<NetConnection>& connections);
+    void clear();
+    // An empty record (state UNKNOWN) for a row out of range.
+    const NetConnection& rowAt(int row) const;
+
+private:
+    QList<NetConnection> m_rows;
+};
+
+} // namespace tamberlode

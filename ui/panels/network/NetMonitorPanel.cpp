@@ -1,0 +1,567 @@
+#include "ui/panels/network/NetMonitorPanel.h"
+
+#include "app/Theme.h"
+#include "core/DisplayFormatters.h"
+#include "core/records/SignatureStatus.h"
+#include "services/MonitorService.h"
+#include "services/NetMonitorService.h"
+#include "services/ProcessService.h"
+#include "services/SignatureService.h"
+#include "ui/IconHelper.h"
+#include "ui/StyleSheets.h"
+#include "ui/panels/network/NetFilterProxy.h"
+#include "ui/panels/network/NetMonitorModel.h"
+#include "ui/widgets/ChartWidget.h"
+#include "ui/widgets/HoverIconButton.h"
+#include "ui/widgets/PanelHeader.h"
+#include "ui/widgets/TableStyle.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPromise>
+#include <QPushButton>
+#include <QSet>
+#include <QTableView>
+#include <QThreadPool>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+namespace tamberlode {
+
+namespace {
+
+constexpr const char* kMonospace = " font-family: Consolas, monospace;";
+const QString kBaseBackground = QStringLiteral("palette(base)");
+
+// The footer buttons are a little slimmer than the shared outline buttons and grey out when
+// there is nothing to act on.
+QString footerButtonSheet()
+{
+    return stylesheet::outlineButton() +
+        QStringLiteral("QPushButton { padding: 5px 14px; } QPushButton:disabled { background: %1; }")
+            .arg(QLatin1String(themeColorHover()));
+}
+
+QString refreshButtonSheet() { return stylesheet::outlineButton() + QStringLiteral("QPushButton { padding: 5px 14px; }"); }
+
+// Being set up or established to an address outside loopback, link-local and the like; the
+// local network counts, so its owners are verified too even though the rule never flags them.
+bool isActiveGlobalConnection(const NetConnection& connection)
+{
+    return connection.protocol == NetProtocolTcp &&
+        (connection.state == TcpSynSent || connection.state == TcpEstablished) &&
+        !connection.remoteAddress.isEmpty() && isGlobalAddress(connection.remoteAddress);
+}
+
+// Runs on a pool thread. The cancel request is looked at between two paths, so a page that is
+// destroyed waits for the path in progress only, not for the whole list.
+void verifyOwnersIntoCache(QPromise<void>& promise, const QStringList& paths)
+{
+    SignatureService& signatures = SignatureService::instance();
+    for (const QString& path : paths) {
+        if (promise.isCanceled())
+            return;
+        const int status = signatures.verify(path);
+        // Signed and invalid files have a signer; asking now fills the cache the tooltips read.
+        if (status == SignatureStatus::Signed || status == SignatureStatus::Invalid)
+            signatures.signer(path);
+    }
+}
+
+QFrame* makeSummaryCard(QWidget* parent, const QString& title, const char* dotColor, QLabel** value)
+{
+    auto* card = new QFrame(parent);
+    card->setObjectName(QStringLiteral("summaryCard"));
+    card->setStyleSheet(stylesheet::card(QStringLiteral("summaryCard"), 10, kBaseBackground));
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(16, 13, 16, 13);
+    layout->setSpacing(6);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(0, 0, 0, 0);
+    auto* titleLabel = new QLabel(title, card);
+    titleLabel->setStyleSheet(stylesheet::label(themeColorTextSecondary(), 12));
+    auto* dot = new QLabel(QStringLiteral("●"), card);
+    dot->setStyleSheet(stylesheet::label(dotColor, 10));
+    header->addWidget(titleLabel);
+    header->addStretch();
+    header->addWidget(dot);
+    layout->addLayout(header);
+
+    *value = new QLabel(QStringLiteral("0"), card);
+    (*value)->setStyleSheet(stylesheet::label(themeColorText(), 24, 400) + QLatin1String(kMonospace));
+    layout->addWidget(*value);
+    return card;
+}
+
+ChartWidget* makeRateChart(QWidget* parent, const QString& title, const QColor& color)
+{
+    auto* chart = new ChartWidget(parent);
+    chart->setTitle(title);
+    chart->setUnit(QStringLiteral("KB/s"));
+    chart->setColor(color);
+    chart->setMaxValue(-1);
+    chart->setCardBackground(false);
+    chart->setMinimumHeight(86);
+    return chart;
+}
+
+} // namespace
+
+NetMonitorPanel::NetMonitorPanel(QWidget* parent)
+    : QWidget(parent)
+{
+    setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(themeColorBackground())));
+    buildUi();
+    connect(&m_verifyWatcher, &QFutureWatcher<void>::finished, this, &NetMonitorPanel::onSignatureVerifyFinished);
+    QTimer::singleShot(50, this, &NetMonitorPanel::onRefresh);
+}
+
+NetMonitorPanel::~NetMonitorPanel()
+{
+    if (m_verifyWatcher.isRunning()) {
+        m_verifyWatcher.cancel();
+        m_verifyWatcher.waitForFinished();
+    }
+}
+
+void NetMonitorPanel::buildUi()
+{
+    m_model = new NetMonitorModel(this);
+    m_proxy = new NetFilterProxy(this);
+    m_proxy->setSourceModel(m_model);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 0, 24, 18);
+    layout->setSpacing(12);
+    layout->addWidget(new PanelHeader(QStringLiteral("网络监视"),
+                                      QStringLiteral("TCP 连接 · 本地/远端 · 进程关联 · 右键 AI 解释 / 强制结束进程"),
+                                      this));
+    layout->addWidget(buildToolbar());
+    layout->addWidget(buildCards());
+    layout->addWidget(buildTraffic());
+    buildTable();
+    layout->addWidget(m_table, 1);
+    layout->addWidget(buildBanner());
+    layout->addWidget(buildFooter());
+
+    connect(m_search, &QLineEdit::textChanged, this, &NetMonitorPanel::onSearchTextChanged);
+    connect(m_protocol, &QComboBox::currentIndexChanged, this, &NetMonitorPanel::onProtocolFilterChanged);
+    connect(m_refreshButton, &QPushButton::clicked, this, &NetMonitorPanel::onRefresh);
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &NetMonitorPanel::onSelectionChanged);
+}
+
+QWidget* NetMonitorPanel::buildToolbar()
+{
+    auto* bar = new QWidget(this);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+
+    m_search = new QLineEdit(bar);
+    m_search->setObjectName(QStringLiteral("net-search"));
+    m_search->setPlaceholderText(QStringLiteral("搜索 IP / 端口 / 进程名 / 状态..."));
+    m_search->setClearButtonEnabled(true);
+    m_search->setStyleSheet(stylesheet::textField());
+    layout->addWidget(m_search, 1);
+
+    m_protocol = new QComboBox(bar);
+    m_protocol->setObjectName(QStringLiteral("net-protocol"));
+    m_protocol->addItem(QStringLiteral("所有协议"), -1);
+    m_protocol->addItem(QStringLiteral("TCP"), int(NetProtocolTcp));
+    m_protocol->addItem(QStringLiteral("UDP"), int(NetProtocolUdp));
+    m_protocol->setStyleSheet(stylesheet::comboBox());
+    layout->addWidget(m_protocol);
+
+    m_refreshButton = stylesheet::button(QStringLiteral("刷新"), refreshButtonSheet(), bar);
+    m_refreshButton->setObjectName(QStringLiteral("net-refresh"));
+    layout->addWidget(m_refreshButton);
+    return bar;
+}
+
+QWidget* NetMonitorPanel::buildCards()
+{
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(makeSummaryCard(row, QStringLiteral("活跃连接"), themeColorAccent(), &m_activeValue), 1);
+    layout->addWidget(makeSummaryCard(row, QStringLiteral("已建立 TCP"), themeColorSuccess(), &m_establishedValue), 1);
+    layout->addWidget(makeSummaryCard(row, QStringLiteral("UDP 端点"), themeColorTextTertiary(), &m_udpValue), 1);
+    layout->addWidget(makeSummaryCard(row, QStringLiteral("可疑外联"), themeColorDanger(), &m_suspiciousValue), 1);
+    m_activeValue->setObjectName(QStringLiteral("net-active"));
+    m_establishedValue->setObjectName(QStringLiteral("net-established"));
+    m_udpValue->setObjectName(QStringLiteral("net-udp"));
+    m_suspiciousValue->setObjectName(QStringLiteral("net-suspicious"));
+    return row;
+}
+
+QWidget* NetMonitorPanel::buildTraffic()
+{
+    auto* card = new QFrame(this);
+    card->setObjectName(QStringLiteral("netTraffic"));
+    card->setStyleSheet(stylesheet::card(QStringLiteral("netTraffic"), 10, kBaseBackground));
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(14, 10, 14, 10);
+    layout->setSpacing(6);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(0, 0, 0, 0);
+    auto* title = new QLabel(QStringLiteral("总流量 · 60s"), card);
+    title->setStyleSheet(stylesheet::label(themeColorText(), 13, 400));
+    header->addWidget(title);
+    header->addStretch();
+    const auto addRate = [card, header](const char* swatchColor, const QString& initial, const QString& name) {
+        auto* swatch = new QLabel(QStringLiteral("■"), card);
+        swatch->setStyleSheet(stylesheet::label(swatchColor, 11));
+        auto* rate = new QLabel(initial, card);
+        rate->setObjectName(name);
+        rate->setStyleSheet(stylesheet::label(themeColorTextSecondary(), 11) + QLatin1String(kMonospace));
+        header->addWidget(swatch);
+        header->addWidget(rate);
+        return rate;
+    };
+    m_downloadLabel = addRate(themeColorSuccess(), QStringLiteral("下载速率采样中"), QStringLiteral("net-download"));
+    m_uploadLabel = addRate(themeColorWarning(), QStringLiteral("上传速率采样中"), QStringLiteral("net-upload"));
+    layout->addLayout(header);
+
+    auto* charts = new QHBoxLayout;
+    charts->setContentsMargins(0, 0, 0, 0);
+    charts->setSpacing(10);
+    // The same two line colours in both themes: they read on either ground.
+    m_downloadChart = makeRateChart(card, QStringLiteral("下载趋势"), QColor(0x16, 0xA3, 0x4A));
+    m_downloadChart->setObjectName(QStringLiteral("net-download-chart"));
+    m_uploadChart = makeRateChart(card, QStringLiteral("上传趋势"), QColor(0xEA, 0x58, 0x0C));
+    m_uploadChart->setObjectName(QStringLiteral("net-upload-chart"));
+    charts->addWidget(m_downloadChart, 1);
+    charts->addWidget(m_uploadChart, 1);
+    layout->addLayout(charts);
+    return card;
+}
+
+void NetMonitorPanel::buildTable()
+{
+    m_table = new QTableView(this);
+    m_table->setObjectName(QStringLiteral("net-table"));
+    m_table->setModel(m_proxy);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setShowGrid(false);
+    m_table->setAlternatingRowColors(true);
+    m_table->setSortingEnabled(true);
+    m_table->sortByColumn(NetMonitorModel::StateColumn, Qt::AscendingOrder);
+    m_table->setTextElideMode(Qt::ElideRight);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(28);
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    QHeaderView* header = m_table->horizontalHeader();
+    header->setStretchLastSection(true);
+    const QList<QPair<int, int>> widths = {{NetMonitorModel::ProtocolColumn, 76}, {NetMonitorModel::LocalColumn, 200},
+                                           {NetMonitorModel::RemoteColumn, 200},  {NetMonitorModel::StateColumn, 100},
+                                           {NetMonitorModel::PidColumn, 70},      {NetMonitorModel::RiskColumn, 90}};
+    for (const auto& [column, width] : widths)
+        m_table->setColumnWidth(column, width);
+    tablestyle::applyTableStyle(m_table);
+}
+
+QWidget* NetMonitorPanel::buildBanner()
+{
+    m_alertFrame = new QFrame(this);
+    m_alertFrame->setObjectName(QStringLiteral("netAlert"));
+    auto* layout = new QHBoxLayout(m_alertFrame);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->setSpacing(10);
+
+    m_alertIcon = new QLabel(m_alertFrame);
+    m_alertIcon->setObjectName(QStringLiteral("net-alert-icon"));
+    m_alertIcon->setFixedSize(22, 22);
+    m_alertIcon->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_alertIcon, 0, Qt::AlignTop);
+
+    auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(2);
+    m_alertTitle = new QLabel(QStringLiteral("风险监控 · 连接采样中"), m_alertFrame);
+    m_alertTitle->setObjectName(QStringLiteral("net-alert-title"));
+    m_alertTitle->setTextFormat(Qt::PlainText);
+    m_alertTitle->setStyleSheet(stylesheet::label(themeColorText(), 13, 400));
+    // The detail names a process from outside: never rendered as markup.
+    m_alertDetail = new QLabel(QStringLiteral("刷新连接列表后,这里会根据远端端口、未知进程和连接状态给出初步提示。"
+                                              "网络采样仍在进行,可按 IP / 端口 / 进程名筛选后继续观察。"),
+                               m_alertFrame);
+    m_alertDetail->setObjectName(QStringLiteral("net-alert-detail"));
+    m_alertDetail->setTextFormat(Qt::PlainText);
+    m_alertDetail->setWordWrap(true);
+    m_alertDetail->setStyleSheet(stylesheet::label(themeColorTextSecondary(), 11));
+    texts->addWidget(m_alertTitle);
+    texts->addWidget(m_alertDetail);
+    layout->addLayout(texts, 1);
+
+    setAlertStyle(false);
+    return m_alertFrame;
+}
+
+QWidget* NetMonitorPanel::buildFooter()
+{
+    auto* footer = new QWidget(this);
+    auto* layout = new QHBoxLayout(footer);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+
+    m_status = new QLabel(footer);
+    m_status->setObjectName(QStringLiteral("net-status"));
+    m_status->setTextFormat(Qt::PlainText);
+    setStatus(QStringLiteral("正在枚举网络端点…"), themeColorTextSecondary());
+    layout->addWidget(m_status, 1);
+
+    m_openLocationButton = stylesheet::button(QStringLiteral("打开进程位置"), footerButtonSheet(), footer);
+    m_openLocationButton->setObjectName(QStringLiteral("net-open-location"));
+    m_openLocationButton->setToolTip(QStringLiteral("按 PID 定位该连接所属进程的可执行文件目录"));
+    m_copyButton = stylesheet::button(QStringLiteral("复制连接信息"), footerButtonSheet(), footer);
+    m_copyButton->setObjectName(QStringLiteral("net-copy"));
+    m_snapshotButton = stylesheet::button(QStringLiteral("复制网络快照"), footerButtonSheet(), footer);
+    m_snapshotButton->setObjectName(QStringLiteral("net-snapshot"));
+    m_snapshotButton->setToolTip(QStringLiteral("复制当前速率、连接统计和可见连接列表"));
+    m_explainButton = stylesheet::explainButton(QStringLiteral("AI 解释选中连接"), "5px 14px", footer);
+    m_explainButton->setObjectName(QStringLiteral("net-explain"));
+    for (QPushButton* button : {static_cast<QPushButton*>(m_openLocationButton), m_copyButton, m_snapshotButton,
+                                static_cast<QPushButton*>(m_explainButton)}) {
+        button->setEnabled(false);
+        layout->addWidget(button);
+    }
+    return footer;
+}
+
+NetConnection NetMonitorPanel::selectedConnection() const
+{
+    const QModelIndexList rows = m_table->selectionModel()->selectedRows(0);
+    if (rows.isEmpty())
+        return {};
+    const QModelIndex source = m_proxy->mapToSource(rows.first());
+    if (!source.isValid())
+        return {};
+    return m_model->rowAt(source.row());
+}
+
+void NetMonitorPanel::onRefresh()
+{
+    m_refreshButton->setEnabled(false);
+    m_refreshButton->setText(QStringLiteral("刷新中…"));
+
+    NetMonitorService& service = NetMonitorService::instance();
+    const QList<NetConnection> list = service.listConnections();
+    const QString error = service.lastError();
+    if (list.isEmpty() && !error.isEmpty()) {
+        // The rows of the last good refresh stay, so a passing failure loses nothing on screen.
+        setStatus(QStringLiteral("枚举失败: %1").arg(error), themeColorDanger());
+    } else {
+        rebuildExePathCache();
+        m_connections = list;
+        applyCachedSignatures();
+        m_model->setConnections(m_connections);
+        setSelectionButtonsEnabled(false, false, false);
+        updateCardsAndAlert();
+        updateSummary();
+        launchSignatureVerify();
+    }
+
+    m_refreshButton->setEnabled(true);
+    m_refreshButton->setText(QStringLiteral("刷新"));
+}
+
+void NetMonitorPanel::rebuildExePathCache()
+{
+    QHash<quint32, QString> paths;
+    for (const ProcessSnapshot& process : ProcessService::instance().listProcesses())
+        paths.insert(process.pid, process.exePath);
+    m_exePathByPid = std::move(paths);
+}
+
+void NetMonitorPanel::applyCachedSignatures()
+{
+    const SignatureService& signatures = SignatureService::instance();
+    for (NetConnection& connection : m_connections) {
+        if (connection.exePath.isEmpty() && m_exePathByPid)
+            connection.exePath = m_exePathByPid->value(connection.pid);
+        connection.signatureStatus = signatures.cachedStatus(connection.exePath);
+    }
+}
+
+QString NetMonitorPanel::exePathForPid(quint32 pid) const
+{
+    if (pid == 0)
+        return {};
+    if (m_exePathByPid && m_exePathByPid->contains(pid))
+        return m_exePathByPid->value(pid);
+    // A process that started after the last refresh: ask afresh, without touching the map.
+    for (const ProcessSnapshot& process : ProcessService::instance().listProcesses()) {
+        if (process.pid == pid)
+            return process.exePath;
+    }
+    return {};
+}
+
+void NetMonitorPanel::launchSignatureVerify()
+{
+    // One check at a time; what appeared meanwhile waits for a later refresh.
+    if (m_verifyWatcher.isRunning())
+        return;
+    const SignatureService& signatures = SignatureService::instance();
+    QSet<QString> unverified;
+    for (const NetConnection& connection : std::as_const(m_connections)) {
+        if (isActiveGlobalConnection(connection) && !connection.exePath.isEmpty() &&
+            signatures.cachedStatus(connection.exePath) == SignatureStatus::NotQueried)
+            unverified.insert(connection.exePath);
+    }
+    if (unverified.isEmpty())
+        return;
+    m_verifyWatcher.setFuture(
+        QtConcurrent::run(QThreadPool::globalInstance(), verifyOwnersIntoCache, QStringList(unverified.begin(), unverified.end())));
+}
+
+void NetMonitorPanel::onSignatureVerifyFinished()
+{
+    if (m_verifyWatcher.isCanceled())
+        return;
+    SignatureService::instance().flush();
+    applyCachedSignatures();
+    // The reset drops the selection without a selectionChanged: the buttons keep their state.
+    m_model->setConnections(m_connections);
+    updateCardsAndAlert();
+    updateSummary();
+}
+
+void NetMonitorPanel::updateCardsAndAlert()
+{
+    int udp = 0;
+    int established = 0;
+    int suspicious = 0;
+    const NetConnection* firstSuspicious = nullptr;
+    const int visible = m_proxy->rowCount();
+    for (int row = 0; row < visible; ++row) {
+        const NetConnection& connection = m_model->rowAt(m_proxy->mapToSource(m_proxy->index(row, 0)).row());
+        if (connection.protocol == NetProtocolUdp)
+            ++udp;
+        if (connection.state == TcpEstablished)
+            ++established;
+        if (riskLabel(connection) == QStringLiteral("可疑")) {
+            if (!firstSuspicious)
+                firstSuspicious = &connection;
+            ++suspicious;
+        }
+    }
+    m_activeValue->setText(QString::number(visible));
+    m_establishedValue->setText(QString::number(established));
+    m_udpValue->setText(QString::number(udp));
+    m_suspiciousValue->setText(QString::number(suspicious));
+
+    setAlertStyle(suspicious > 0);
+    if (!firstSuspicious) {
+        m_alertTitle->setText(QStringLiteral("风险监控 · 未发现可疑外联"));
+        m_alertDetail->setText(QStringLiteral("已按「公网活跃通信 + 进程签名」判定, 未见未签名/不可信进程外联。"
+                                              "连内网/本机及已拆除的连接不计入风险。"));
+        return;
+    }
+    const QString name =
+        firstSuspicious->processName.isEmpty() ? QStringLiteral("(未知进程)") : firstSuspicious->processName;
+    m_alertTitle->setText(QStringLiteral("风险告警 · 发现 %1 个可疑外联").arg(suspicious));
+    m_alertDetail->setText(QStringLiteral("%1 未签名/签名不可信, 正与公网 %2 活跃通信, 建议核查来源。")
+                               .arg(name, formatRemoteEndpoint(*firstSuspicious)));
+}
+
+void NetMonitorPanel::setAlertStyle(bool alert)
+{
+    m_alertFrame->setStyleSheet(stylesheet::card(QStringLiteral("netAlert"), 10, kBaseBackground));
+    m_alertIcon->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;")
+                                   .arg(QLatin1String(alert ? themeColorDangerSoft() : themeColorAccentSoft())));
+    m_alertIcon->setPixmap(IconHelper::pixmap(QStringLiteral("app/sparkles.svg"),
+                                              QColor(QLatin1String(alert ? themeColorDanger() : themeColorSuccess())),
+                                              14));
+}
+
+void NetMonitorPanel::updateSummary()
+{
+    const int visible = m_proxy->rowCount();
+    const int total = m_model->rowCount();
+    QString text = visible == total ? QStringLiteral("共 %1 个网络端点").arg(total)
+                                    : QStringLiteral("匹配 %1 / %2 个网络端点").arg(visible).arg(total);
+    const NetConnection selected = selectedConnection();
+    if (selected.pid != 0) {
+        text += QStringLiteral(" · 已选 %1 ↔ %2").arg(formatLocalEndpoint(selected), formatRemoteEndpoint(selected));
+        text += QStringLiteral(" · 风险 %1").arg(riskLabel(selected));
+    }
+    setStatus(text, themeColorTextSecondary());
+    m_snapshotButton->setEnabled(visible > 0);
+}
+
+void NetMonitorPanel::setStatus(const QString& text, const char* color)
+{
+    m_status->setText(text);
+    m_status->setStyleSheet(stylesheet::label(color, 11));
+}
+
+void NetMonitorPanel::setSelectionButtonsEnabled(bool copy, bool openLocation, bool explain)
+{
+    m_copyButton->setEnabled(copy);
+    m_openLocationButton->setEnabled(openLocation);
+    m_explainButton->setEnabled(explain);
+}
+
+void NetMonitorPanel::onSearchTextChanged(const QString& text)
+{
+    m_proxy->setFilterFixedString(text);
+    updateCardsAndAlert();
+    updateSummary();
+}
+
+void NetMonitorPanel::onProtocolFilterChanged(int index)
+{
+    m_proxy->setProtocolFilter(m_protocol->itemData(index).toInt());
+    updateCardsAndAlert();
+    updateSummary();
+}
+
+void NetMonitorPanel::onSelectionChanged()
+{
+    const NetConnection connection = selectedConnection();
+    const bool hasOwner = connection.pid != 0;
+    // A listener has no remote end to explain.
+    setSelectionButtonsEnabled(hasOwner || !connection.localAddress.isEmpty(), hasOwner,
+                               hasOwner && connection.state != TcpListen);
+    updateCardsAndAlert();
+    updateSummary();
+}
+
+void NetMonitorPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    MonitorService& monitor = MonitorService::instance();
+    connect(&monitor, &MonitorService::sampled, this, &NetMonitorPanel::onSampled, Qt::UniqueConnection);
+    monitor.acquire();
+    onSampled(monitor.lastSample());
+}
+
+void NetMonitorPanel::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    MonitorService& monitor = MonitorService::instance();
+    disconnect(&monitor, &MonitorService::sampled, this, &NetMonitorPanel::onSampled);
+    monitor.release();
+}
+
+void NetMonitorPanel::onSampled(const SystemMetrics& m)
+{
+    m_downloadChart->addValue(m.netRecvKBs);
+    m_uploadChart->addValue(m.netSendKBs);
+    m_downloadLabel->setText(QStringLiteral("下载 %1").arg(formatRate(m.netRecvKBs)));
+    m_uploadLabel->setText(QStringLiteral("上传 %1").arg(formatRate(m.netSendKBs)));
+}
+
+} // namespace tamberlode
