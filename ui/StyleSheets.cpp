@@ -26,20 +26,25 @@ QString card(const QString& objectName, int radius)
         .arg(radius);
 }
 
-QString chip(const char* color, const char* background)
+QString chip(const char* color, const char* background, const char* padding)
 {
-    return QStringLiteral("padding: 1px 9px; border-radius: 8px; font-size: 11px; background: %1; color: %2;")
-        .arg(token(background), token(color));
+    return QStringLiteral("padding: %3; border-radius: 8px; font-size: 11px; background: %1; color: %2;")
+        .arg(token(background), token(color), token(padding));
 }
 
 QString outlineButton()
 {
-    return QStringLiteral("QPushButton { background: palette(base); border: 1px solid %1; padding: 6px 14px; "
+    return outlineButton(themeColorText(), "6px 14px");
+}
+
+QString outlineButton(const char* textColor, const char* padding, const char* borderColor)
+{
+    return QStringLiteral("QPushButton { background: palette(base); border: 1px solid %1; padding: %5; "
                           "border-radius: 8px; color: %2; font-size: 12px; }"
                           "QPushButton:hover { border-color: %3; color: %3; }"
                           "QPushButton:disabled { color: %4; border-color: %1; }")
-        .arg(token(themeColorBorderStrong()), token(themeColorText()), token(themeColorAccent()),
-             token(themeColorTextTertiary()));
+        .arg(token(borderColor), token(textColor), token(themeColorAccent()), token(themeColorTextTertiary()),
+             token(padding));
 }
 
 QString primaryButton()
@@ -66,6 +71,17 @@ QPushButton* button(const QString& text, const QString& styleSheet, QWidget* par
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(styleSheet);
     return button;
+}
+
+QString aiButton(int weight)
+{
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: none; padding: 5px 14px; "
+                          "border-radius: 8px; font-size: 12px; font-weight: %5; }"
+                          "QPushButton:hover { background: %2; color: white; }"
+                          "QPushButton:disabled { background: %3; color: %4; }")
+        .arg(token(themeColorAccentSoft()), token(themeColorAccent()), token(themeColorHover()),
+             token(themeColorTextTertiary()))
+        .arg(weight);
 }
 
 } // namespace tamberlode::stylesheet

@@ -21,10 +21,13 @@ QString label(const char* color, int pixelSize, int weight = 0);
 QString card(const QString& objectName, int radius = 10);
 
 // A small rounded tag label (11 px text), muted unless other colours are given.
-QString chip(const char* color = themeColorTextSecondary(), const char* background = themeColorHover());
+QString chip(const char* color = themeColorTextSecondary(), const char* background = themeColorHover(),
+             const char* padding = "1px 9px");
 
 // A QPushButton for ordinary actions: base background, strong border, accent on hover.
 QString outlineButton();
+// The same outline with another text colour, padding ("5px 14px") or border colour.
+QString outlineButton(const char* textColor, const char* padding, const char* borderColor = themeColorBorderStrong());
 
 // A QPushButton for the one main action of a view: filled with the accent colour.
 QString primaryButton();
@@ -35,5 +38,9 @@ QString dangerOutlineButton();
 
 // A page's QPushButton: the pointing-hand cursor every page button has, and the given sheet.
 QPushButton* button(const QString& text, const QString& styleSheet, QWidget* parent);
+
+// The pages' AI buttons (explain, apply the AI advice): accent text on an accent-tinted ground,
+// filled with the accent on hover; muted while disabled.
+QString aiButton(int weight = 500);
 
 } // namespace tamberlode::stylesheet
