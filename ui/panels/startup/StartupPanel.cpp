@@ -11,6 +11,7 @@
 #include "ui/panels/startup/StartupFilterProxy.h"
 #include "ui/panels/startup/StartupItemTexts.h"
 #include "ui/panels/startup/StartupModel.h"
+#include "ui/panels/startup/StartupReports.h"
 #include "ui/panels/startup/StartupTarget.h"
 #include "ui/widgets/HoverIconButton.h"
 #include "ui/widgets/PanelHeader.h"
@@ -18,11 +19,15 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDateTime>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFrame>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -99,6 +104,23 @@ QString toggleToolTip(const StartupItem& item)
     case StartupSourceAutoService: return QStringLiteral("当前状态: %1 · 服务的启停请到「服务管理」页操作").arg(state);
     default: return QStringLiteral("当前状态: %1 · 本页只读展示").arg(state);
     }
+}
+
+// One label and value row of the details dialog; values come from outside and stay plain text.
+void addDetailRow(QGridLayout* grid, int& row, const QString& label, const QString& value, bool monospace,
+                  const QString& valueColor)
+{
+    QLabel* name = plainLabel(label, stylesheet::label(themeColorTextSecondary(), 12), grid->parentWidget());
+    grid->addWidget(name, row, 0, Qt::AlignLeft | Qt::AlignTop);
+    QLabel* shown = plainLabel(value.isEmpty() ? QStringLiteral("—") : value,
+                               QStringLiteral("color: %1; font-size: 12px;%2")
+                                   .arg(valueColor.isEmpty() ? color(themeColorText()) : valueColor,
+                                        monospace ? QStringLiteral(" font-family: Consolas, monospace;") : QString()),
+                               grid->parentWidget());
+    shown->setWordWrap(true);
+    shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    grid->addWidget(shown, row, 1);
+    ++row;
 }
 
 QFileIconProvider& fileIconProvider()
@@ -297,6 +319,8 @@ QWidget* StartupPanel::buildActionRow()
                                         QStringLiteral("复制当前筛选条件、签名统计、AI 建议和可见启动项列表"));
     connect(m_openLocationButton, &QPushButton::clicked, this, &StartupPanel::onOpenLocationClicked);
     connect(m_copyCommandButton, &QPushButton::clicked, this, &StartupPanel::onCopyCommandClicked);
+    connect(m_copyDetailsButton, &QPushButton::clicked, this, &StartupPanel::onCopyDetailsClicked);
+    connect(m_copySnapshotButton, &QPushButton::clicked, this, &StartupPanel::onCopySnapshotClicked);
 
     m_verifyButton = stylesheet::button(QStringLiteral("验证可见行签名"),
                                         stylesheet::outlineButton(themeColorAccent(), "5px 14px"), row);
@@ -409,7 +433,9 @@ QWidget* StartupPanel::buildCard(const StartupItem& item, int row)
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(12);
     layout->addWidget(buildCardToggle(item, row, card), 0, Qt::AlignTop);
-    layout->addWidget(buildCardIcon(item, card), 0, Qt::AlignTop);
+    QLabel* tile = buildIconTile(item, {34, 22, 8, 15}, card);
+    tile->setToolTip(item.name);
+    layout->addWidget(tile, 0, Qt::AlignTop);
 
     auto* text = new QVBoxLayout;
     text->setContentsMargins(0, 0, 0, 0);
@@ -446,6 +472,7 @@ QWidget* StartupPanel::buildCard(const StartupItem& item, int row)
 
     QPushButton* details = stylesheet::button(
         QStringLiteral("详情"), stylesheet::outlineButton(themeColorTextSecondary(), "6px 12px", themeColorBorder()), card);
+    connect(details, &QPushButton::clicked, this, [this, row] { showDetailDialog(row); });
     layout->addWidget(details, 0, Qt::AlignTop);
     return card;
 }
@@ -466,26 +493,29 @@ QWidget* StartupPanel::buildCardToggle(const StartupItem& item, int row, QWidget
     return toggle;
 }
 
-QWidget* StartupPanel::buildCardIcon(const StartupItem& item, QWidget* parent)
+// The card's and the dialog's tile: the file icon, or a letter avatar; tinted for a suspicious item.
+QLabel* StartupPanel::buildIconTile(const StartupItem& item, const IconTileSize& size, QWidget* parent)
 {
     const bool suspicious = startuptexts::isSuspicious(item);
     auto* tile = new QLabel(parent);
-    tile->setObjectName(QStringLiteral("startup-card-icon"));
-    tile->setFixedSize(34, 34);
+    tile->setObjectName(QStringLiteral("startup-icon-tile"));
+    tile->setFixedSize(size.tile, size.tile);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setToolTip(item.name);
     const QIcon icon = iconFor(item);
     if (!icon.isNull()) {
-        tile->setPixmap(icon.pixmap(QSize(22, 22), QIcon::Normal, QIcon::Off));
-        tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;")
-                                .arg(color(suspicious ? themeColorDangerSoft() : themeColorHover())));
+        tile->setPixmap(icon.pixmap(QSize(size.icon, size.icon), QIcon::Normal, QIcon::Off));
+        tile->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
+                                .arg(color(suspicious ? themeColorDangerSoft() : themeColorHover()))
+                                .arg(size.radius));
         return tile;
     }
     tile->setTextFormat(Qt::PlainText);
     tile->setText(startuptexts::avatarLetter(item));
-    tile->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; font-size: 15px; font-weight: 400;")
+    tile->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: %3px; font-size: %4px; font-weight: 400;")
                             .arg(color(suspicious ? themeColorDangerSoft() : themeColorAccentSoft()),
-                                 color(suspicious ? themeColorDanger() : themeColorAccent())));
+                                 color(suspicious ? themeColorDanger() : themeColorAccent()))
+                            .arg(size.radius)
+                            .arg(size.letterPixels));
     return tile;
 }
 
@@ -771,6 +801,104 @@ void StartupPanel::onExplainClicked()
     const StartupItem item = selectedItem();
     if (!item.name.isEmpty())
         emit explainStartupRequested(item);
+}
+
+// --- details and reports ------------------------------------------------------------------
+
+void StartupPanel::showDetailDialog(int row)
+{
+    selectRow(row);
+    const StartupItem item = selectedItem();
+    if (item.name.isEmpty())
+        return;
+    const int status = startuptexts::cachedStatus(item);
+    const bool suspicious = isSuspiciousSignature(status);
+
+    // On the stack: the dialog is gone when this returns, whichever way it was closed.
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("TamberLode — 启动项详情"));
+    dialog.setModal(true);
+    dialog.setMinimumWidth(560);
+    dialog.setStyleSheet(QStringLiteral("QDialog { background: palette(base); } QDialog QLabel { background: transparent; }"));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->setContentsMargins(20, 18, 20, 16);
+    layout->setSpacing(14);
+    // Layouts only, no container widgets: the page's background rule would paint them.
+    layout->addLayout(buildDetailHeader(item, &dialog));
+    auto* grid = new QGridLayout;
+    layout->addLayout(grid);
+    grid->setHorizontalSpacing(14);
+    grid->setVerticalSpacing(9);
+    grid->setColumnStretch(1, 1);
+    int next = 0;
+    const QString signer = startuptexts::cachedSigner(item);
+    addDetailRow(grid, next, QStringLiteral("注册表路径"), startuptexts::sourceLocation(item), true, {});
+    // Anything not found suspicious reads as good here, the not-yet-verified included.
+    addDetailRow(grid, next, QStringLiteral("签名状态"), startuptexts::signatureText(status), false,
+                 color(suspicious ? themeColorDanger() : themeColorSuccess()));
+    addDetailRow(grid, next, QStringLiteral("签名者"),
+                 signer.isEmpty() ? QStringLiteral("(未缓存, 可点『验证可见行签名』)") : signer, false, {});
+    addDetailRow(grid, next, QStringLiteral("启动影响"), impactText(item, row), false, {});
+    const QString command = startuptexts::commandText(item);
+    addDetailRow(grid, next, QStringLiteral("启动命令"), command.isEmpty() ? QStringLiteral("(未提供)") : command, true, {});
+    addDetailRow(grid, next, QStringLiteral("可执行路径"),
+                 item.exePath.isEmpty() ? QStringLiteral("(未解析)") : item.exePath, true, {});
+    addDetailRow(grid, next, QStringLiteral("AI 建议"), adviceText(item), false, {});
+    layout->addStretch(1);
+
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* copy = buttons->addButton(QStringLiteral("复制详情"), QDialogButtonBox::ActionRole);
+    QPushButton* close = buttons->addButton(QStringLiteral("关闭"), QDialogButtonBox::AcceptRole);
+    for (QPushButton* button : {copy, close}) {
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(stylesheet::outlineButton());
+    }
+    // Enter closes even while the copy button has the focus.
+    copy->setAutoDefault(false);
+    close->setDefault(true);
+    connect(copy, &QPushButton::clicked, this, &StartupPanel::onCopyDetailsClicked);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    layout->addWidget(buttons);
+    dialog.exec();
+}
+
+QHBoxLayout* StartupPanel::buildDetailHeader(const StartupItem& item, QWidget* dialog)
+{
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(buildIconTile(item, {40, 26, 10, 18}, dialog), 0, Qt::AlignTop);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(3);
+    titles->addWidget(plainLabel(item.name, stylesheet::label(themeColorText(), 16, 400), dialog));
+    titles->addWidget(plainLabel(QStringLiteral("%1 · %2").arg(startuptexts::sourceLabel(item),
+                                                               item.enabled ? QStringLiteral("已启用")
+                                                                            : QStringLiteral("已禁用")),
+                                 stylesheet::label(themeColorTextSecondary(), 12), dialog));
+    header->addLayout(titles, 1);
+    return header;
+}
+
+void StartupPanel::onCopyDetailsClicked()
+{
+    const StartupItem item = selectedItem();
+    if (item.name.isEmpty())
+        return;
+    QGuiApplication::clipboard()->setText(startupreports::details(item, m_selectedRow));
+    setSummary(QStringLiteral("已复制启动项详情: %1").arg(item.name), themeColorTextSecondary());
+}
+
+void StartupPanel::onCopySnapshotClicked()
+{
+    if (m_proxy->rowCount() == 0)
+        return;
+    QList<startupreports::VisibleItem> visible;
+    const QList<int> rows = visibleModelRows();
+    for (int row : rows)
+        visible.append({m_model->itemAt(row), row});
+    const startupreports::SnapshotView view{m_searchEdit->text(), m_suspiciousCheck->isChecked(), m_model->itemCount(),
+                                            QDateTime::currentDateTime()};
+    QGuiApplication::clipboard()->setText(startupreports::snapshot(visible, view));
+    setSummary(QStringLiteral("已复制启动项快照: %1 个可见启动项").arg(m_proxy->rowCount()), themeColorSuccess());
 }
 
 // --- signature verification ----------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -39,6 +40,8 @@ public:
     void setCategory(int source);
     StartupItem selectedItem() const;
     void selectRow(int row);
+    // Selects the row, then shows the item's details in a modal dialog when it has a name.
+    void showDetailDialog(int row);
 
 signals:
     void explainStartupRequested(tamberlode::StartupItem item);
@@ -56,6 +59,8 @@ private slots:
     void onRestoreDefaultsClicked();
     void onOpenLocationClicked();
     void onCopyCommandClicked();
+    void onCopyDetailsClicked();
+    void onCopySnapshotClicked();
 
 private:
     void buildUi();
@@ -69,7 +74,14 @@ private:
     void rebuildCards();
     QWidget* buildCard(const StartupItem& item, int row);
     QWidget* buildCardToggle(const StartupItem& item, int row, QWidget* parent);
-    QWidget* buildCardIcon(const StartupItem& item, QWidget* parent);
+    struct IconTileSize {
+        int tile;
+        int icon;
+        int radius;
+        int letterPixels;
+    };
+    QLabel* buildIconTile(const StartupItem& item, const IconTileSize& size, QWidget* parent);
+    QHBoxLayout* buildDetailHeader(const StartupItem& item, QWidget* dialog);
     QIcon iconFor(const StartupItem& item);
     void updateSummary();
     void updateSelectionButtons();

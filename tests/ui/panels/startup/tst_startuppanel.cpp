@@ -10,6 +10,11 @@
 #include "ui/widgets/ToggleSwitch.h"
 
 #include <QAtomicInt>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QRegularExpression>
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
@@ -134,6 +139,90 @@ void answerBox(test::ModalDialogDriver& driver, QList<Box>& seen, QMessageBox::S
         QVERIFY(box);
         seen.append({box->windowTitle(), box->text(), box->defaultButton() == box->button(QMessageBox::No)});
         box->button(button)->click();
+    });
+}
+
+// Four Run items: a signed system one with a signer, the unsigned user item at model row 1, a
+// disabled one without command or path, and a not yet verified one named like markup.
+void holdReportItems(test::FakePlatform& fake)
+{
+    fake.signers.insert(QStringLiteral("/opt/report/tray.exe"), QStringLiteral("Contoso Ltd"));
+    seedSignature(fake, QStringLiteral("/opt/report/tray.exe"), 1);
+    SignatureService::instance().signer(QStringLiteral("/opt/report/tray.exe"));
+    seedSignature(fake, QStringLiteral("/opt/report/sync.exe"), 3);
+    fake.runKeyItems = QList<StartupItem>{
+        runItem(QStringLiteral("Contoso Tray"), QStringLiteral("/opt/report/tray.exe"), StartupScopeSystem),
+        runItem(QStringLiteral("Sync"), QStringLiteral("/opt/report/sync.exe")),
+        runItem(QStringLiteral("Old Tool"), {}, StartupScopeUser, false),
+        runItem(QStringLiteral("<b>x</b>"), QStringLiteral("/opt/report/never.exe")),
+    };
+}
+
+QString clipboardText() { return QGuiApplication::clipboard()->text(); }
+
+QString maskedTime(QString report)
+{
+    static const QRegularExpression time(QStringLiteral("^生成时间: \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$"),
+                                         QRegularExpression::MultilineOption);
+    return report.replace(time, QStringLiteral("生成时间: <time>"));
+}
+
+QString detailsOfSync()
+{
+    return QStringLiteral("TamberLode 启动项详情\n"
+                          "名称: Sync\n"
+                          "来源: 用户\n"
+                          "注册表路径: HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\n"
+                          "状态: 启用\n"
+                          "签名状态: 未签名\n"
+                          "签名者: (未缓存)\n"
+                          "启动影响: 高影响 · 3s\n"
+                          "AI 建议: AI 建议: 启动影响偏高且签名不可信, 建议确认来源后禁用。\n"
+                          "启动命令: \"/opt/report/sync.exe\" /autostart\n"
+                          "可执行路径: /opt/report/sync.exe");
+}
+
+// What one details dialog showed, read as a user reads it.
+struct DetailDialog {
+    QString title;
+    int minimumWidth = 0;
+    QStringList header;
+    QStringList labels;
+    QStringList values;
+    QStringList valueSheets;
+    bool plainValues = true;
+    bool openAfterCopy = false;
+    bool closeIsDefault = false;
+    QString clipboardAfterCopy;
+    QString pageSummaryAfterCopy;
+};
+
+void readDetailDialog(test::ModalDialogDriver& driver, DetailDialog& seen, StartupPanel& page)
+{
+    driver.then([&seen, &page](QDialog* dialog) {
+        seen.title = dialog->windowTitle();
+        seen.minimumWidth = dialog->minimumWidth();
+        auto* grid = dialog->findChild<QGridLayout*>();
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            auto* label = qobject_cast<QLabel*>(grid->itemAtPosition(row, 0)->widget());
+            auto* value = qobject_cast<QLabel*>(grid->itemAtPosition(row, 1)->widget());
+            seen.labels.append(label->text());
+            seen.values.append(value->text());
+            seen.valueSheets.append(value->styleSheet());
+            seen.plainValues = seen.plainValues && value->textFormat() == Qt::PlainText;
+        }
+        const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
+        for (QLabel* label : labels) {
+            if (grid->indexOf(label) < 0 && label->textFormat() == Qt::PlainText)
+                seen.header.append(label->text());
+        }
+        test::ModalDialogDriver::clickButton(dialog, QStringLiteral("复制详情"));
+        seen.openAfterCopy = dialog->isVisible();
+        seen.clipboardAfterCopy = clipboardText();
+        seen.pageSummaryAfterCopy = summaryOf(page);
+        QPushButton* close = buttonOf(*dialog, QStringLiteral("关闭"));
+        seen.closeIsDefault = close->isDefault();
+        close->click();
     });
 }
 
@@ -441,6 +530,147 @@ private slots:
         QCOMPARE(explained.first().first().value<StartupItem>().name, QStringLiteral("Second"));
     }
 
+    // The whole reports, with the unsigned user item at model row 1 as the example.
+    void reportsAreCopiedWhole()
+    {
+        test::FakePlatform fake;
+        holdReportItems(fake);
+        StartupPanel page;
+        waitForListing(page);
+        QCOMPARE(summaryOf(page), QStringLiteral("共 4 个启动项 · AI 建议禁用 1 项 · 可节省 ≈ 2s"));
+
+        page.selectRow(1);
+        buttonOf(page, QStringLiteral("复制启动项详情"))->click();
+        QCOMPARE(clipboardText(), detailsOfSync());
+        QCOMPARE(summaryOf(page), QStringLiteral("已复制启动项详情: Sync"));
+
+        page.selectRow(2);
+        buttonOf(page, QStringLiteral("复制启动项详情"))->click();
+        QCOMPARE(clipboardText(), QStringLiteral("TamberLode 启动项详情\n名称: Old Tool\n来源: 用户\n"
+                                                 "注册表路径: HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\n"
+                                                 "状态: 禁用\n签名状态: 未知\n签名者: (未缓存)\n启动影响: 低影响 · <1s\n"
+                                                 "AI 建议: 当前已禁用。需要时可重新启用, AI 不会把它计入开机优化建议。\n"
+                                                 "启动命令: (未提供)\n可执行路径: (未解析)"));
+
+        // A search of one blank keeps every item (each has a blank somewhere) and reads as none.
+        page.findChild<QLineEdit*>()->setText(QStringLiteral(" "));
+        buttonOf(page, QStringLiteral("复制启动快照"))->click();
+        QCOMPARE(maskedTime(clipboardText()),
+                 QStringLiteral("TamberLode 启动项管理快照\n生成时间: <time>\n搜索条件: (无)\n可疑筛选: 全部\n"
+                                "可见/总数: 4 / 4\n状态统计: 启用 3 · 禁用 1\n"
+                                "签名统计: 可信 1 · 不可信 0 · 未签名 1 · 未验证 2\n"
+                                "AI 建议: 建议禁用 1 项 · 预计节省 ≈ 2s\n可见启动项:\n"
+                                "- [启用] Contoso Tray | 系统 | 已签名 ✓ | 系统核心 | AI 建议: 来源相对可信, 可按使用频率决定是否保留。\n"
+                                "  签名者: Contoso Ltd\n  命令: \"/opt/report/tray.exe\" /autostart\n"
+                                "- [启用] Sync | 用户 | 未签名 | 高影响 · 3s | AI 建议: 启动影响偏高且签名不可信, 建议确认来源后禁用。\n"
+                                "  签名者: (未缓存)\n  命令: \"/opt/report/sync.exe\" /autostart\n"
+                                "- [禁用] Old Tool | 用户 | 未知 | 低影响 · <1s | 当前已禁用。需要时可重新启用, AI 不会把它计入开机优化建议。\n"
+                                "  签名者: (未缓存)\n  命令: (未提供)\n"
+                                "- [启用] <b>x</b> | 用户 | — | 低影响 · <1s | AI 建议: 先验证数字签名, 再判断是否需要保留开机自启。\n"
+                                "  签名者: (未缓存)\n  命令: \"/opt/report/never.exe\" /autostart"));
+        QCOMPARE(summaryOf(page), QStringLiteral("已复制启动项快照: 4 个可见启动项"));
+        QVERIFY(labelNamed(page, "startup-summary")->styleSheet().contains(QLatin1String(themeColorSuccess())));
+
+        // Alone in the view the item keeps its model row's impact.
+        page.findChild<QLineEdit*>()->setText(QStringLiteral("sync"));
+        page.findChild<QCheckBox*>()->setChecked(true);
+        buttonOf(page, QStringLiteral("复制启动快照"))->click();
+        const QStringList lines = clipboardText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.at(2), QStringLiteral("搜索条件: sync"));
+        QCOMPARE(lines.at(3), QStringLiteral("可疑筛选: 仅看可疑"));
+        QCOMPARE(lines.at(4), QStringLiteral("可见/总数: 1 / 4"));
+        QVERIFY(lines.at(9).contains(QStringLiteral(" | 高影响 · 3s | ")));
+        QCOMPARE(lines.size(), 12);
+
+        // Nothing visible: the snapshot leaves the clipboard alone.
+        page.findChild<QLineEdit*>()->setText(QStringLiteral("no such item"));
+        QVERIFY(!buttonOf(page, QStringLiteral("复制启动快照"))->isEnabled());
+    }
+
+    void detailDialog_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QStringList>("header");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QString>("statusColour");
+        const QString userRun = QStringLiteral("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+        const QString notCached = QStringLiteral("(未缓存, 可点『验证可见行签名』)");
+        QTest::newRow("signed system item")
+            << 0 << QStringList{"C", "Contoso Tray", "系统 · 已启用"}
+            << QStringList{"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", "已签名 ✓", "Contoso Ltd", "系统核心",
+                           "\"/opt/report/tray.exe\" /autostart", "/opt/report/tray.exe",
+                           "AI 建议: 来源相对可信, 可按使用频率决定是否保留。"}
+            << QString::fromLatin1(themeColorSuccess());
+        QTest::newRow("unsigned user item")
+            << 1 << QStringList{"S", "Sync", "用户 · 已启用"}
+            << QStringList{userRun, "未签名", notCached, "高影响 · 3s", "\"/opt/report/sync.exe\" /autostart",
+                           "/opt/report/sync.exe", "AI 建议: 启动影响偏高且签名不可信, 建议确认来源后禁用。"}
+            << QString::fromLatin1(themeColorDanger());
+        QTest::newRow("no command, no path")
+            << 2 << QStringList{"O", "Old Tool", "用户 · 已禁用"}
+            << QStringList{userRun, "未知", notCached, "低影响 · <1s", "(未提供)", "(未解析)",
+                           "当前已禁用。需要时可重新启用, AI 不会把它计入开机优化建议。"}
+            << QString::fromLatin1(themeColorSuccess());
+        QTest::newRow("markup name, not verified")
+            << 3 << QStringList{"<", "<b>x</b>", "用户 · 已启用"}
+            << QStringList{userRun, "—", notCached, "低影响 · <1s", "\"/opt/report/never.exe\" /autostart",
+                           "/opt/report/never.exe", "AI 建议: 先验证数字签名, 再判断是否需要保留开机自启。"}
+            << QString::fromLatin1(themeColorSuccess());
+    }
+
+    // "详情" selects the card and opens the dialog; "复制详情" copies and keeps it open.
+    void detailDialog()
+    {
+        QFETCH(int, row);
+        QFETCH(QStringList, header);
+        QFETCH(QStringList, values);
+        QFETCH(QString, statusColour);
+        test::FakePlatform fake;
+        holdReportItems(fake);
+        StartupPanel page;
+        waitForListing(page);
+        test::ModalDialogDriver driver;
+        DetailDialog seen;
+        readDetailDialog(driver, seen, page);
+        buttonOf(*cardsOf(page).at(row), QStringLiteral("详情"))->click();
+        QCOMPARE(driver.dialogsSeen(), 1);
+        QVERIFY(!driver.dialog(0)); // destroyed on return
+
+        QCOMPARE(seen.title, QStringLiteral("TamberLode — 启动项详情"));
+        QCOMPARE(seen.minimumWidth, 560);
+        QCOMPARE(seen.header, header);
+        QCOMPARE(seen.labels, (QStringList{"注册表路径", "签名状态", "签名者", "启动影响", "启动命令", "可执行路径", "AI 建议"}));
+        QCOMPARE(seen.values, values);
+        QVERIFY(seen.plainValues);
+        QVERIFY(seen.valueSheets.at(1).startsWith(QStringLiteral("color: %1;").arg(statusColour)));
+        QVERIFY(seen.valueSheets.at(0).contains(QLatin1String("monospace")));
+        QVERIFY(!seen.valueSheets.at(2).contains(QLatin1String("monospace")));
+        QVERIFY(seen.openAfterCopy);
+        QVERIFY(seen.closeIsDefault);
+        QVERIFY(seen.clipboardAfterCopy.startsWith(QStringLiteral("TamberLode 启动项详情\n名称: %1\n").arg(header.at(1))));
+        QCOMPARE(seen.pageSummaryAfterCopy, QStringLiteral("已复制启动项详情: %1").arg(header.at(1)));
+        if (row == 1)
+            QCOMPARE(seen.clipboardAfterCopy, detailsOfSync());
+        // The selection stays.
+        QVERIFY(cardsOf(page).at(row)->styleSheet().contains(QStringLiteral("border: 1px solid %1;").arg(QLatin1String(themeColorAccent()))));
+        QVERIFY(buttonOf(page, QStringLiteral("复制启动项详情"))->isEnabled());
+    }
+
+    void detailsOfANamelessItemOnlySelect()
+    {
+        test::FakePlatform fake;
+        fake.runKeyItems = QList<StartupItem>{runItem(QStringLiteral("Named")), runItem(QString())};
+        StartupPanel page;
+        waitForListing(page);
+        test::ModalDialogDriver driver;
+        buttonOf(*cardsOf(page).at(1), QStringLiteral("详情"))->click();
+        QTest::qWait(100);
+        QCOMPARE(driver.dialogsSeen(), 0);
+        QVERIFY(cardsOf(page).at(1)->styleSheet().contains(QStringLiteral("border: 1px solid %1;").arg(QLatin1String(themeColorAccent()))));
+        QCOMPARE(summaryOf(page), QStringLiteral("共 2 个启动项 · AI 建议禁用 0 项 · 可节省 ≈ 0s"));
+        QVERIFY(!buttonOf(page, QStringLiteral("复制启动项详情"))->isEnabled());
+    }
+
     void picturesInBothThemes()
     {
         const test::WidgetShot::ProgramFont font;
@@ -472,6 +702,18 @@ private slots:
                 const QString path = test::WidgetShot::save(&page, name);
                 QVERIFY(!path.isEmpty());
                 qInfo().noquote() << "picture:" << path;
+                if (!withItems)
+                    continue;
+                test::ModalDialogDriver driver;
+                QString dialogPath;
+                driver.then([&dialogPath, mode](QDialog* dialog) {
+                    QCoreApplication::processEvents();
+                    dialogPath = test::WidgetShot::save(dialog, QStringLiteral("startup-details-%1").arg(mode));
+                    test::ModalDialogDriver::clickButton(dialog, QStringLiteral("关闭"));
+                });
+                buttonOf(*cardsOf(page).at(1), QStringLiteral("详情"))->click();
+                QVERIFY(!dialogPath.isEmpty());
+                qInfo().noquote() << "picture:" << dialogPath;
             }
         }
     }
