@@ -27,6 +27,8 @@
 #include "ui/panels/network/NetMonitorPanel.h"
 #include "ui/panels/processes/ProcessExplorerPanel.h"
 #include "ui/panels/services/ServicePanel.h"
+#include "ui/panels/startup/StartupModel.h"
+#include "ui/panels/startup/StartupPanel.h"
 #include "ui/panels/tools/AlertModel.h"
 #include "ui/panels/tools/AlertPanel.h"
 #include "ui/panels/tools/EnvironmentEditorPanel.h"
@@ -346,6 +348,12 @@ void MainWindow::buildPanels()
              auto* page = new ProcessExplorerPanel(this);
              routeExplain(this, page, &ProcessExplorerPanel::explainProcessRequested, chatPage(),
                           &AiChatPanel::explainProcess);
+             return page;
+         }},
+        {{QStringLiteral("startup")}, [this] {
+             auto* page = new StartupPanel(this);
+             routeExplain(this, page, &StartupPanel::explainStartupRequested, chatPage(), &AiChatPanel::explainStartup);
+             showCountBadge<StartupModel>(m_sidebar, page, QStringLiteral("startup"));
              return page;
          }},
         {{QStringLiteral("network")}, [this] {

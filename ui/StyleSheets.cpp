@@ -31,22 +31,24 @@ QString card(const QString& objectName, int radius, const QString& background)
         .arg(radius);
 }
 
-QString chip(const char* color, const char* background)
+QString chip(const char* color, const char* background, const char* padding)
 {
-    return QStringLiteral("padding: 1px 9px; border-radius: 8px; font-size: 11px; background: %1; color: %2;")
-        .arg(token(background), token(color));
+    return QStringLiteral("padding: %3; border-radius: 8px; font-size: 11px; background: %1; color: %2;")
+        .arg(token(background), token(color), token(padding));
 }
 
 QString outlineButton() { return outlineButton(OutlineLook{}); }
 
 QString outlineButton(const OutlineLook& look)
 {
-    const char* disabledBorder = look.disabledBorder ? look.disabledBorder : themeColorBorderStrong();
+    const char* border = look.borderColor ? look.borderColor : themeColorBorderStrong();
+    const char* disabledBorder = look.disabledBorder ? look.disabledBorder : border;
+    const char* text = look.textColor ? look.textColor : themeColorText();
     return QStringLiteral("%1 { background: palette(base); border: 1px solid %2; padding: %3; "
                           "border-radius: 8px; color: %4; font-size: %5px; }"
                           "%1:hover { border-color: %6; color: %6; }"
                           "%1:disabled { color: %7; border-color: %8; }")
-        .arg(token(look.selector), token(themeColorBorderStrong()), token(look.padding), token(themeColorText()))
+        .arg(token(look.selector), token(border), token(look.padding), token(text))
         .arg(look.fontSize)
         .arg(token(themeColorAccent()), token(themeColorTextTertiary()), token(disabledBorder));
 }
@@ -112,14 +114,15 @@ QString toneButton(const char* border, const char* tone, const char* soft)
     return borderedButton(border, tone, tintedHover(soft, tone));
 }
 
-QString aiButton(const char* padding)
+QString aiButton(const char* padding, int weight)
 {
     return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; padding: %3; "
-                          "font-size: 12px; font-weight: 500; }\n"
+                          "font-size: 12px; font-weight: %7; }\n"
                           "QPushButton:enabled:hover { background: %2; color: %4; }\n"
                           "QPushButton:disabled { background: %5; color: %6; }")
         .arg(token(themeColorAccentSoft()), token(themeColorAccent()), token(padding), token(themeColorWhite()),
-             token(themeColorHover()), token(themeColorTextTertiary()));
+             token(themeColorHover()), token(themeColorTextTertiary()))
+        .arg(weight);
 }
 
 HoverIconButton* explainButton(const QString& text, const char* padding, QWidget* parent)

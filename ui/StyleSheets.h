@@ -26,7 +26,8 @@ QString label(const char* color, int pixelSize, int weight = 0);
 QString card(const QString& objectName, int radius = 10, const QString& background = {});
 
 // A small rounded tag label (11 px text), muted unless other colours are given.
-QString chip(const char* color = themeColorTextSecondary(), const char* background = themeColorHover());
+QString chip(const char* color = themeColorTextSecondary(), const char* background = themeColorHover(),
+             const char* padding = "1px 9px");
 
 // A QPushButton for ordinary actions: base background, strong border, accent on hover.
 QString outlineButton();
@@ -38,6 +39,8 @@ struct OutlineLook {
     const char* padding = "6px 14px";
     int fontSize = 12;
     const char* disabledBorder = nullptr;
+    const char* textColor = nullptr;   // themeColorText when not given
+    const char* borderColor = nullptr; // themeColorBorderStrong when not given
 };
 QString outlineButton(const OutlineLook& look);
 
@@ -79,7 +82,7 @@ QString toneButton(const char* border, const char* tone, const char* soft);
 
 // The "explain with AI" button: accent text on the accent tint, filled with the accent and
 // white on hover, muted while disabled.
-QString aiButton(const char* padding = "5px 14px");
+QString aiButton(const char* padding = "5px 14px", int weight = 500);
 
 // An "explain with AI" button with the sparkles icon, accent normally and white on hover.
 HoverIconButton* explainButton(const QString& text, const char* padding, QWidget* parent);

@@ -27,10 +27,12 @@ struct StartupItem {
     bool enabled = true;
 };
 
-// One background enumeration of a startup source: the items and the failure text.
+// One background enumeration of a startup source: the items, the failure text and the source
+// (StartupSource) it was made for, so a result that arrives after a category switch is told apart.
 struct StartupEnumResult {
     QList<StartupItem> items;
     QString error;
+    qint32 source = StartupSourceRunKey;
 };
 
 } // namespace tamberlode

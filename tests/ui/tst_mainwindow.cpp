@@ -266,6 +266,7 @@ private slots:
         QTest::addColumn<QString>("marked");
         QTest::newRow("unlocker") << "unlocker" << "tamberlode::UnlockerPanel" << "unlocker";
         QTest::newRow("ai-chat") << "ai-chat" << "tamberlode::AiChatPanel" << "ai-chat";
+        QTest::newRow("startup") << "startup" << "tamberlode::StartupPanel" << "startup";
         QTest::newRow("network") << "network" << "tamberlode::NetMonitorPanel" << "network";
         QTest::newRow("services") << "services" << "tamberlode::ServicePanel" << "services";
         QTest::newRow("file-cleanup") << "file-cleanup" << "tamberlode::FileCleanupPanel" << "file-cleanup";
