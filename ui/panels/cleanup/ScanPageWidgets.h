@@ -19,7 +19,7 @@ namespace tamberlode::scanpage {
 // A QLineEdit on the base colour whose border turns accent with focus.
 QString textField();
 QString comboBox();
-// The "浏览…" button beside the root field.
+// The outline button beside a path field ("浏览…", the pickers): muted while disabled.
 QString browseButton();
 // The filled accent button that starts a scan.
 QString startButton();
