@@ -60,19 +60,41 @@ QString formatGigabytePair(quint64 usedBytes, quint64 totalBytes)
     return QString::asprintf("%.1f / %.1f GB", double(usedBytes) / bytesPerGb, double(totalBytes) / bytesPerGb);
 }
 
-QString formatTotalSize(qint64 bytes)
-{
-    if (bytes <= 0)
-        return QStringLiteral("0 MB");
-    const double megabytes = double(bytes) / (1024.0 * 1024.0);
-    if (megabytes < 1024)
-        return QString::number(megabytes, 'f', megabytes < 100 ? 1 : 0) + QStringLiteral(" MB");
-    return QString::number(megabytes / 1024, 'f', 2) + QStringLiteral(" GB");
-}
-
 QString fileNameOfSlashPath(const QString& path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString formatMegabytes(double megabytes)
+{
+    return QString::number(megabytes, 'f', megabytes < 100 ? 1 : 0) + QStringLiteral(" MB");
+}
+
+QString formatMegabytesOrGigabytes(double megabytes)
+{
+    return megabytes < 1024 ? formatMegabytes(megabytes)
+                            : QString::number(megabytes / 1024, 'f', 2) + QStringLiteral(" GB");
+}
+
+namespace {
+
+constexpr double kBytesPerMegabyte = 1048576.0;
+
+} // namespace
+
+QString formatTotalSize(qint64 bytes)
+{
+    return bytes <= 0 ? QStringLiteral("0 MB") : formatMegabytesOrGigabytes(double(bytes) / kBytesPerMegabyte);
+}
+
+QString formatMemoryMB(qint64 bytes)
+{
+    return bytes <= 0 ? QStringLiteral("—") : formatMegabytes(double(bytes) / kBytesPerMegabyte);
+}
+
+QString formatCpuPercent(double percent)
+{
+    return percent < 0 ? QStringLiteral("—") : QString::number(percent, 'f', 1) + QLatin1Char('%');
 }
 
 } // namespace tamberlode

@@ -26,4 +26,15 @@ QString formatTotalSize(qint64 bytes);
 // when there is none.
 QString fileNameOfSlashPath(const QString& path);
 
+// Megabytes with one decimal below 100 and none from 100 up, followed by " MB"; the choice is
+// made on the unrounded value, so 99.99 reads "100.0 MB".
+QString formatMegabytes(double megabytes);
+// As formatMegabytes below 1024 MB; from there gigabytes with two decimals and " GB".
+QString formatMegabytesOrGigabytes(double megabytes);
+
+// A process's memory in MB, never a larger unit: "—" for 0 bytes or less.
+QString formatMemoryMB(qint64 bytes);
+// A process's CPU share with one decimal and "%"; "—" while it has no sample (below 0).
+QString formatCpuPercent(double percent);
+
 } // namespace tamberlode

@@ -77,15 +77,9 @@ QString megabyteFigure(qint64 bytes)
     return QString::number(double(bytes) / kBytesPerMiB, 'f', 1);
 }
 
-QString megabytesText(double megabytes)
-{
-    return QString::number(megabytes, 'f', megabytes < 100 ? 1 : 0) + QStringLiteral(" MB");
-}
+QString megabytesText(double megabytes) { return formatMegabytes(megabytes); }
 
-QString sizeText(double megabytes)
-{
-    return megabytes < 1024 ? megabytesText(megabytes) : QString::number(megabytes / 1024, 'f', 2) + QStringLiteral(" GB");
-}
+QString sizeText(double megabytes) { return formatMegabytesOrGigabytes(megabytes); }
 
 QString signatureWord(int status)
 {

@@ -20,6 +20,7 @@ inline RestorePointResult createRestorePoint(const QString& description) { retur
 
 inline ToolResult moveToRecycleBin(const QStringList& paths) { return backend().moveToRecycleBin(paths); }
 inline bool emptyRecycleBin() { return backend().emptyRecycleBin(); }
+inline ToolResult killProcess(quint32 pid) { return backend().killProcess(pid); }
 inline bool unblockFile(const QString& path) { return backend().unblockFile(path); }
 inline QString processCommandLine(quint32 pid) { return backend().processCommandLine(pid); }
 inline void sampleSystemMetrics(SystemMetrics& metrics) { backend().sampleSystemMetrics(metrics); }

@@ -37,6 +37,8 @@ public:
 
     // Files, processes and metrics
     virtual ToolResult moveToRecycleBin(const QStringList& paths) = 0;
+    // Ends the process at once; the message is a text for the user either way.
+    virtual ToolResult killProcess(quint32 pid) = 0;
     virtual bool emptyRecycleBin() = 0;
     virtual bool unblockFile(const QString& path) = 0;
     virtual QString processCommandLine(quint32 pid) = 0;

@@ -1,10 +1,12 @@
 #include "scanners/JunkMeasurement.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QList>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace tamberlode {
 
@@ -202,6 +204,32 @@ QStringList junkBaseFolders(const JunkCategory& category)
     for (const QString& dir : category.paths)
         bases.append(canonicalBase(dir));
     return bases;
+}
+
+QList<QStringList> confirmedJunkPaths(const QList<JunkCleanTarget>& targets)
+{
+    QList<QStringList> confirmed;
+    QSet<QString> taken;
+    for (const JunkCleanTarget& target : targets) {
+        QStringList kept;
+        if (junkBaseFolders(target.category) != target.baseFolders) {
+            qWarning().noquote() << "[JunkMeasurement] 垃圾分类目录已改变, 未移动:" << target.category.id;
+            confirmed.append(kept);
+            continue;
+        }
+        for (const QString& path : target.paths) {
+            if (taken.contains(path))
+                continue;
+            if (!isInsideJunkBase(path, target.category)) {
+                qWarning().noquote() << "[JunkMeasurement] 不再位于垃圾分类目录内, 未移动:" << path;
+                continue;
+            }
+            taken.insert(path);
+            kept.append(path);
+        }
+        confirmed.append(kept);
+    }
+    return confirmed;
 }
 
 } // namespace tamberlode

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "scanners/JunkCategory.h"
+#include "scanners/JunkCleanTarget.h"
 #include "scanners/JunkItem.h"
+
+#include <QList>
 
 #include <atomic>
 
@@ -27,5 +30,11 @@ bool isInsideJunkBase(const QString& path, const JunkCategory& category);
 // and compares them right before the move: a category folder that was swapped for a link
 // meanwhile leads somewhere else, and nothing of the category is moved.
 QStringList junkBaseFolders(const JunkCategory& category);
+
+// What may still be moved of each target, one list per target in order, checked right before
+// the move because the disk may have changed while the user decided: a target whose folders are
+// no longer the measured ones keeps nothing, and each other path must still pass
+// isInsideJunkBase. A path that an earlier target kept is not repeated.
+QList<QStringList> confirmedJunkPaths(const QList<JunkCleanTarget>& targets);
 
 } // namespace tamberlode

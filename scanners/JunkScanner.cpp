@@ -2,6 +2,7 @@
 
 #include "scanners/JunkCategories.h"
 #include "scanners/JunkMeasurement.h"
+#include "scanners/ScannerRecords.h"
 
 #include <algorithm>
 
@@ -10,6 +11,7 @@ namespace tamberlode {
 JunkScanner::JunkScanner(QObject* parent)
     : CancellableWorker(parent)
 {
+    registerScannerMetaTypes();
 }
 
 void JunkScanner::process()

@@ -12,6 +12,8 @@ void registerScannerMetaTypes()
         qRegisterMetaType<QList<LargeFileItem>>();
         qRegisterMetaType<DuplicateFileItem>();
         qRegisterMetaType<QList<DuplicateFileItem>>();
+        qRegisterMetaType<JunkItem>();
+        qRegisterMetaType<QList<JunkItem>>();
         qRegisterMetaType<VirusThreatItem>();
         qRegisterMetaType<QList<VirusThreatItem>>();
         qRegisterMetaType<DefenderStatus>();

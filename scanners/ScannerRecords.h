@@ -3,6 +3,7 @@
 // The records the scan workers report.
 #include "scanners/DefenderStatus.h"
 #include "scanners/DuplicateFileItem.h"
+#include "scanners/JunkItem.h"
 #include "scanners/LargeFileItem.h"
 #include "scanners/VirusThreatItem.h"
 

@@ -1,5 +1,7 @@
 #include "services/FileUnlockService.h"
 
+#include "platform/Platform.h"
+
 namespace tamberlode {
 
 // The query, the friendly close and delete-on-reboot need Windows 10 or later; everywhere
@@ -16,10 +18,7 @@ FileUnlockService::FileUnlockService()
 
 FileUnlockService::~FileUnlockService() = default;
 
-ToolResult FileUnlockService::killProcess(quint32)
-{
-    return ToolResult::failure(QStringLiteral("killProcess 仅支持 Windows"));
-}
+ToolResult FileUnlockService::killProcess(quint32 pid) { return platform::killProcess(pid); }
 
 UnlockQueryResult FileUnlockService::querySync(const QStringList&)
 {

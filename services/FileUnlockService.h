@@ -30,7 +30,8 @@ struct UnlockQueryResult {
 
 // Finds the processes that hold files open, asks them to close (save and exit), kills
 // processes and marks files for deletion at the next boot. Main thread only. Unlike the other
-// system services it carries its operating-system work itself.
+// system services it carries most of its operating-system work itself; the kill goes through
+// the platform back-end.
 class FileUnlockService : public QObject, public Singleton<FileUnlockService> {
     Q_OBJECT
 public:

@@ -22,8 +22,13 @@
 #include "ui/UpdateBadge.h"
 #include "ui/WindowChrome.h"
 #include "ui/panels/cleanup/FileCleanupPanel.h"
+#include "ui/panels/cleanup/JunkCleanPanel.h"
 #include "ui/panels/mcp/McpServerPanel.h"
+#include "ui/panels/processes/ProcessExplorerPanel.h"
+#include "ui/panels/tools/AlertModel.h"
+#include "ui/panels/tools/AlertPanel.h"
 #include "ui/panels/tools/EnvironmentEditorPanel.h"
+#include "ui/panels/tools/MonitorPanel.h"
 #include "ui/panels/tools/OperationLogPanel.h"
 #include "ui/panels/unlocker/UnlockerPanel.h"
 
@@ -335,10 +340,32 @@ void MainWindow::buildPanels()
              connect(page, &AiChatPanel::openAiSettingsRequested, this, &MainWindow::onOpenAiSettings);
              return page;
          }},
+        {{QStringLiteral("processes")}, [this] {
+             auto* page = new ProcessExplorerPanel(this);
+             routeExplain(this, page, &ProcessExplorerPanel::explainProcessRequested, chatPage(),
+                          &AiChatPanel::explainProcess);
+             return page;
+         }},
         {{QStringLiteral("file-cleanup"), QStringLiteral("large-files"), QStringLiteral("duplicate-files")},
          [this] {
              auto* page = new FileCleanupPanel(this);
              routeExplain(this, page, &FileCleanupPanel::explainFileRequested, chatPage(), &AiChatPanel::explainFile);
+             return page;
+         }},
+        {{QStringLiteral("junk-clean")}, [this] {
+             auto* page = new JunkCleanPanel(this);
+             routeExplain(this, page, &JunkCleanPanel::explainJunkRequested, chatPage(), &AiChatPanel::explainJunk);
+             return page;
+         }},
+        {{QStringLiteral("monitor")}, [this] {
+             auto* page = new MonitorPanel(this);
+             routeExplain(this, page, &MonitorPanel::explainMemoryRequested, chatPage(), &AiChatPanel::explainMemory);
+             return page;
+         }},
+        {{QStringLiteral("alerts")}, [this] {
+             auto* page = new AlertPanel(this);
+             routeExplain(this, page, &AlertPanel::explainAlertRequested, chatPage(), &AiChatPanel::explainAlert);
+             showAlertBadge<AlertModel>(m_sidebar, page, QStringLiteral("alerts"));
              return page;
          }},
         {{QStringLiteral("oplog")}, [this] { return new OperationLogPanel(this); }},

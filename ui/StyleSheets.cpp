@@ -1,5 +1,8 @@
 #include "ui/StyleSheets.h"
 
+#include "ui/IconHelper.h"
+#include "ui/widgets/HoverIconButton.h"
+
 #include <QPushButton>
 
 namespace tamberlode::stylesheet {
@@ -52,12 +55,7 @@ QString primaryButton()
 
 QString dangerOutlineButton()
 {
-    return QStringLiteral("QPushButton { background: palette(base); border: 1px solid %1; padding: 6px 14px; "
-                          "border-radius: 8px; color: %2; font-size: 12px; }"
-                          "QPushButton:hover:enabled { background: %3; border-color: %2; }"
-                          "QPushButton:disabled { color: %4; border-color: %5; }")
-        .arg(token(themeColorDangerBorder()), token(themeColorDanger()), token(themeColorDangerSoft()),
-             token(themeColorTextTertiary()), token(themeColorBorder()));
+    return toneButton(themeColorDangerBorder(), themeColorDanger(), themeColorDangerSoft());
 }
 
 QPushButton* button(const QString& text, const QString& styleSheet, QWidget* parent)
@@ -78,14 +76,58 @@ QString dangerOutlineFillButton()
              token(themeColorBorder()));
 }
 
-QString aiButton()
+QString borderedButton(const char* border, const char* text, const QString& hoverRules, const ButtonShape& shape)
 {
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; "
-                          "padding: 5px 14px; font-size: 12px; font-weight: 500; }"
-                          "QPushButton:hover { background: %2; color: white; }"
-                          "QPushButton:disabled { background: %3; color: %4; }")
-        .arg(token(themeColorAccentSoft()), token(themeColorAccent()), token(themeColorHover()),
-             token(themeColorTextTertiary()));
+    QString base = QStringLiteral("background: palette(base); border: 1px solid %1; border-radius: 8px; "
+                                  "padding: %2; font-size: %3px; color: %4;")
+                       .arg(token(border), token(shape.padding))
+                       .arg(shape.pixelSize)
+                       .arg(token(text));
+    if (shape.weight > 0)
+        base += QStringLiteral(" font-weight: %1;").arg(shape.weight);
+    QString disabled =
+        QStringLiteral("color: %1; border-color: %2;").arg(token(themeColorTextTertiary()), token(themeColorBorder()));
+    if (shape.disabledBackground)
+        disabled += QStringLiteral(" background: %1;").arg(token(shape.disabledBackground));
+    return QStringLiteral("QPushButton { %1 }\nQPushButton:enabled:hover { %2 }\nQPushButton:disabled { %3 }")
+        .arg(base, hoverRules, disabled);
+}
+
+QString tintedHover(const char* soft, const char* edge, const char* text)
+{
+    QString rules = QStringLiteral("background: %1; border-color: %2;").arg(token(soft), token(edge));
+    if (text)
+        rules += QStringLiteral(" color: %1;").arg(token(text));
+    return rules;
+}
+
+QString toneButton(const char* border, const char* tone, const char* soft)
+{
+    return borderedButton(border, tone, tintedHover(soft, tone));
+}
+
+QString aiButton(const char* padding)
+{
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 8px; padding: %3; "
+                          "font-size: 12px; font-weight: 500; }\n"
+                          "QPushButton:enabled:hover { background: %2; color: %4; }\n"
+                          "QPushButton:disabled { background: %5; color: %6; }")
+        .arg(token(themeColorAccentSoft()), token(themeColorAccent()), token(padding), token(themeColorWhite()),
+             token(themeColorHover()), token(themeColorTextTertiary()));
+}
+
+HoverIconButton* explainButton(const QString& text, const char* padding, QWidget* parent)
+{
+    constexpr int iconSize = 14;
+    auto* button = new HoverIconButton(parent);
+    button->setText(text);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(aiButton(padding));
+    button->setIconSize(QSize(iconSize, iconSize));
+    const QString sparkles = QStringLiteral("app/sparkles.svg");
+    button->setIcons(IconHelper::icon(sparkles, QColor(token(themeColorAccent())), iconSize),
+                     IconHelper::icon(sparkles, QColor(token(themeColorWhite())), iconSize));
+    return button;
 }
 
 } // namespace tamberlode::stylesheet

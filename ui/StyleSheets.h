@@ -7,6 +7,10 @@
 class QPushButton;
 class QWidget;
 
+namespace tamberlode {
+class HoverIconButton;
+}
+
 // The style sheets the pages share, built from the theme tokens at the moment they are called:
 // a page calls them when it styles a widget (at construction and on a theme rebuild) and
 // keeps no copy. A page's own sheet holds only what is its own (paddings, margins, layout).
@@ -40,7 +44,33 @@ QPushButton* button(const QString& text, const QString& styleSheet, QWidget* par
 // with the danger colour on hover, muted while disabled.
 QString dangerOutlineFillButton();
 
-// The accent-tinted "问 AI" QPushButton, filled with the accent on hover.
-QString aiButton();
+// How a bordered button is cut; the defaults are outlineButton's. Without a disabled
+// background a disabled button keeps the base one.
+struct ButtonShape {
+    const char* padding = "6px 14px";
+    int pixelSize = 12;
+    int weight = 0;
+    const char* disabledBackground = nullptr;
+};
+
+// A QPushButton on the base background with a 1 px border and text in the given colours; it
+// takes `hoverRules` while enabled under the pointer, tertiary text on a plain border while
+// disabled.
+QString borderedButton(const char* border, const char* text, const QString& hoverRules, const ButtonShape& shape = {});
+
+// Hover rules of a bordered button that tints: the soft background, the edge colour, and the
+// text colour when one is given.
+QString tintedHover(const char* soft, const char* edge, const char* text = nullptr);
+
+// A bordered button in one tone (warning, danger …): tone text on a toned border, tinted with
+// the tone's soft colour on hover.
+QString toneButton(const char* border, const char* tone, const char* soft);
+
+// The "explain with AI" button: accent text on the accent tint, filled with the accent and
+// white on hover, muted while disabled.
+QString aiButton(const char* padding = "5px 14px");
+
+// An "explain with AI" button with the sparkles icon, accent normally and white on hover.
+HoverIconButton* explainButton(const QString& text, const char* padding, QWidget* parent);
 
 } // namespace tamberlode::stylesheet

@@ -32,6 +32,8 @@ void applyTo(QWidget* widget)
 
 } // namespace
 
+QString toolTipRule() { return kToolTipRule; }
+
 void applyToolTipStyle(QWidget* root)
 {
     if (!root)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QWidget;
 
 namespace tamberlode {
@@ -9,5 +11,8 @@ namespace tamberlode {
 // application's rule. A sheet that has a tool-tip rule already is left as it is, so running
 // it again over the same tree changes nothing.
 void applyToolTipStyle(QWidget* root);
+
+// The tool-tip rule itself, for a widget whose sheet is replaced after the tree was styled.
+QString toolTipRule();
 
 } // namespace tamberlode

@@ -1,5 +1,6 @@
 #include "mcp/tools/FileTools.h"
 
+#include "core/DisplayFormatters.h"
 #include "core/records/SignatureStatus.h"
 #include "mcp/McpToolSupport.h"
 #include "platform/FileTreeWalker.h"
@@ -11,7 +12,6 @@
 #include "services/ProcessService.h"
 #include "services/SignatureService.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -115,10 +115,7 @@ QJsonObject scannedEntry(const JunkItem& item)
     };
 }
 
-QString cleanSizeText(qint64 bytes)
-{
-    return bytes <= 0 ? QStringLiteral("0 MB") : sizeText(double(bytes) / kBytesPerMiB);
-}
+QString cleanSizeText(qint64 bytes) { return formatTotalSize(bytes); }
 
 QSet<QString> wantedCategoryIds(const QJsonObject& arguments)
 {
@@ -136,23 +133,19 @@ QSet<QString> wantedCategoryIds(const QJsonObject& arguments)
 
 // What a clean of the wanted categories will move, measured before the user is asked.
 struct CleanPlan {
-    QList<JunkCategory> categories; // the ones to clean, each with the paths and folders below
-    QList<QStringList> paths;
-    QList<QStringList> baseFolders; // the real category folders as they were measured
+    QList<JunkCleanTarget> targets; // the categories to clean, as they were measured
     qint64 bytes = 0;
     qint64 fileCount = 0;
     QJsonArray entries;
     QJsonArray skipped;
     QStringList summaryLines;
 
-    bool isEmpty() const { return categories.isEmpty(); }
+    bool isEmpty() const { return targets.isEmpty(); }
 };
 
 void addToPlan(CleanPlan& plan, const JunkCategory& category, const QStringList& baseFolders, const JunkItem& item)
 {
-    plan.categories.append(category);
-    plan.paths.append(item.samplePaths);
-    plan.baseFolders.append(baseFolders);
+    plan.targets.append({category, baseFolders, item.samplePaths});
     plan.bytes += item.sizeBytes;
     plan.fileCount += item.fileCount;
     plan.entries.append(QJsonObject{{"category_id", item.id},
@@ -195,35 +188,18 @@ QJsonObject nothingCleaned(const CleanPlan& plan)
 void askToClean(const CleanPlan& plan, const QJsonObject& arguments)
 {
     const QString summary = QStringLiteral("AI 请求清理 %1 类垃圾 (共 %2 个文件, 约 %3 MB) 到回收站")
-                                .arg(QString::number(plan.categories.size()), QString::number(plan.fileCount),
+                                .arg(QString::number(plan.targets.size()), QString::number(plan.fileCount),
                                      megabyteFigure(plan.bytes));
     const QString detail = QStringLiteral("将移到回收站 (可从回收站恢复) 的分类:\n%1").arg(plan.summaryLines.join('\n'));
     requireConsent(QStringLiteral("clean_junk"), QStringLiteral("清理磁盘垃圾"), summary, detail, arguments);
 }
 
-// The disk may have changed while the user decided: a category whose folders no longer are
-// the folders that were measured is not moved at all, and each other path is checked again
-// against its category's folders; a path that no longer lies inside them (or is gone) stays.
+// Everything the clean will move, checked again now that the user has decided.
 QStringList confirmedPaths(const CleanPlan& plan)
 {
     QStringList confirmed;
-    QSet<QString> taken;
-    for (qsizetype i = 0; i < plan.categories.size(); ++i) {
-        if (junkBaseFolders(plan.categories.at(i)) != plan.baseFolders.at(i)) {
-            qWarning().noquote() << "[FileTools] 垃圾分类目录已改变, 未移动:" << plan.categories.at(i).id;
-            continue;
-        }
-        for (const QString& path : plan.paths.at(i)) {
-            if (taken.contains(path))
-                continue;
-            if (!isInsideJunkBase(path, plan.categories.at(i))) {
-                qWarning().noquote() << "[FileTools] 不再位于垃圾分类目录内, 未移动:" << path;
-                continue;
-            }
-            taken.insert(path);
-            confirmed.append(path);
-        }
-    }
+    for (const QStringList& paths : confirmedJunkPaths(plan.targets))
+        confirmed.append(paths);
     return confirmed;
 }
 

@@ -1,14 +1,15 @@
 #include "mcp/tools/ProcessTools.h"
 
+#include "core/DisplayFormatters.h"
 #include "core/records/SignatureStatus.h"
 #include "mcp/McpToolSupport.h"
 #include "platform/Platform.h"
 #include "services/FileUnlockService.h"
 #include "services/NetMonitorService.h"
+#include "services/ProcessKillGuard.h"
 #include "services/ProcessService.h"
 #include "services/SignatureService.h"
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QJsonArray>
 #include <QSet>
@@ -22,27 +23,6 @@ using namespace mcptool;
 
 namespace {
 
-QString memoryText(qint64 workingSetBytes)
-{
-    return workingSetBytes <= 0 ? QStringLiteral("—") : megabytesText(double(workingSetBytes) / kBytesPerMiB);
-}
-
-QString cpuText(double cpuPercent)
-{
-    return cpuPercent < 0 ? QStringLiteral("—") : QString::number(cpuPercent, 'f', 1) + QLatin1Char('%');
-}
-
-quint32 ownProcessId()
-{
-    return quint32(QCoreApplication::applicationPid());
-}
-
-// System Idle Process and System.
-bool isSystemCriticalPid(quint32 pid)
-{
-    return pid == 0 || pid == 4;
-}
-
 std::optional<ProcessSnapshot> findProcess(const QList<ProcessSnapshot>& processes, quint32 pid)
 {
     for (const ProcessSnapshot& process : processes) {
@@ -50,11 +30,6 @@ std::optional<ProcessSnapshot> findProcess(const QList<ProcessSnapshot>& process
             return process;
     }
     return std::nullopt;
-}
-
-QString processGoneText(quint32 pid)
-{
-    return QStringLiteral("找不到 PID %1 对应的进程 — 可能已退出").arg(pid);
 }
 
 // The tree of one call: pid table, parent table and the visited set that ends recursion on
@@ -105,12 +80,10 @@ struct PortTarget {
 
 QList<PortTarget> portTargets(const QList<NetConnection>& connections, quint16 port)
 {
-    const quint32 self = ownProcessId();
     QList<PortTarget> targets;
     QSet<quint32> seen;
     for (const NetConnection& connection : connections) {
-        if (connection.localPort != port || isSystemCriticalPid(connection.pid) || connection.pid == self
-            || seen.contains(connection.pid))
+        if (connection.localPort != port || !processkill::mayEnd(connection.pid) || seen.contains(connection.pid))
             continue;
         seen.insert(connection.pid);
         targets.append({connection.pid, connection.processName});
@@ -157,9 +130,9 @@ QJsonObject toolListProcesses(const QJsonObject&, const McpProgressCallback&)
             {"name", process.name},
             {"exe_path", process.exePath},
             {"memory_bytes", process.workingSetBytes},
-            {"memory_display", memoryText(process.workingSetBytes)},
+            {"memory_display", formatMemoryMB(process.workingSetBytes)},
             {"cpu_percent", process.cpuPercent},
-            {"cpu_display", cpuText(process.cpuPercent)},
+            {"cpu_display", formatCpuPercent(process.cpuPercent)},
             {"signature", signatureWord(status)},
         });
     }
@@ -215,15 +188,15 @@ QJsonObject toolFindProcessByPort(const QJsonObject& arguments, const McpProgres
 QJsonObject toolKillProcess(const QJsonObject& arguments, const McpProgressCallback&)
 {
     const quint32 pid = quint32(pidArgument(arguments));
-    if (isSystemCriticalPid(pid))
+    if (processkill::isSystemCritical(pid))
         fail(QStringLiteral("拒绝结束系统关键进程 (System Idle Process / System)"));
-    if (pid == ownProcessId())
+    if (processkill::isOwnProcess(pid))
         fail(QStringLiteral("拒绝结束 TamberLode 自身进程"));
 
     ProcessService& service = ProcessService::instance();
     const std::optional<ProcessSnapshot> target = findProcess(service.listProcesses(), pid);
     if (!target || target->name.isEmpty())
-        fail(processGoneText(pid));
+        fail(processkill::goneText(pid));
 
     QString detail = QStringLiteral("可执行路径: %1").arg(target->exePath.isEmpty() ? QStringLiteral("(未知)") : target->exePath);
     if (target->workingSetBytes > 0)
@@ -233,11 +206,9 @@ QJsonObject toolKillProcess(const QJsonObject& arguments, const McpProgressCallb
 
     // The consent wait can be long enough for the process to end and its pid to be reused:
     // kill only the process the user agreed to.
-    const std::optional<ProcessSnapshot> current = findProcess(service.listProcesses(), pid);
-    if (!current)
-        fail(processGoneText(pid));
-    if (current->name != target->name || current->exePath != target->exePath)
-        fail(QStringLiteral("PID %1 在授权期间已变为另一进程「%2」— 未结束").arg(pid).arg(current->name));
+    const QString changed = processkill::changedSinceConsent(*target);
+    if (!changed.isEmpty())
+        fail(changed);
 
     const ToolResult result = FileUnlockService::instance().killProcess(pid);
     if (!result.ok)

@@ -61,6 +61,11 @@ ToolResult LinuxBackend::moveToRecycleBin(const QStringList&)
     return ToolResult::failure(QStringLiteral("当前平台不支持回收站删除"));
 }
 
+ToolResult LinuxBackend::killProcess(quint32)
+{
+    return ToolResult::failure(QStringLiteral("killProcess 仅支持 Windows"));
+}
+
 bool LinuxBackend::emptyRecycleBin() { return false; }
 bool LinuxBackend::unblockFile(const QString&) { return false; }
 QString LinuxBackend::processCommandLine(quint32) { return {}; }

@@ -21,6 +21,7 @@ public:
     RestorePointResult createRestorePoint(const QString& description) override;
 
     ToolResult moveToRecycleBin(const QStringList& paths) override;
+    ToolResult killProcess(quint32 pid) override;
     bool emptyRecycleBin() override;
     bool unblockFile(const QString& path) override;
     QString processCommandLine(quint32 pid) override;

@@ -38,7 +38,8 @@ private slots:
         QCoreApplication::exec();
 
         QVERIFY(threadsWhileRunning > threadsBefore);
-        QCOMPARE(threadCount(), threadsBefore);
+        // A joined thread can linger in /proc for a moment after its QThread reported the end.
+        QTRY_COMPARE_WITH_TIMEOUT(threadCount(), threadsBefore, 1000);
         QVERIFY(!monitor.isRunning());
     }
 };

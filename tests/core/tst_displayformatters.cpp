@@ -134,6 +134,49 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(formatTotalSize(bytes), text);
     }
+
+    // A process's memory never switches to GB; a total does from 1024 MB on. The decimal is
+    // chosen on the unrounded quotient.
+    void memory_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("process");
+        QTest::addColumn<QString>("total");
+        constexpr qint64 mib = 1048576;
+        QTest::newRow("negative") << qint64(-5) << "—" << "0 MB";
+        QTest::newRow("zero") << qint64(0) << "—" << "0 MB";
+        QTest::newRow("12.34 MiB") << qint64(12.34 * mib) << "12.3 MB" << "12.3 MB";
+        QTest::newRow("just below 100") << qint64(104857599) << "100.0 MB" << "100.0 MB";
+        QTest::newRow("100 MiB") << qint64(104857600) << "100 MB" << "100 MB";
+        QTest::newRow("150 MiB") << 150 * mib << "150 MB" << "150 MB";
+        QTest::newRow("1023.9 MiB") << qint64(1023.9 * mib) << "1024 MB" << "1024 MB";
+        QTest::newRow("5 GiB") << 5120 * mib << "5120 MB" << "5.00 GB";
+    }
+
+    void memory()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, process);
+        QFETCH(QString, total);
+        QCOMPARE(formatMemoryMB(bytes), process);
+        QCOMPARE(formatTotalSize(bytes), total);
+    }
+
+    void cpuPercent_data()
+    {
+        QTest::addColumn<double>("percent");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("not sampled") << -1.0 << "—";
+        QTest::newRow("idle") << 0.0 << "0.0%";
+        QTest::newRow("rounded") << 9.96 << "10.0%";
+    }
+
+    void cpuPercent()
+    {
+        QFETCH(double, percent);
+        QFETCH(QString, text);
+        QCOMPARE(formatCpuPercent(percent), text);
+    }
 };
 
 TAMBERLODE_TEST_MAIN(TestDisplayFormatters)

@@ -4,7 +4,7 @@
 #include "support/FakePlatform.h"
 #include "support/FileTree.h"
 #include "support/TestMain.h"
-#include "JunkEnvironment.h"
+#include "support/JunkEnvironment.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "JunkEnvironment.h"
+#include "support/JunkEnvironment.h"
 #include "core/WorkerThread.h"
 #include "scanners/JunkCategories.h"
 #include "scanners/JunkScanner.h"

@@ -103,6 +103,8 @@ QStringList FakePlatform::serviceDependencies(const QString& name)
 int FakePlatform::verifySignature(const QString& path)
 {
     note(QStringLiteral("verifySignature:") + path);
+    if (verifier)
+        return verifier(path);
     return signatureStatuses.value(path, SignatureStatus::Unknown);
 }
 
@@ -158,6 +160,11 @@ ToolResult FakePlatform::moveToRecycleBin(const QStringList& paths)
 {
     return changed(QStringLiteral("moveToRecycleBin:") + paths.join(QLatin1Char('|')),
                    LinuxBackend::moveToRecycleBin(paths));
+}
+
+ToolResult FakePlatform::killProcess(quint32 pid)
+{
+    return changed(QStringLiteral("killProcess:%1").arg(pid), LinuxBackend::killProcess(pid));
 }
 
 bool FakePlatform::canGuardNumLock()

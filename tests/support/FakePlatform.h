@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QMutex>
+#include <functional>
 #include <optional>
 
 namespace tamberlode::test {
@@ -28,6 +29,9 @@ public:
     QHash<QString, QStringList> dependents;
     QHash<QString, QStringList> dependencies;
     QHash<QString, int> signatureStatuses;
+    // When set, answers every verification in place of signatureStatuses; called on pool
+    // threads, so a test can hold a run at a known point.
+    std::function<int(const QString& path)> verifier;
     QHash<QString, QString> signers;
     std::optional<SystemMetrics> metrics;
     std::optional<ToolResult> changeResult; // answer of every changing operation when set
@@ -74,6 +78,7 @@ public:
     ToolResult setServiceStartType(const QString& name, ServiceStartType type) override;
     ToolResult setServiceFlag(const QString& name, bool on) override;
     ToolResult moveToRecycleBin(const QStringList& paths) override;
+    ToolResult killProcess(quint32 pid) override; // recorded as "killProcess:<pid>"
     bool canGuardNumLock() override;
     void setNumLock(bool on) override;
     void installNumLockHook(std::function<void()> callback) override;

@@ -13,6 +13,7 @@
 #include "ui/CommandBar.h"
 #include "ui/MainWindow.h"
 #include "ui/panels/cleanup/FileCleanupPanel.h"
+#include "ui/panels/cleanup/JunkCleanPanel.h"
 #include "ui/Sidebar.h"
 #include "ui/UpdateBadge.h"
 
@@ -269,6 +270,10 @@ private slots:
         // The other two ids show the same page; the sidebar's row answers to "file-cleanup" only.
         QTest::newRow("large-files") << "large-files" << "tamberlode::FileCleanupPanel" << "";
         QTest::newRow("duplicate-files") << "duplicate-files" << "tamberlode::FileCleanupPanel" << "";
+        QTest::newRow("processes") << "processes" << "tamberlode::ProcessExplorerPanel" << "processes";
+        QTest::newRow("monitor") << "monitor" << "tamberlode::MonitorPanel" << "monitor";
+        QTest::newRow("alerts") << "alerts" << "tamberlode::AlertPanel" << "alerts";
+        QTest::newRow("junk-clean") << "junk-clean" << "tamberlode::JunkCleanPanel" << "junk-clean";
         QTest::newRow("oplog") << "oplog" << "tamberlode::OperationLogPanel" << "oplog";
         QTest::newRow("env-editor") << "env-editor" << "tamberlode::EnvironmentEditorPanel" << "env-editor";
         QTest::newRow("mcp") << "mcp" << "tamberlode::McpServerPanel" << "mcp";
@@ -315,6 +320,15 @@ private slots:
         item.path = QStringLiteral("/data/big.iso");
         item.sizeBytes = 3LL << 30;
         emit files->explainFileRequested(item);
+        QCOMPARE(shown, (QStringList{"tamberlode::AiChatPanel", "tamberlode::SettingsPanel"}));
+
+        // The junk page's category takes the same route.
+        window.showPanel(QStringLiteral("oplog"));
+        shown.clear();
+        JunkItem junk;
+        junk.id = QStringLiteral("user_temp");
+        junk.name = QStringLiteral("用户临时文件");
+        emit window.findChild<JunkCleanPanel*>()->explainJunkRequested(junk);
         QCOMPARE(shown, (QStringList{"tamberlode::AiChatPanel", "tamberlode::SettingsPanel"}));
     }
 

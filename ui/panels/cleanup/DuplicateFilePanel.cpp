@@ -17,7 +17,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHash>
@@ -112,16 +111,8 @@ void DuplicateFilePanel::buildRootRow(QVBoxLayout* layout)
 
 void DuplicateFilePanel::buildSummaryBar(QVBoxLayout* layout)
 {
-    auto* bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("DupSummaryBar"));
-    bar->setStyleSheet(stylesheet::card(bar->objectName(), 8));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 8, 12, 8);
-    m_summaryLabel = scanpage::plainLabel(QStringLiteral("扫描准备就绪 · 完成后统计重复组与可回收空间"),
-                                          stylesheet::label(themeColorTextSecondary(), 12));
-    m_summaryLabel->setObjectName(QStringLiteral("summary"));
-    row->addWidget(m_summaryLabel, 1);
-    layout->addWidget(bar);
+    m_summaryLabel = scanpage::addSummaryBar(layout, this, QStringLiteral("DupSummaryBar"),
+                                             QStringLiteral("扫描准备就绪 · 完成后统计重复组与可回收空间"));
 }
 
 void DuplicateFilePanel::buildTable(QVBoxLayout* layout)

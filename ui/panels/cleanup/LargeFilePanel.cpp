@@ -4,7 +4,6 @@
 #include "core/DisplayFormatters.h"
 #include "mcp/ConsentDialog.h"
 #include "scanners/LargeFileScanner.h"
-#include "ui/IconHelper.h"
 #include "ui/StyleSheets.h"
 #include "ui/panels/cleanup/LargeFileModel.h"
 #include "ui/panels/cleanup/RecycleBinMove.h"
@@ -21,7 +20,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -143,18 +141,9 @@ void LargeFilePanel::buildFilterRow(QVBoxLayout* layout)
 
 void LargeFilePanel::buildSummaryBar(QVBoxLayout* layout)
 {
-    auto* bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("LargeFileSummaryBar"));
-    bar->setStyleSheet(stylesheet::card(bar->objectName(), 8));
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(18);
-    const QString labelStyle = stylesheet::label(themeColorTextSecondary(), 12);
-    m_summaryLabel = scanpage::plainLabel(QStringLiteral("扫描准备就绪 · 完成后生成容量与 AI 清理摘要"), labelStyle);
-    m_summaryLabel->setObjectName(QStringLiteral("summary"));
-    row->addWidget(m_summaryLabel, 1);
-    row->addWidget(scanpage::plainLabel(QStringLiteral("绿色: 安全删 · 橙色: 谨慎删 · 红色: 不建议"), labelStyle));
-    layout->addWidget(bar);
+    m_summaryLabel = scanpage::addSummaryBar(layout, this, QStringLiteral("LargeFileSummaryBar"),
+                                             QStringLiteral("扫描准备就绪 · 完成后生成容量与 AI 清理摘要"),
+                                             QStringLiteral("绿色: 安全删 · 橙色: 谨慎删 · 红色: 不建议"));
 }
 
 void LargeFilePanel::buildTable(QVBoxLayout* layout)
@@ -203,10 +192,7 @@ void LargeFilePanel::buildBottomRow(QVBoxLayout* layout)
                          stylesheet::dangerOutlineFillButton());
     m_explainButton = new HoverIconButton(this);
     add(m_explainButton, QStringLiteral("问 AI 详解"), QString(), stylesheet::aiButton());
-    const QString sparkles = QStringLiteral("app/sparkles.svg");
-    m_explainButton->setIcons(IconHelper::icon(sparkles, QColor(themeColorAccent()), 14),
-                              IconHelper::icon(sparkles, Qt::white, 14));
-    m_explainButton->setIconSize(QSize(14, 14));
+    scanpage::setSparklesIcons(m_explainButton);
 
     connect(m_openFolderButton, &QPushButton::clicked, this, &LargeFilePanel::onOpenLocationClicked);
     connect(m_copyPathButton, &QPushButton::clicked, this, &LargeFilePanel::onCopyPathClicked);

@@ -1,9 +1,12 @@
 #include "ui/panels/cleanup/ScanPageWidgets.h"
 
 #include "app/Theme.h"
+#include "ui/IconHelper.h"
 #include "ui/StyleSheets.h"
+#include "ui/widgets/HoverIconButton.h"
 #include "ui/widgets/TableStyle.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -11,6 +14,7 @@
 #include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <QVBoxLayout>
 
 namespace tamberlode::scanpage {
 
@@ -85,6 +89,25 @@ void showStatus(QLabel* status, const QString& text, const char* color)
     status->setStyleSheet(stylesheet::label(color, 11));
 }
 
+QLabel* addSummaryBar(QVBoxLayout* layout, QWidget* page, const QString& objectName, const QString& text,
+                      const QString& legend)
+{
+    auto* bar = new QFrame(page);
+    bar->setObjectName(objectName);
+    bar->setStyleSheet(stylesheet::card(objectName, 8));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(18);
+    const QString labelStyle = stylesheet::label(themeColorTextSecondary(), 12);
+    QLabel* summary = plainLabel(text, labelStyle);
+    summary->setObjectName(QStringLiteral("summary"));
+    row->addWidget(summary, 1);
+    if (!legend.isEmpty())
+        row->addWidget(plainLabel(legend, labelStyle));
+    layout->addWidget(bar);
+    return summary;
+}
+
 QHBoxLayout* rowLayout(int spacing)
 {
     auto* row = new QHBoxLayout;
@@ -141,6 +164,13 @@ QPushButton* bottomButton(QPushButton* button, const QString& text, const QStrin
     button->setCursor(Qt::PointingHandCursor);
     button->setEnabled(false);
     return button;
+}
+
+void setSparklesIcons(HoverIconButton* button)
+{
+    const QString sparkles = QStringLiteral("app/sparkles.svg");
+    button->setIcons(IconHelper::icon(sparkles, QColor(themeColorAccent()), 14), IconHelper::icon(sparkles, Qt::white, 14));
+    button->setIconSize(QSize(14, 14));
 }
 
 } // namespace tamberlode::scanpage

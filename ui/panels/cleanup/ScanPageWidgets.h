@@ -5,12 +5,17 @@
 #include <QString>
 
 class QHBoxLayout;
+class QVBoxLayout;
 class QSortFilterProxyModel;
 class QTableView;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
+
+namespace tamberlode {
+class HoverIconButton;
+}
 
 // The pieces the file scan pages share. Looks are built from the theme tokens when a page
 // styles a widget; nothing is kept, since pages are rebuilt on a theme change.
@@ -32,6 +37,11 @@ QString secondaryButton();
 QLabel* plainLabel(const QString& text, const QString& styleSheet);
 // The status line's text in the 11 px look and the colour of its kind.
 void showStatus(QLabel* status, const QString& text, const char* color);
+// Adds the summary bar above a result table to `layout`: a card named `objectName` holding the
+// summary label (object name "summary", stretched, first text `text`) and, when given, the
+// legend at its right, both 12 px in the secondary colour. Returns the summary label.
+QLabel* addSummaryBar(QVBoxLayout* layout, QWidget* page, const QString& objectName, const QString& text,
+                      const QString& legend = {});
 // A horizontal row without margins.
 QHBoxLayout* rowLayout(int spacing);
 // The result search field: placeholder, clear button and the text-field look.
@@ -46,5 +56,7 @@ QTableView* resultTable(QWidget* page, QSortFilterProxyModel* proxy, QAbstractIt
                         int sortColumn, Qt::SortOrder order, const QList<int>& widths);
 // A bottom-row button: pointing hand, disabled until the page's state allows it.
 QPushButton* bottomButton(QPushButton* button, const QString& text, const QString& toolTip, const QString& styleSheet);
+// The sparkles icon of an AI button, 14 px: accent-coloured, white while the button fills on hover.
+void setSparklesIcons(HoverIconButton* button);
 
 } // namespace tamberlode::scanpage

@@ -3,6 +3,7 @@
 #include "app/Theme.h"
 #include "services/UnlockerManager.h"
 #include "ui/IconHelper.h"
+#include "ui/StyleSheets.h"
 #include "ui/panels/unlocker/DropBrokerService.h"
 #include "ui/panels/unlocker/DropZone.h"
 #include "ui/panels/unlocker/ProcessTableModel.h"
@@ -37,25 +38,10 @@ QLatin1String color(const char* token)
     return QLatin1String(token);
 }
 
-// The page's bordered buttons: one shape, the colours and the enabled hover differ.
-QString buttonSheet(const char* border, const char* text, const QString& hoverRules)
-{
-    return QStringLiteral("QPushButton { background: palette(base); border: 1px solid %1; border-radius: 8px; "
-                          "padding: 6px 14px; font-size: 12px; color: %2; }\n"
-                          "QPushButton:enabled:hover { %3 }\n"
-                          "QPushButton:disabled { color: %4; border-color: %5; }")
-        .arg(color(border), color(text), hoverRules, color(themeColorTextTertiary()), color(themeColorBorder()));
-}
-
 QString outlineButtonSheet()
 {
-    return buttonSheet(themeColorBorderStrong(), themeColorText(),
-                       QStringLiteral("border-color: %1; color: %1;").arg(color(themeColorAccent())));
-}
-
-QString toneButtonSheet(const char* border, const char* tone, const char* soft)
-{
-    return buttonSheet(border, tone, QStringLiteral("background: %1; border-color: %2;").arg(color(soft), color(tone)));
+    return stylesheet::borderedButton(themeColorBorderStrong(), themeColorText(),
+                                      QStringLiteral("border-color: %1; color: %1;").arg(color(themeColorAccent())));
 }
 
 QPushButton* makeButton(const QString& text, const QString& toolTip, const QString& styleSheet)
@@ -235,16 +221,15 @@ void UnlockerPanel::buildActions(QVBoxLayout* layout)
         QStringLiteral("  关闭句柄(友好)"),
         QStringLiteral("请求被占用进程保存并退出 (Restart Manager)\n推荐首选,适合编辑器/IDE等支持优雅退出的程序"),
         outline, QStringLiteral("action/close-handle.svg"), themeColorTextSoft());
-    m_forceKill = makeIconButton(
-        QStringLiteral("  结束进程(强制)"),
-        QStringLiteral("立即终止勾选进程 (TerminateProcess)\n进程未保存的数据会丢失,需要二次确认"),
-        toneButtonSheet(themeColorWarningBorder(), themeColorWarning(), themeColorWarningSoft()),
-        QStringLiteral("action/kill.svg"), themeColorWarning());
+    m_forceKill =
+        makeIconButton(QStringLiteral("  结束进程(强制)"),
+                       QStringLiteral("立即终止勾选进程 (TerminateProcess)\n进程未保存的数据会丢失,需要二次确认"),
+                       stylesheet::toneButton(themeColorWarningBorder(), themeColorWarning(), themeColorWarningSoft()),
+                       QStringLiteral("action/kill.svg"), themeColorWarning());
     m_deleteOnReboot = makeIconButton(
         QStringLiteral("  重启后删除"),
         QStringLiteral("标记文件在系统下次重启时删除 (MoveFileEx)\n需要管理员权限,需要二次确认"),
-        toneButtonSheet(themeColorDangerBorder(), themeColorDanger(), themeColorDangerSoft()),
-        QStringLiteral("action/delay-delete.svg"), themeColorDanger());
+        stylesheet::dangerOutlineButton(), QStringLiteral("action/delay-delete.svg"), themeColorDanger());
     for (QPushButton* button :
          {m_openLocation, m_copyPaths, m_copyReport, m_closeHandles, m_forceKill, m_deleteOnReboot})
         row->addWidget(button);

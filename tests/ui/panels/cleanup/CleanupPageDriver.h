@@ -45,7 +45,8 @@ inline void answerDelete(ModalDialogDriver& driver, DeleteAnswers& answers, cons
             if (label->text().startsWith(QStringLiteral("即将")))
                 answers.consentSummary = label->text();
             if (label->text().startsWith(QStringLiteral("完整路径")) ||
-                label->text().startsWith(QStringLiteral("合计大小")))
+                label->text().startsWith(QStringLiteral("合计大小")) ||
+                label->text().startsWith(QStringLiteral("将清理")))
                 answers.consentDetail = label->text();
         }
         ModalDialogDriver::clickButton(dialog, answer);
