@@ -16,14 +16,6 @@ namespace tamberlode {
 
 namespace {
 
-// The kinds of job a scanner is made for; any other number is a status probe.
-enum ScanKind : qint32 {
-    StatusProbe = 0,
-    CustomPathScan = 1,
-    QuickScan = 2,
-    FullScan = 3,
-};
-
 constexpr int kScriptStartMs = 15000;
 constexpr int kScriptPollMs = 200;
 constexpr int kScriptKillWaitMs = 3000;
@@ -100,13 +92,13 @@ $result | ConvertTo-Json -Compress -Depth 5
 QString scriptKindValue(int kind)
 {
     switch (kind) {
-    case CustomPathScan:
+    case VirusScanner::CustomPathScan:
         return QStringLiteral("custom-collect");
-    case QuickScan:
+    case VirusScanner::QuickScan:
         return QStringLiteral("quick");
-    case FullScan:
+    case VirusScanner::FullScan:
         return QStringLiteral("full");
-    case StatusProbe:
+    case VirusScanner::StatusProbe:
     default:
         return QStringLiteral("status");
     }

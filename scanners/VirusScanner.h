@@ -16,6 +16,14 @@ class VirusScanner : public CancellableWorker {
     Q_OBJECT
 
 public:
+    // The kinds of job a scanner is made for; any other number is a status probe.
+    enum Kind : qint32 {
+        StatusProbe = 0,
+        CustomPathScan = 1,
+        QuickScan = 2,
+        FullScan = 3,
+    };
+
     VirusScanner(int kind, const QString& customPath, QObject* parent = nullptr);
 
 signals:

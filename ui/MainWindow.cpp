@@ -23,6 +23,7 @@
 #include "ui/WindowChrome.h"
 #include "ui/panels/cleanup/FileCleanupPanel.h"
 #include "ui/panels/cleanup/JunkCleanPanel.h"
+#include "ui/panels/cleanup/VirusScanPanel.h"
 #include "ui/panels/mcp/McpServerPanel.h"
 #include "ui/panels/network/NetMonitorPanel.h"
 #include "ui/panels/processes/ProcessExplorerPanel.h"
@@ -391,6 +392,11 @@ void MainWindow::buildPanels()
          }},
         {{QStringLiteral("oplog")}, [this] { return new OperationLogPanel(this); }},
         {{QStringLiteral("env-editor")}, [this] { return new EnvironmentEditorPanel(this); }},
+        {{QStringLiteral("virus-scan")}, [this] {
+             auto* page = new VirusScanPanel(this);
+             routeExplain(this, page, &VirusScanPanel::explainThreatRequested, chatPage(), &AiChatPanel::explainThreat);
+             return page;
+         }},
         {{QStringLiteral("mcp")}, [this] { return new McpServerPanel(this); }},
         {{QStringLiteral("settings")}, [this] { return new SettingsPanel(this); }},
     };

@@ -1,5 +1,6 @@
 #include "core/WorkerThread.h"
 #include "scanners/VirusScanner.h"
+#include "support/FakeDefender.h"
 #include "support/FakePlatform.h"
 #include "support/FileTree.h"
 #include "support/TestMain.h"
@@ -10,34 +11,14 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
-#include <csignal>
 #include <memory>
 
 using namespace tamberlode;
+using tamberlode::test::FakeDefender;
 using tamberlode::test::FakePlatform;
 using tamberlode::test::FileTree;
 
 namespace {
-
-// Stands in for PowerShell: notes how it was called, prints the fixture output of the
-// folder in TAMBERLODE_FAKE_DIR and then becomes a sleep (so a kill ends it entirely).
-const char* const kFakePowerShell = R"SH(#!/bin/sh
-d="$TAMBERLODE_FAKE_DIR"
-printf '%s\n' "$@" > "$d/args"
-printf '%s|%s\n' "$TAMBERLODE_SCAN_KIND" "$TAMBERLODE_SCAN_SINCE" >> "$d/runs"
-echo $$ > "$d/pid"
-[ -f "$d/stderr" ] && cat "$d/stderr" >&2
-[ -f "$d/stdout" ] && cat "$d/stdout"
-exec sleep "$(cat "$d/sleep-$TAMBERLODE_SCAN_KIND" 2>/dev/null || echo 0)"
-)SH";
-
-// Stands in for Defender's command-line scanner.
-const char* const kFakeCommandLineScanner = R"SH(#!/bin/sh
-d="$TAMBERLODE_FAKE_DIR"
-echo "$*" >> "$d/mpcmdrun"
-echo $$ > "$d/mpcmdrun-pid"
-exec sleep "$(cat "$d/sleep-mpcmdrun" 2>/dev/null || echo 0)"
-)SH";
 
 const QByteArray kStatusOutput =
     R"({"ok":true,"error":"","available":true,"realtime":true,"engine":"1.1.24","sigver":"1.403.7","sigdate":"2024-05-06 07:08","threats":[]})";
@@ -85,15 +66,6 @@ Run runScanner(int kind, const QString& path, const std::function<void(VirusScan
     return run;
 }
 
-bool processAlive(const QString& pidFile)
-{
-    QFile file(pidFile);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const int pid = file.readAll().trimmed().toInt();
-    return pid > 0 && ::kill(pid, 0) == 0;
-}
-
 const QStringList kFinished{QStringLiteral("finished")};
 const QStringList kCancelled{QStringLiteral("cancelled")};
 const QString kNoCommandLineScanner = QStringLiteral("未找到 Windows Defender 命令行工具(MpCmdRun.exe),无法逐文件扫描");
@@ -104,20 +76,9 @@ class TestVirusScanner : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        m_bin.file(QStringLiteral("powershell"), kFakePowerShell);
-        QFile::setPermissions(m_bin.path(QStringLiteral("powershell")), QFile::ReadOwner | QFile::ExeOwner);
-        qputenv("PATH", QFile::encodeName(m_bin.root()) + ':' + qgetenv("PATH"));
-    }
-
-    void init()
-    {
-        m_fixture = std::make_unique<FileTree>();
-        qputenv("TAMBERLODE_FAKE_DIR", QFile::encodeName(m_fixture->root()));
-        qputenv("ProgramData", QFile::encodeName(m_fixture->path(QStringLiteral("ProgramData"))));
-        qputenv("ProgramFiles", QFile::encodeName(m_fixture->path(QStringLiteral("ProgramFiles"))));
-    }
+    void init() { m_defender = std::make_unique<FakeDefender>(); }
+    // Before the next test's stand-ins: each puts back the PATH it found.
+    void cleanup() { m_defender.reset(); }
 
     void parsesTheScriptOutput_data()
     {
@@ -216,8 +177,8 @@ private slots:
         const Run run = runScanner(kind, path);
         QCOMPARE(run.endings, QStringList{QStringLiteral("failed")});
         QCOMPARE(run.reason, reason);
-        QVERIFY(!QFile::exists(m_fixture->path(QStringLiteral("runs"))));
-        QVERIFY(!QFile::exists(m_fixture->path(QStringLiteral("mpcmdrun"))));
+        QVERIFY(!QFile::exists(fixture().path(QStringLiteral("runs"))));
+        QVERIFY(!QFile::exists(fixture().path(QStringLiteral("mpcmdrun"))));
     }
 
     void statusProbeRunsTheScript_data()
@@ -231,7 +192,7 @@ private slots:
     {
         QFETCH(int, kind);
         DefenderPlatform platform;
-        m_fixture->file(QStringLiteral("stdout"), kStatusOutput);
+        fixture().file(QStringLiteral("stdout"), kStatusOutput);
         const Run run = runScanner(kind, QString());
         QCOMPARE(run.endings, kFinished);
         QVERIFY(run.heartbeats.isEmpty());
@@ -256,7 +217,7 @@ private slots:
     void scriptFailureIsReported()
     {
         DefenderPlatform platform;
-        m_fixture->file(QStringLiteral("stderr"), "Get-MpComputerStatus : 拒绝访问\n");
+        fixture().file(QStringLiteral("stderr"), "Get-MpComputerStatus : 拒绝访问\n");
         const Run run = runScanner(0, QString());
         QCOMPARE(run.endings, QStringList{QStringLiteral("failed")});
         QCOMPARE(run.reason, QStringLiteral("Defender 调用失败: Get-MpComputerStatus : 拒绝访问"));
@@ -265,8 +226,8 @@ private slots:
     void quickScanBeatsEverySecond()
     {
         DefenderPlatform platform;
-        m_fixture->file(QStringLiteral("stdout"), kStatusOutput);
-        m_fixture->file(QStringLiteral("sleep-quick"), "2.5");
+        fixture().file(QStringLiteral("stdout"), kStatusOutput);
+        fixture().file(QStringLiteral("sleep-quick"), "2.5");
         const Run run = runScanner(2, QString());
         QCOMPARE(run.endings, kFinished);
         QCOMPARE(run.heartbeats.mid(0, 3), (QList<int>{0, 1, 2}));
@@ -276,12 +237,12 @@ private slots:
     void cancellingAFullScanKillsPowerShell()
     {
         DefenderPlatform platform;
-        m_fixture->file(QStringLiteral("stdout"), kStatusOutput);
-        m_fixture->file(QStringLiteral("sleep-full"), "30");
+        fixture().file(QStringLiteral("stdout"), kStatusOutput);
+        fixture().file(QStringLiteral("sleep-full"), "30");
         QStringList endings;
         cancelOnItsThread(new VirusScanner(3, QString()), QStringLiteral("pid"), endings);
         QCOMPARE(endings, kCancelled);
-        QVERIFY(!processAlive(m_fixture->path(QStringLiteral("pid"))));
+        QVERIFY(!m_defender->running(QStringLiteral("pid")));
     }
 
     void customScanGoesFileByFileThenCollects()
@@ -290,7 +251,7 @@ private slots:
         installCommandLineScanner(QStringLiteral("ProgramData/Microsoft/Windows Defender/Platform/4.10.1/MpCmdRun.exe"));
         installCommandLineScanner(QStringLiteral("ProgramData/Microsoft/Windows Defender/Platform/4.18.2/X86/MpCmdRun.exe"));
         installCommandLineScanner(QStringLiteral("ProgramFiles/Windows Defender/MpCmdRun.exe"));
-        m_fixture->file(QStringLiteral("stdout"),
+        fixture().file(QStringLiteral("stdout"),
                         R"({"ok":true,"available":true,"threats":{"file":"x","name":"ThreatID 9","severity":"","action":"已检测","time":""}})");
         FileTree target;
         target.file(QStringLiteral("a.exe"), "a");
@@ -334,7 +295,7 @@ private slots:
         QFETCH(bool, singleFile);
         DefenderPlatform platform;
         installCommandLineScanner(QStringLiteral("ProgramFiles/Windows Defender/MpCmdRun.exe"));
-        m_fixture->file(QStringLiteral("stdout"), kStatusOutput);
+        fixture().file(QStringLiteral("stdout"), kStatusOutput);
         FileTree target;
         const QString path = singleFile ? target.file(QStringLiteral("one.bin"), "1") : target.root();
         const Run run = runScanner(1, path);
@@ -350,7 +311,7 @@ private slots:
     {
         DefenderPlatform platform;
         installCommandLineScanner(QStringLiteral("ProgramFiles/Windows Defender/MpCmdRun.exe"));
-        m_fixture->file(QStringLiteral("stdout"), kStatusOutput);
+        fixture().file(QStringLiteral("stdout"), kStatusOutput);
         FileTree target;
         for (int i = 0; i < 501; ++i)
             target.file(QStringLiteral("d%1/f%2").arg(i % 9).arg(i), "x");
@@ -365,25 +326,25 @@ private slots:
     {
         DefenderPlatform platform;
         installCommandLineScanner(QStringLiteral("ProgramFiles/Windows Defender/MpCmdRun.exe"));
-        m_fixture->file(QStringLiteral("sleep-mpcmdrun"), "30");
+        fixture().file(QStringLiteral("sleep-mpcmdrun"), "30");
         FileTree target;
         target.file(QStringLiteral("a"), "a");
         target.file(QStringLiteral("b"), "b");
         QStringList endings;
         cancelOnItsThread(new VirusScanner(1, target.root()), QStringLiteral("mpcmdrun-pid"), endings);
         QCOMPARE(endings, kCancelled);
-        QVERIFY(!processAlive(m_fixture->path(QStringLiteral("mpcmdrun-pid"))));
+        QVERIFY(!m_defender->running(QStringLiteral("mpcmdrun-pid")));
         QCOMPARE(fixtureLines(QStringLiteral("mpcmdrun")).size(), 1);
-        QVERIFY(!QFile::exists(m_fixture->path(QStringLiteral("runs"))));
+        QVERIFY(!QFile::exists(fixture().path(QStringLiteral("runs"))));
     }
 
     void customScanWithoutTheCommandLineScanner()
     {
         DefenderPlatform platform;
-        m_fixture->dir(QStringLiteral("ProgramData/Microsoft/Windows Defender/Platform/4.18.2"));
+        fixture().dir(QStringLiteral("ProgramData/Microsoft/Windows Defender/Platform/4.18.2"));
         installCommandLineScanner(QStringLiteral("ProgramFiles/Windows Defender/MpCmdRun.exe"));
         // The platform folder exists, so Program Files is not consulted.
-        const Run run = runScanner(1, m_fixture->root());
+        const Run run = runScanner(1, fixture().root());
         QCOMPARE(run.endings, QStringList{QStringLiteral("failed")});
         QCOMPARE(run.reason, kNoCommandLineScanner);
     }
@@ -398,7 +359,7 @@ private:
         connect(scanner, &VirusScanner::cancelled, this, [&] { endings << QStringLiteral("cancelled"); });
         QPointer<VirusScanner> alive(scanner);
         startWorkerThread(scanner, &VirusScanner::finished, &VirusScanner::failed, &VirusScanner::cancelled);
-        const bool childStarted = QTest::qWaitFor([&] { return QFile::exists(m_fixture->path(pidFile)); }, 10000);
+        const bool childStarted = QTest::qWaitFor([&] { return QFile::exists(fixture().path(pidFile)); }, 10000);
         scanner->cancel();
         // Wait whatever happened: the worker writes into `endings` until it is gone.
         QVERIFY(QTest::qWaitFor([&] { return alive.isNull(); }, 30000));
@@ -406,27 +367,11 @@ private:
         QVERIFY(childStarted);
     }
 
-    void installCommandLineScanner(const QString& relative)
-    {
-        // Each copy says which one ran.
-        QByteArray script(kFakeCommandLineScanner);
-        const QString which = QFileInfo(relative).path().section(QStringLiteral("Platform/"), 1);
-        if (!which.isEmpty())
-            script.replace("exec sleep", "echo '" + which.toUtf8() + "' >> \"$d/mpcmdrun-which\"\nexec sleep");
-        const QString path = m_fixture->file(relative, script);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
-    }
+    const FileTree& fixture() const { return m_defender->fixture(); }
+    void installCommandLineScanner(const QString& relative) const { m_defender->installCommandLineScanner(relative); }
+    QStringList fixtureLines(const QString& name) const { return m_defender->lines(name); }
 
-    QStringList fixtureLines(const QString& name) const
-    {
-        QFile file(m_fixture->path(name));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-    FileTree m_bin;
-    std::unique_ptr<FileTree> m_fixture;
+    std::unique_ptr<FakeDefender> m_defender;
 };
 
 TAMBERLODE_TEST_MAIN(TestVirusScanner)

@@ -14,6 +14,7 @@
 #include "ui/MainWindow.h"
 #include "ui/panels/cleanup/FileCleanupPanel.h"
 #include "ui/panels/cleanup/JunkCleanPanel.h"
+#include "ui/panels/cleanup/VirusScanPanel.h"
 #include "ui/Sidebar.h"
 #include "ui/UpdateBadge.h"
 
@@ -279,6 +280,7 @@ private slots:
         QTest::newRow("junk-clean") << "junk-clean" << "tamberlode::JunkCleanPanel" << "junk-clean";
         QTest::newRow("oplog") << "oplog" << "tamberlode::OperationLogPanel" << "oplog";
         QTest::newRow("env-editor") << "env-editor" << "tamberlode::EnvironmentEditorPanel" << "env-editor";
+        QTest::newRow("virus-scan") << "virus-scan" << "tamberlode::VirusScanPanel" << "virus-scan";
         QTest::newRow("mcp") << "mcp" << "tamberlode::McpServerPanel" << "mcp";
         QTest::newRow("settings") << "settings" << "tamberlode::SettingsPanel" << "settings";
     }
@@ -332,6 +334,15 @@ private slots:
         junk.id = QStringLiteral("user_temp");
         junk.name = QStringLiteral("用户临时文件");
         emit window.findChild<JunkCleanPanel*>()->explainJunkRequested(junk);
+        QCOMPARE(shown, (QStringList{"tamberlode::AiChatPanel", "tamberlode::SettingsPanel"}));
+
+        // So does a threat of the virus scan page.
+        window.showPanel(QStringLiteral("oplog"));
+        shown.clear();
+        VirusThreatItem threat;
+        threat.name = QStringLiteral("Trojan:Win32/Wacatac");
+        threat.file = QStringLiteral("C:\\Users\\a\\x.exe");
+        emit window.findChild<VirusScanPanel*>()->explainThreatRequested(threat);
         QCOMPARE(shown, (QStringList{"tamberlode::AiChatPanel", "tamberlode::SettingsPanel"}));
     }
 

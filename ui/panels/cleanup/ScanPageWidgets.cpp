@@ -35,8 +35,10 @@ QString browseButton()
 {
     return QStringLiteral("QPushButton { background: palette(base); border: 1px solid %1; border-radius: 8px; "
                           "padding: 5px 12px; font-size: 12px; color: %2; }"
-                          "QPushButton:hover { border-color: %3; color: %3; }")
-        .arg(token(themeColorBorderStrong()), token(themeColorText()), token(themeColorAccent()));
+                          "QPushButton:hover { border-color: %3; color: %3; }"
+                          "QPushButton:disabled { color: %4; }")
+        .arg(token(themeColorBorderStrong()), token(themeColorText()), token(themeColorAccent()),
+             token(themeColorTextTertiary()));
 }
 
 QString startButton()

@@ -22,7 +22,7 @@ class HoverIconButton;
 namespace tamberlode::scanpage {
 
 QString comboBox();
-// The "浏览…" button beside the root field.
+// The outline button beside a path field ("浏览…", the pickers): muted while disabled.
 QString browseButton();
 // The filled accent button that starts a scan.
 QString startButton();
