@@ -25,6 +25,7 @@
 #include "ui/panels/mcp/McpServerPanel.h"
 #include "ui/panels/tools/EnvironmentEditorPanel.h"
 #include "ui/panels/tools/OperationLogPanel.h"
+#include "ui/panels/tools/WinTweakPanel.h"
 #include "ui/panels/unlocker/UnlockerPanel.h"
 
 #include <QAction>
@@ -335,6 +336,7 @@ void MainWindow::buildPanels()
              connect(page, &AiChatPanel::openAiSettingsRequested, this, &MainWindow::onOpenAiSettings);
              return page;
          }},
+        {{QStringLiteral("tweaks")}, [this] { return new WinTweakPanel(this); }},
         {{QStringLiteral("file-cleanup"), QStringLiteral("large-files"), QStringLiteral("duplicate-files")},
          [this] {
              auto* page = new FileCleanupPanel(this);

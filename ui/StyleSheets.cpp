@@ -1,5 +1,6 @@
 #include "ui/StyleSheets.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 namespace tamberlode::stylesheet {
@@ -86,6 +87,14 @@ QString aiButton()
                           "QPushButton:disabled { background: %3; color: %4; }")
         .arg(token(themeColorAccentSoft()), token(themeColorAccent()), token(themeColorHover()),
              token(themeColorTextTertiary()));
+}
+
+QLabel* plainLabel(const QString& text, const QString& styleSheet, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(styleSheet);
+    return label;
 }
 
 } // namespace tamberlode::stylesheet

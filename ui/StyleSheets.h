@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -42,5 +43,8 @@ QString dangerOutlineFillButton();
 
 // The accent-tinted "问 AI" QPushButton, filled with the accent on hover.
 QString aiButton();
+
+// A label that shows its text as it is, never as markup, in the given sheet.
+QLabel* plainLabel(const QString& text, const QString& styleSheet, QWidget* parent);
 
 } // namespace tamberlode::stylesheet
