@@ -25,6 +25,7 @@
 #include "ui/panels/mcp/McpServerPanel.h"
 #include "ui/panels/tools/EnvironmentEditorPanel.h"
 #include "ui/panels/tools/OperationLogPanel.h"
+#include "ui/panels/tools/ToolboxPanel.h"
 #include "ui/panels/tools/WinTweakPanel.h"
 #include "ui/panels/unlocker/UnlockerPanel.h"
 
@@ -337,6 +338,7 @@ void MainWindow::buildPanels()
              return page;
          }},
         {{QStringLiteral("tweaks")}, [this] { return new WinTweakPanel(this); }},
+        {{QStringLiteral("toolbox")}, [this] { return new ToolboxPanel(this); }},
         {{QStringLiteral("file-cleanup"), QStringLiteral("large-files"), QStringLiteral("duplicate-files")},
          [this] {
              auto* page = new FileCleanupPanel(this);

@@ -266,6 +266,7 @@ private slots:
         QTest::newRow("unlocker") << "unlocker" << "tamberlode::UnlockerPanel" << "unlocker";
         QTest::newRow("ai-chat") << "ai-chat" << "tamberlode::AiChatPanel" << "ai-chat";
         QTest::newRow("tweaks") << "tweaks" << "tamberlode::WinTweakPanel" << "tweaks";
+        QTest::newRow("toolbox") << "toolbox" << "tamberlode::ToolboxPanel" << "toolbox";
         QTest::newRow("file-cleanup") << "file-cleanup" << "tamberlode::FileCleanupPanel" << "file-cleanup";
         // The other two ids show the same page; the sidebar's row answers to "file-cleanup" only.
         QTest::newRow("large-files") << "large-files" << "tamberlode::FileCleanupPanel" << "";
