@@ -35,6 +35,8 @@
 #include "ui/panels/tools/EnvironmentEditorPanel.h"
 #include "ui/panels/tools/MonitorPanel.h"
 #include "ui/panels/tools/OperationLogPanel.h"
+#include "ui/panels/tools/ToolboxPanel.h"
+#include "ui/panels/tools/WinTweakPanel.h"
 #include "ui/panels/unlocker/UnlockerPanel.h"
 
 #include <QAction>
@@ -368,6 +370,8 @@ void MainWindow::buildPanels()
              routeExplain(this, page, &ServicePanel::explainServiceRequested, chatPage(), &AiChatPanel::explainService);
              return page;
          }},
+        {{QStringLiteral("tweaks")}, [this] { return new WinTweakPanel(this); }},
+        {{QStringLiteral("toolbox")}, [this] { return new ToolboxPanel(this); }},
         {{QStringLiteral("file-cleanup"), QStringLiteral("large-files"), QStringLiteral("duplicate-files")},
          [this] {
              auto* page = new FileCleanupPanel(this);

@@ -160,4 +160,12 @@ QString comboBox()
         .arg(token(themeColorBorderStrong()), token(themeColorText()));
 }
 
+QLabel* plainLabel(const QString& text, const QString& styleSheet, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(styleSheet);
+    return label;
+}
+
 } // namespace tamberlode::stylesheet

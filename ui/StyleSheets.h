@@ -96,4 +96,7 @@ void showStatus(QLabel* status, const QString& text, const char* color);
 // A QComboBox on the base background with the strong border, like the text fields.
 QString comboBox();
 
+// A label that shows its text as it is, never as markup, in the given sheet.
+QLabel* plainLabel(const QString& text, const QString& styleSheet, QWidget* parent);
+
 } // namespace tamberlode::stylesheet

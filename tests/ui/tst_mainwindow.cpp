@@ -270,6 +270,8 @@ private slots:
         QTest::newRow("startup") << "startup" << "tamberlode::StartupPanel" << "startup";
         QTest::newRow("network") << "network" << "tamberlode::NetMonitorPanel" << "network";
         QTest::newRow("services") << "services" << "tamberlode::ServicePanel" << "services";
+        QTest::newRow("tweaks") << "tweaks" << "tamberlode::WinTweakPanel" << "tweaks";
+        QTest::newRow("toolbox") << "toolbox" << "tamberlode::ToolboxPanel" << "toolbox";
         QTest::newRow("file-cleanup") << "file-cleanup" << "tamberlode::FileCleanupPanel" << "file-cleanup";
         // The other two ids show the same page; the sidebar's row answers to "file-cleanup" only.
         QTest::newRow("large-files") << "large-files" << "tamberlode::FileCleanupPanel" << "";

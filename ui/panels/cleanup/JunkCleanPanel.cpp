@@ -201,7 +201,7 @@ void JunkCleanPanel::onStartScan()
     measureCategoriesAtStart();
     m_model->clear();
     m_summaryLabel->setText(QStringLiteral("扫描中 · 正在统计各类垃圾占用"));
-    scanpage::showStatus(m_statusLabel, QStringLiteral("扫描中…"), themeColorTextSecondary());
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("扫描中…"), themeColorTextSecondary());
     setScanning(true);
     m_scan.start(scanner, this, {}, &JunkScanner::finished, &JunkScanner::cancelled);
 }
@@ -239,12 +239,12 @@ void JunkCleanPanel::onScanFinished(const QList<JunkItem>& items, qlonglong tota
     setScanning(false);
     if (items.isEmpty()) {
         m_summaryLabel->setText(QStringLiteral("未发现可清理的垃圾 · 系统很干净 ✓"));
-        scanpage::showStatus(m_statusLabel, QStringLiteral("扫描完成 · 无垃圾"), themeColorTextSecondary());
+        stylesheet::showStatus(m_statusLabel, QStringLiteral("扫描完成 · 无垃圾"), themeColorTextSecondary());
     } else {
         m_summaryLabel->setText(QStringLiteral("发现 %1 类垃圾 · 共可释放 %2")
                                     .arg(items.size())
                                     .arg(formatTotalSize(totalBytes)));
-        scanpage::showStatus(m_statusLabel, QStringLiteral("扫描完成 · 已默认勾选安全项, 确认后点「清理选中」"),
+        stylesheet::showStatus(m_statusLabel, QStringLiteral("扫描完成 · 已默认勾选安全项, 确认后点「清理选中」"),
                              themeColorTextSecondary());
     }
     m_table->resizeColumnToContents(JunkModel::FileCountColumn);
@@ -255,7 +255,7 @@ void JunkCleanPanel::onScanCancelled()
 {
     m_scan.workerEnded();
     setScanning(false);
-    scanpage::showStatus(m_statusLabel, QStringLiteral("已取消扫描"), themeColorTextSecondary());
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("已取消扫描"), themeColorTextSecondary());
 }
 
 void JunkCleanPanel::setScanning(bool running)
@@ -407,7 +407,7 @@ void JunkCleanPanel::moveToRecycleBin(const QList<JunkItem>& cleanable)
     const QString freed = formatTotalSize(movedBytes);
     m_summaryLabel->setText(
         QStringLiteral("已清理 %1 · 释放约 %2 · 剩余 %3 类").arg(freed, freed).arg(m_model->rowCount()));
-    scanpage::showStatus(m_statusLabel, QStringLiteral("✓ 已移到回收站, 释放约 %1 (可在回收站恢复)").arg(freed),
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("✓ 已移到回收站, 释放约 %1 (可在回收站恢复)").arg(freed),
                          themeColorSuccess());
     updateButtons();
 }
@@ -425,7 +425,7 @@ void JunkCleanPanel::onAiReview()
         }
     }
     if (items.isEmpty()) {
-        scanpage::showStatus(m_statusLabel, QStringLiteral("没有「谨慎删」项需要复核; 想复核某项可先选中它再点"),
+        stylesheet::showStatus(m_statusLabel, QStringLiteral("没有「谨慎删」项需要复核; 想复核某项可先选中它再点"),
                              themeColorTextSecondary());
         return;
     }
@@ -453,7 +453,7 @@ void JunkCleanPanel::reviewItems(const QList<JunkItem>& items)
     // callbacks undo is in place first.
     m_reviewing = true;
     m_model->markReviewing(ids);
-    scanpage::showStatus(m_statusLabel, QStringLiteral("AI 复核中… (%1 项)").arg(ids.size()), themeColorTextSecondary());
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("AI 复核中… (%1 项)").arg(ids.size()), themeColorTextSecondary());
     updateButtons();
     // The answer may come after the page was rebuilt or closed, or after a rescan: it then
     // touches nothing, or the rows that carry the sent ids by then.
@@ -488,7 +488,7 @@ void JunkCleanPanel::applyReviewReply(const QStringList& sentIds, const QString&
         if (!answered.contains(id))
             m_model->setReviewFailed(id, QStringLiteral("AI 未返回该项结论"));
     }
-    scanpage::showStatus(m_statusLabel, QStringLiteral("AI 复核完成 (%1/%2)").arg(answered.size()).arg(sentIds.size()),
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("AI 复核完成 (%1/%2)").arg(answered.size()).arg(sentIds.size()),
                          themeColorSuccess());
     updateButtons();
 }
@@ -498,14 +498,14 @@ void JunkCleanPanel::applyReviewFailure(const QStringList& sentIds, const QStrin
     m_reviewing = false;
     for (const QString& id : sentIds)
         m_model->setReviewFailed(id, message);
-    scanpage::showStatus(m_statusLabel, QStringLiteral("AI 复核失败: %1").arg(message), themeColorDanger());
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("AI 复核失败: %1").arg(message), themeColorDanger());
     updateButtons();
 }
 
 void JunkCleanPanel::onOpenRecycleBinClicked()
 {
     if (!openRecycleBinFolder())
-        scanpage::showStatus(m_statusLabel, QStringLiteral("打开回收站失败, 可手动从桌面进入回收站"),
+        stylesheet::showStatus(m_statusLabel, QStringLiteral("打开回收站失败, 可手动从桌面进入回收站"),
                              themeColorDanger());
 }
 

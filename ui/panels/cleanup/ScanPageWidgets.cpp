@@ -75,12 +75,6 @@ QLabel* plainLabel(const QString& text, const QString& styleSheet)
     return label;
 }
 
-void showStatus(QLabel* status, const QString& text, const char* color)
-{
-    status->setText(text);
-    status->setStyleSheet(stylesheet::label(color, 11));
-}
-
 QLabel* addSummaryBar(QVBoxLayout* layout, QWidget* page, const QString& objectName, const QString& text,
                       const QString& legend)
 {

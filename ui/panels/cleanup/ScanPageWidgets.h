@@ -33,8 +33,6 @@ QString secondaryButton();
 
 // A label that shows file names and paths as they are, never as markup.
 QLabel* plainLabel(const QString& text, const QString& styleSheet);
-// The status line's text in the 11 px look and the colour of its kind.
-void showStatus(QLabel* status, const QString& text, const char* color);
 // Adds the summary bar above a result table to `layout`: a card named `objectName` holding the
 // summary label (object name "summary", stretched, first text `text`) and, when given, the
 // legend at its right, both 12 px in the secondary colour. Returns the summary label.

@@ -127,7 +127,7 @@ void VirusScanPanel::buildPathRow(QVBoxLayout* layout)
     m_pathEdit = new QLineEdit(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation), this);
     m_pathEdit->setObjectName(QStringLiteral("path"));
     m_pathEdit->setPlaceholderText(QStringLiteral("选择要扫描的文件或文件夹"));
-    m_pathEdit->setStyleSheet(scanpage::textField());
+    m_pathEdit->setStyleSheet(stylesheet::textField());
     row->addWidget(m_pathEdit, 1);
 
     m_folderButton = outlineButton(QStringLiteral("文件夹…"), QString(), this);
@@ -298,7 +298,7 @@ void VirusScanPanel::setBusy(bool busy)
     m_busyBar->setVisible(busy);
 }
 
-void VirusScanPanel::setStatus(const QString& text, const char* color) { scanpage::showStatus(m_status, text, color); }
+void VirusScanPanel::setStatus(const QString& text, const char* color) { stylesheet::showStatus(m_status, text, color); }
 
 void VirusScanPanel::setBannerColors(const char* background, const char* border, const char* text)
 {
