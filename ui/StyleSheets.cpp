@@ -88,4 +88,17 @@ QString aiButton()
              token(themeColorTextTertiary()));
 }
 
+QString plainBorderWhenDisabled()
+{
+    return QStringLiteral("QPushButton:disabled { border-color: %1; }").arg(token(themeColorBorder()));
+}
+
+QString textField()
+{
+    return QStringLiteral("QLineEdit { background: palette(base); border: 1px solid %1; border-radius: 8px; "
+                          "padding: 5px 10px; font-size: 12px; color: %2; }"
+                          "QLineEdit:focus { border-color: %3; }")
+        .arg(token(themeColorBorderStrong()), token(themeColorText()), token(themeColorAccent()));
+}
+
 } // namespace tamberlode::stylesheet

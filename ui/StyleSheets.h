@@ -43,4 +43,10 @@ QString dangerOutlineFillButton();
 // The accent-tinted "问 AI" QPushButton, filled with the accent on hover.
 QString aiButton();
 
+// Appended to an outline button's sheet: while disabled its border recedes to the plain one.
+QString plainBorderWhenDisabled();
+
+// A QLineEdit on the base colour whose border turns accent with focus.
+QString textField();
+
 } // namespace tamberlode::stylesheet

@@ -20,14 +20,6 @@ QString token(const char* color) { return QString::fromLatin1(color); }
 
 } // namespace
 
-QString textField()
-{
-    return QStringLiteral("QLineEdit { background: palette(base); border: 1px solid %1; border-radius: 8px; "
-                          "padding: 5px 10px; font-size: 12px; color: %2; }"
-                          "QLineEdit:focus { border-color: %3; }")
-        .arg(token(themeColorBorderStrong()), token(themeColorText()), token(themeColorAccent()));
-}
-
 QString comboBox()
 {
     return QStringLiteral("QComboBox { background: palette(base); border: 1px solid %1; border-radius: 8px; "
@@ -97,7 +89,7 @@ QLineEdit* searchField(QWidget* page)
     field->setObjectName(QStringLiteral("search"));
     field->setPlaceholderText(QStringLiteral("在结果中搜索文件名 / 路径..."));
     field->setClearButtonEnabled(true);
-    field->setStyleSheet(textField());
+    field->setStyleSheet(stylesheet::textField());
     return field;
 }
 

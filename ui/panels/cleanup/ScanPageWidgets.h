@@ -16,8 +16,6 @@ class QWidget;
 // styles a widget; nothing is kept, since pages are rebuilt on a theme change.
 namespace tamberlode::scanpage {
 
-// A QLineEdit on the base colour whose border turns accent with focus.
-QString textField();
 QString comboBox();
 // The "浏览…" button beside the root field.
 QString browseButton();

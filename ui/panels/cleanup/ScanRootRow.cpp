@@ -1,5 +1,6 @@
 #include "ui/panels/cleanup/ScanRootRow.h"
 
+#include "ui/StyleSheets.h"
 #include "ui/panels/cleanup/ScanPageWidgets.h"
 
 #include <QComboBox>
@@ -30,7 +31,7 @@ ScanRootRow::ScanRootRow(QWidget* page, const QList<MinimumSize>& sizes, int sel
     m_rootEdit = new QLineEdit(QStandardPaths::writableLocation(QStandardPaths::HomeLocation), page);
     m_rootEdit->setObjectName(QStringLiteral("root"));
     m_rootEdit->setPlaceholderText(QStringLiteral("选择扫描根目录 (默认: 当前用户主目录)"));
-    m_rootEdit->setStyleSheet(scanpage::textField());
+    m_rootEdit->setStyleSheet(stylesheet::textField());
     m_layout->addWidget(m_rootEdit, 1);
 
     m_browseButton = rowButton(page, QStringLiteral("浏览…"), scanpage::browseButton());

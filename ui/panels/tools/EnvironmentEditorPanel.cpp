@@ -147,8 +147,7 @@ QWidget* EnvironmentEditorPanel::buildActionRow()
     layout->addWidget(m_status, 1);
 
     // A disabled button recedes to the plain border, as the delete button does.
-    const QString outline = stylesheet::outlineButton() +
-        QStringLiteral("QPushButton:disabled { border-color: %1; }").arg(QLatin1String(themeColorBorder()));
+    const QString outline = stylesheet::outlineButton() + stylesheet::plainBorderWhenDisabled();
     m_refreshButton = stylesheet::button(QStringLiteral("刷新"), outline, row);
     m_addButton = stylesheet::button(QStringLiteral("新增"), outline, row);
     m_editButton = stylesheet::button(QStringLiteral("编辑"), outline, row);
