@@ -25,6 +25,7 @@
 #include "ui/panels/mcp/McpServerPanel.h"
 #include "ui/panels/tools/AlertModel.h"
 #include "ui/panels/tools/AlertPanel.h"
+#include "ui/panels/tools/ClipboardHistoryPanel.h"
 #include "ui/panels/tools/EnvironmentEditorPanel.h"
 #include "ui/panels/tools/MonitorPanel.h"
 #include "ui/panels/tools/NetToolsPanel.h"
@@ -359,6 +360,7 @@ void MainWindow::buildPanels()
          }},
         {{QStringLiteral("oplog")}, [this] { return new OperationLogPanel(this); }},
         {{QStringLiteral("env-editor")}, [this] { return new EnvironmentEditorPanel(this); }},
+        {{QStringLiteral("clipboard")}, [this] { return new ClipboardHistoryPanel(this); }},
         {{QStringLiteral("mcp")}, [this] { return new McpServerPanel(this); }},
         {{QStringLiteral("settings")}, [this] { return new SettingsPanel(this); }},
     };

@@ -274,6 +274,7 @@ private slots:
         QTest::newRow("alerts") << "alerts" << "tamberlode::AlertPanel" << "alerts";
         QTest::newRow("oplog") << "oplog" << "tamberlode::OperationLogPanel" << "oplog";
         QTest::newRow("env-editor") << "env-editor" << "tamberlode::EnvironmentEditorPanel" << "env-editor";
+        QTest::newRow("clipboard") << "clipboard" << "tamberlode::ClipboardHistoryPanel" << "clipboard";
         QTest::newRow("mcp") << "mcp" << "tamberlode::McpServerPanel" << "mcp";
         QTest::newRow("settings") << "settings" << "tamberlode::SettingsPanel" << "settings";
     }
