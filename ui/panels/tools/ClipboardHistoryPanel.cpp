@@ -8,7 +8,6 @@
 #include "ui/widgets/TableStyle.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -63,19 +62,11 @@ void ClipboardHistoryPanel::buildUi()
 
 void ClipboardHistoryPanel::buildTable()
 {
-    m_table = new QTableWidget(0, 2, this);
+    m_table = new QTableWidget(this);
     m_table->setObjectName(QStringLiteral("clipboard-table"));
-    m_table->setHorizontalHeaderLabels({QStringLiteral("时间"), QStringLiteral("内容")});
-    m_table->horizontalHeader()->setSectionResizeMode(kTimeColumn, QHeaderView::ResizeToContents);
-    m_table->horizontalHeader()->setSectionResizeMode(kTextColumn, QHeaderView::Stretch);
-    m_table->verticalHeader()->hide();
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setAlternatingRowColors(true);
+    tablestyle::setUpRecordTable(m_table, {QStringLiteral("时间"), QStringLiteral("内容")});
     // Unsorted, so a row number is the entry's index in the service's history.
     m_table->setSortingEnabled(false);
-    tablestyle::applyTableStyle(m_table);
     connect(m_table, &QTableWidget::itemSelectionChanged, this, &ClipboardHistoryPanel::updateButtons);
     connect(m_table, &QTableWidget::itemDoubleClicked, this, &ClipboardHistoryPanel::onCopyBack);
 }
