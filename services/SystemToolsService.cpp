@@ -121,10 +121,20 @@ QString SystemToolsService::hostsFilePath()
 
 QString SystemToolsService::readHosts() const
 {
-    QFile file(hostsFilePath());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    return QString::fromUtf8(file.readAll());
+    QString text;
+    QString error;
+    return readHostsFile(hostsFilePath(), &text, &error) ? text : QString();
+}
+
+bool SystemToolsService::readHostsFile(const QString& path, QString* text, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        *error = file.errorString();
+        return false;
+    }
+    *text = QString::fromUtf8(file.readAll());
+    return true;
 }
 
 ToolResult SystemToolsService::replaceHostsFile(const QString& path, const QString& content)

@@ -28,6 +28,9 @@ public:
 
     static QString hostsFilePath();
     QString readHosts() const;
+    // The file at `path` as UTF-8 text with plain line ends; false with the reason when it
+    // cannot be read, so an unreadable file is not mistaken for an empty one.
+    static bool readHostsFile(const QString& path, QString* text, QString* error);
     ToolResult saveHosts(const QString& content);
     // Backs the file at `path` up to "<path>.bak", then replaces it atomically with
     // `content`; leaves it untouched when the backup cannot be made. Empty message on success.

@@ -32,8 +32,10 @@
 #include "ui/panels/startup/StartupPanel.h"
 #include "ui/panels/tools/AlertModel.h"
 #include "ui/panels/tools/AlertPanel.h"
+#include "ui/panels/tools/ClipboardHistoryPanel.h"
 #include "ui/panels/tools/EnvironmentEditorPanel.h"
 #include "ui/panels/tools/MonitorPanel.h"
+#include "ui/panels/tools/NetToolsPanel.h"
 #include "ui/panels/tools/OperationLogPanel.h"
 #include "ui/panels/tools/ToolboxPanel.h"
 #include "ui/panels/tools/WinTweakPanel.h"
@@ -372,6 +374,7 @@ void MainWindow::buildPanels()
          }},
         {{QStringLiteral("tweaks")}, [this] { return new WinTweakPanel(this); }},
         {{QStringLiteral("toolbox")}, [this] { return new ToolboxPanel(this); }},
+        {{QStringLiteral("nettools")}, [this] { return new NetToolsPanel(this); }},
         {{QStringLiteral("file-cleanup"), QStringLiteral("large-files"), QStringLiteral("duplicate-files")},
          [this] {
              auto* page = new FileCleanupPanel(this);
@@ -401,6 +404,7 @@ void MainWindow::buildPanels()
              routeExplain(this, page, &VirusScanPanel::explainThreatRequested, chatPage(), &AiChatPanel::explainThreat);
              return page;
          }},
+        {{QStringLiteral("clipboard")}, [this] { return new ClipboardHistoryPanel(this); }},
         {{QStringLiteral("mcp")}, [this] { return new McpServerPanel(this); }},
         {{QStringLiteral("settings")}, [this] { return new SettingsPanel(this); }},
     };

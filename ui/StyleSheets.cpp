@@ -168,4 +168,9 @@ QLabel* plainLabel(const QString& text, const QString& styleSheet, QWidget* pare
     return label;
 }
 
+QString plainBorderWhenDisabled()
+{
+    return QStringLiteral("QPushButton:disabled { border-color: %1; }").arg(token(themeColorBorder()));
+}
+
 } // namespace tamberlode::stylesheet

@@ -99,4 +99,8 @@ QString comboBox();
 // A label that shows its text as it is, never as markup, in the given sheet.
 QLabel* plainLabel(const QString& text, const QString& styleSheet, QWidget* parent);
 
+// Appended to an outline button's sheet: while disabled its border recedes to the plain one.
+QString plainBorderWhenDisabled();
+
+
 } // namespace tamberlode::stylesheet

@@ -109,6 +109,36 @@ private slots:
         QCOMPARE(service.readHosts(), QStringLiteral("# 本机\n127.0.0.1 localhost\n"));
     }
 
+    void readingReportsWhatCannotBeRead_data()
+    {
+        QTest::addColumn<QString>("place"); // "file", "folder" or "missing"
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("ordinary file") << "file" << true;
+        QTest::newRow("folder at the path") << "folder" << false;
+        QTest::newRow("nothing at the path") << "missing" << false;
+    }
+
+    void readingReportsWhatCannotBeRead()
+    {
+        QFETCH(QString, place);
+        QFETCH(bool, ok);
+        const QString hosts = m_dir + "/hosts";
+        if (place == "file")
+            writeFile(hosts, "# 本机\r\n127.0.0.1 localhost\r\n");
+        else if (place == "folder")
+            QVERIFY(QDir().mkpath(hosts));
+        QString text = QStringLiteral("stale");
+        QString error;
+        QCOMPARE(SystemToolsService::readHostsFile(hosts, &text, &error), ok);
+        if (ok) {
+            QCOMPARE(text, QStringLiteral("# 本机\n127.0.0.1 localhost\n"));
+            QVERIFY(error.isEmpty());
+        } else {
+            QVERIFY2(!error.isEmpty(), "a failure carries its reason");
+            QCOMPARE(text, QStringLiteral("stale"));
+        }
+    }
+
     void replacingKeepsOneBackupOfThePreviousFile()
     {
         const QString hosts = m_dir + "/hosts";

@@ -272,6 +272,7 @@ private slots:
         QTest::newRow("services") << "services" << "tamberlode::ServicePanel" << "services";
         QTest::newRow("tweaks") << "tweaks" << "tamberlode::WinTweakPanel" << "tweaks";
         QTest::newRow("toolbox") << "toolbox" << "tamberlode::ToolboxPanel" << "toolbox";
+        QTest::newRow("nettools") << "nettools" << "tamberlode::NetToolsPanel" << "nettools";
         QTest::newRow("file-cleanup") << "file-cleanup" << "tamberlode::FileCleanupPanel" << "file-cleanup";
         // The other two ids show the same page; the sidebar's row answers to "file-cleanup" only.
         QTest::newRow("large-files") << "large-files" << "tamberlode::FileCleanupPanel" << "";
@@ -283,6 +284,7 @@ private slots:
         QTest::newRow("oplog") << "oplog" << "tamberlode::OperationLogPanel" << "oplog";
         QTest::newRow("env-editor") << "env-editor" << "tamberlode::EnvironmentEditorPanel" << "env-editor";
         QTest::newRow("virus-scan") << "virus-scan" << "tamberlode::VirusScanPanel" << "virus-scan";
+        QTest::newRow("clipboard") << "clipboard" << "tamberlode::ClipboardHistoryPanel" << "clipboard";
         QTest::newRow("mcp") << "mcp" << "tamberlode::McpServerPanel" << "mcp";
         QTest::newRow("settings") << "settings" << "tamberlode::SettingsPanel" << "settings";
     }

@@ -5,6 +5,7 @@
 #include <QStyledItemDelegate>
 
 class QTableView;
+class QTableWidget;
 
 // The look every list page's table shares, and the whole-row hover: a style sheet's item
 // hover rule alone lights only the cell under the pointer.
@@ -59,5 +60,9 @@ inline void installRowHover(QAbstractItemView* view)
 
 // The list pages' table look from the current theme colours, with whole-row hover.
 void applyTableStyle(QTableView* view);
+
+// A read-only list of records in that look: the first column as wide as its contents, the last
+// one stretched, no row numbers, one whole row selected at a time, alternating rows.
+void setUpRecordTable(QTableWidget* table, const QStringList& headers);
 
 } // namespace tamberlode::tablestyle

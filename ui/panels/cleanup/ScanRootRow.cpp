@@ -1,5 +1,6 @@
 #include "ui/panels/cleanup/ScanRootRow.h"
 
+#include "ui/StyleSheets.h"
 #include "ui/panels/cleanup/ScanPageWidgets.h"
 #include "ui/StyleSheets.h"
 

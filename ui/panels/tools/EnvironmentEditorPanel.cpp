@@ -12,7 +12,6 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -120,17 +119,9 @@ QWidget* EnvironmentEditorPanel::buildScopeRow()
 
 void EnvironmentEditorPanel::buildTable()
 {
-    m_table = new QTableWidget(0, 2, this);
+    m_table = new QTableWidget(this);
     m_table->setObjectName(QStringLiteral("env-table"));
-    m_table->setHorizontalHeaderLabels({QStringLiteral("变量名"), QStringLiteral("值")});
-    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    m_table->verticalHeader()->hide();
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setAlternatingRowColors(true);
-    tablestyle::applyTableStyle(m_table);
+    tablestyle::setUpRecordTable(m_table, {QStringLiteral("变量名"), QStringLiteral("值")});
     connect(m_table, &QTableWidget::itemSelectionChanged, this, &EnvironmentEditorPanel::updateButtons);
     connect(m_table, &QTableWidget::cellDoubleClicked, this, &EnvironmentEditorPanel::onEditClicked);
 }
@@ -147,8 +138,7 @@ QWidget* EnvironmentEditorPanel::buildActionRow()
     layout->addWidget(m_status, 1);
 
     // A disabled button recedes to the plain border, as the delete button does.
-    const QString outline = stylesheet::outlineButton() +
-        QStringLiteral("QPushButton:disabled { border-color: %1; }").arg(QLatin1String(themeColorBorder()));
+    const QString outline = stylesheet::outlineButton() + stylesheet::plainBorderWhenDisabled();
     m_refreshButton = stylesheet::button(QStringLiteral("刷新"), outline, row);
     m_addButton = stylesheet::button(QStringLiteral("新增"), outline, row);
     m_editButton = stylesheet::button(QStringLiteral("编辑"), outline, row);

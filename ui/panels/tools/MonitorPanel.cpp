@@ -272,10 +272,8 @@ QHBoxLayout* MonitorPanel::buildButtonRow()
     row->addStretch(1);
 
     m_copyButton = stylesheet::button(QStringLiteral("复制监控快照"),
-                                      stylesheet::outlineButton() +
-                                          QStringLiteral("QPushButton { padding: 5px 14px; }"
-                                                         "QPushButton:disabled { border-color: %1; }")
-                                              .arg(QLatin1String(themeColorBorder())),
+                                      stylesheet::outlineButton() + QStringLiteral("QPushButton { padding: 5px 14px; }")
+                                          + stylesheet::plainBorderWhenDisabled(),
                                       this);
     m_copyButton->setObjectName(QStringLiteral("copy-button"));
     m_copyButton->setEnabled(false);
