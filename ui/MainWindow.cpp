@@ -23,6 +23,8 @@
 #include "ui/WindowChrome.h"
 #include "ui/panels/cleanup/FileCleanupPanel.h"
 #include "ui/panels/mcp/McpServerPanel.h"
+#include "ui/panels/software/UninstallModel.h"
+#include "ui/panels/software/UninstallPanel.h"
 #include "ui/panels/tools/EnvironmentEditorPanel.h"
 #include "ui/panels/tools/OperationLogPanel.h"
 #include "ui/panels/unlocker/UnlockerPanel.h"
@@ -333,6 +335,13 @@ void MainWindow::buildPanels()
         {{QStringLiteral("ai-chat")}, [this] {
              auto* page = new AiChatPanel(this);
              connect(page, &AiChatPanel::openAiSettingsRequested, this, &MainWindow::onOpenAiSettings);
+             return page;
+         }},
+        {{QStringLiteral("uninstaller")}, [this] {
+             auto* page = new UninstallPanel(this);
+             routeExplain(this, page, &UninstallPanel::explainSoftwareRequested, chatPage(),
+                          &AiChatPanel::explainSoftware);
+             showCountBadge<UninstallModel>(m_sidebar, page, QStringLiteral("uninstaller"));
              return page;
          }},
         {{QStringLiteral("file-cleanup"), QStringLiteral("large-files"), QStringLiteral("duplicate-files")},

@@ -1,5 +1,6 @@
 #include "ui/StyleSheets.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 namespace tamberlode::stylesheet {
@@ -86,6 +87,35 @@ QString aiButton()
                           "QPushButton:disabled { background: %3; color: %4; }")
         .arg(token(themeColorAccentSoft()), token(themeColorAccent()), token(themeColorHover()),
              token(themeColorTextTertiary()));
+}
+
+QString textField()
+{
+    return QStringLiteral("QLineEdit { background: palette(base); border: 1px solid %1; border-radius: 8px; "
+                          "padding: 5px 10px; font-size: 12px; color: %2; }"
+                          "QLineEdit:focus { border-color: %3; }")
+        .arg(token(themeColorBorderStrong()), token(themeColorText()), token(themeColorAccent()));
+}
+
+QString comboBox()
+{
+    return QStringLiteral("QComboBox { background: palette(base); border: 1px solid %1; border-radius: 8px; "
+                          "padding: 4px 8px; font-size: 12px; color: %2; }")
+        .arg(token(themeColorBorderStrong()), token(themeColorText()));
+}
+
+QLabel* plainLabel(const QString& text, const QString& styleSheet, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(styleSheet);
+    return label;
+}
+
+void showStatus(QLabel* status, const QString& text, const char* color)
+{
+    status->setText(text);
+    status->setStyleSheet(label(color, 11));
 }
 
 } // namespace tamberlode::stylesheet

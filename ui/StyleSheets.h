@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class QLabel;
 class QPushButton;
 class QWidget;
 
@@ -42,5 +43,15 @@ QString dangerOutlineFillButton();
 
 // The accent-tinted "问 AI" QPushButton, filled with the accent on hover.
 QString aiButton();
+
+// A QLineEdit on the base colour whose border turns accent with focus.
+QString textField();
+// A QComboBox on the base colour with the strong border.
+QString comboBox();
+
+// A label that shows names and paths from outside as they are, never as markup.
+QLabel* plainLabel(const QString& text, const QString& styleSheet, QWidget* parent = nullptr);
+// A page's status line: the text in the 11 px look and the colour of its kind.
+void showStatus(QLabel* status, const QString& text, const char* color);
 
 } // namespace tamberlode::stylesheet

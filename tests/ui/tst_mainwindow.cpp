@@ -13,6 +13,7 @@
 #include "ui/CommandBar.h"
 #include "ui/MainWindow.h"
 #include "ui/panels/cleanup/FileCleanupPanel.h"
+#include "ui/panels/software/UninstallPanel.h"
 #include "ui/Sidebar.h"
 #include "ui/UpdateBadge.h"
 
@@ -265,6 +266,7 @@ private slots:
         QTest::addColumn<QString>("marked");
         QTest::newRow("unlocker") << "unlocker" << "tamberlode::UnlockerPanel" << "unlocker";
         QTest::newRow("ai-chat") << "ai-chat" << "tamberlode::AiChatPanel" << "ai-chat";
+        QTest::newRow("uninstaller") << "uninstaller" << "tamberlode::UninstallPanel" << "uninstaller";
         QTest::newRow("file-cleanup") << "file-cleanup" << "tamberlode::FileCleanupPanel" << "file-cleanup";
         // The other two ids show the same page; the sidebar's row answers to "file-cleanup" only.
         QTest::newRow("large-files") << "large-files" << "tamberlode::FileCleanupPanel" << "";
@@ -315,6 +317,15 @@ private slots:
         item.path = QStringLiteral("/data/big.iso");
         item.sizeBytes = 3LL << 30;
         emit files->explainFileRequested(item);
+        QCOMPARE(shown, (QStringList{"tamberlode::AiChatPanel", "tamberlode::SettingsPanel"}));
+
+        auto* software = window.findChild<UninstallPanel*>();
+        QVERIFY(software);
+        window.showPanel(QStringLiteral("oplog"));
+        shown.clear();
+        UninstallEntry program;
+        program.displayName = QStringLiteral("Golden Editor");
+        emit software->explainSoftwareRequested(program);
         QCOMPARE(shown, (QStringList{"tamberlode::AiChatPanel", "tamberlode::SettingsPanel"}));
     }
 

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+class QSortFilterProxyModel;
 class QTableView;
 
 // The look every list page's table shares, and the whole-row hover: a style sheet's item
@@ -59,5 +60,15 @@ inline void installRowHover(QAbstractItemView* view)
 
 // The list pages' table look from the current theme colours, with whole-row hover.
 void applyTableStyle(QTableView* view);
+
+// Sets a list page's proxy: the text looked for in every column, ignoring case, and every
+// column sorted by its Qt::UserRole value.
+void configureListProxy(QSortFilterProxyModel* proxy);
+
+// A list page's table on `model`: whole rows, no editing, no grid, alternating rows, rows
+// 28 px, texts elided in the middle, the last column stretched, the shared table look, sorted
+// by `sortColumn` and the first columns `widths` wide.
+QTableView* listTable(QWidget* parent, QAbstractItemModel* model, QAbstractItemView::SelectionMode selection,
+                      int sortColumn, Qt::SortOrder order, const QList<int>& widths);
 
 } // namespace tamberlode::tablestyle

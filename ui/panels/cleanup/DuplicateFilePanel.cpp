@@ -117,7 +117,7 @@ void DuplicateFilePanel::buildSummaryBar(QVBoxLayout* layout)
     bar->setStyleSheet(stylesheet::card(bar->objectName(), 8));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 8, 12, 8);
-    m_summaryLabel = scanpage::plainLabel(QStringLiteral("扫描准备就绪 · 完成后统计重复组与可回收空间"),
+    m_summaryLabel = stylesheet::plainLabel(QStringLiteral("扫描准备就绪 · 完成后统计重复组与可回收空间"),
                                           stylesheet::label(themeColorTextSecondary(), 12));
     m_summaryLabel->setObjectName(QStringLiteral("summary"));
     row->addWidget(m_summaryLabel, 1);
@@ -129,8 +129,8 @@ void DuplicateFilePanel::buildTable(QVBoxLayout* layout)
     m_model = new DuplicateFileModel(this);
     m_proxy = new QSortFilterProxyModel(this);
     m_proxy->setSourceModel(m_model);
-    scanpage::configureResultProxy(m_proxy);
-    m_table = scanpage::resultTable(this, m_proxy, QAbstractItemView::ExtendedSelection,
+    tablestyle::configureListProxy(m_proxy);
+    m_table = tablestyle::listTable(this, m_proxy, QAbstractItemView::ExtendedSelection,
                                     DuplicateFileModel::GroupColumn, Qt::AscendingOrder, {240, 90, 130, 70});
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &DuplicateFilePanel::onSelectionChanged);
@@ -140,7 +140,7 @@ void DuplicateFilePanel::buildTable(QVBoxLayout* layout)
 void DuplicateFilePanel::buildBottomRow(QVBoxLayout* layout)
 {
     auto* row = scanpage::rowLayout(10);
-    m_statusLabel = scanpage::plainLabel(QStringLiteral("点击「开始扫描」查找重复文件"),
+    m_statusLabel = stylesheet::plainLabel(QStringLiteral("点击「开始扫描」查找重复文件"),
                                          stylesheet::label(themeColorTextSecondary(), 11));
     m_statusLabel->setObjectName(QStringLiteral("status"));
     row->addWidget(m_statusLabel, 1);
@@ -173,7 +173,7 @@ void DuplicateFilePanel::onStartScan()
         return;
     const QString root = m_rootRow->root();
     if (!m_rootRow->rootIsFolder()) {
-        scanpage::showStatus(m_statusLabel, QStringLiteral("路径不存在: %1").arg(root), themeColorDanger());
+        stylesheet::showStatus(m_statusLabel, QStringLiteral("路径不存在: %1").arg(root), themeColorDanger());
         return;
     }
     auto* worker = new DuplicateFileScanner(root, m_rootRow->minimumSize(), kResultLimit);
@@ -184,7 +184,7 @@ void DuplicateFilePanel::onStartScan()
 
     m_model->clear();
     m_recycleBinButton->setEnabled(false);
-    scanpage::showStatus(m_statusLabel, QStringLiteral("扫描中…"), themeColorTextSecondary());
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("扫描中…"), themeColorTextSecondary());
     m_summaryLabel->setText(QStringLiteral("扫描中 · 正在建立文件大小索引"));
     setScanning(true);
     m_scan.start(worker, this, {}, &DuplicateFileScanner::finished, &DuplicateFileScanner::failed,
@@ -219,20 +219,20 @@ void DuplicateFilePanel::onScanFinished(const QList<DuplicateFileItem>& items, i
                                                   .arg(items.size())
                                                   .arg(formatTotalSize(reclaimableBytes(items)))
                                             : QStringLiteral("未发现重复文件 · 共扫描 %1 个文件").arg(totalScanned));
-    scanpage::showStatus(m_statusLabel, QStringLiteral("扫描完成 · 总文件 %1").arg(totalScanned),
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("扫描完成 · 总文件 %1").arg(totalScanned),
                          themeColorTextSecondary());
 }
 
 void DuplicateFilePanel::onScanFailed(const QString& reason)
 {
     endScanRun();
-    scanpage::showStatus(m_statusLabel, QStringLiteral("扫描失败: %1").arg(reason), themeColorDanger());
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("扫描失败: %1").arg(reason), themeColorDanger());
 }
 
 void DuplicateFilePanel::onScanCancelled()
 {
     endScanRun();
-    scanpage::showStatus(m_statusLabel, QStringLiteral("已取消扫描"), themeColorTextSecondary());
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("已取消扫描"), themeColorTextSecondary());
 }
 
 void DuplicateFilePanel::onSearchTextChanged(const QString& text) { m_proxy->setFilterFixedString(text.trimmed()); }
@@ -294,7 +294,7 @@ void DuplicateFilePanel::onDeleteSelected()
     for (const QString& path : std::as_const(paths))
         m_model->removePath(path);
     m_recycleBinButton->setEnabled(true);
-    scanpage::showStatus(m_statusLabel, result.message, themeColorSuccess());
+    stylesheet::showStatus(m_statusLabel, result.message, themeColorSuccess());
     onSelectionChanged();
 }
 
@@ -319,7 +319,7 @@ void DuplicateFilePanel::onCopyPath()
     if (paths.isEmpty())
         return;
     QGuiApplication::clipboard()->setText(QDir::toNativeSeparators(paths.first()));
-    scanpage::showStatus(m_statusLabel, QStringLiteral("已复制路径到剪贴板"), themeColorTextSecondary());
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("已复制路径到剪贴板"), themeColorTextSecondary());
 }
 
 // A scan still running when the page goes away is asked to stop and given a bounded wait.

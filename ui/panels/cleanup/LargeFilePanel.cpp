@@ -132,7 +132,7 @@ void LargeFilePanel::buildFilterRow(QVBoxLayout* layout)
     m_adviceBox = new QComboBox(this);
     m_adviceBox->setObjectName(QStringLiteral("advice"));
     m_adviceBox->setToolTip(QStringLiteral("按规则建议筛选扫描结果"));
-    m_adviceBox->setStyleSheet(scanpage::comboBox());
+    m_adviceBox->setStyleSheet(stylesheet::comboBox());
     m_adviceBox->addItem(QStringLiteral("全部判断"), QString());
     for (const QString& label : {kSafeLabel, QStringLiteral("谨慎删"), kNotRecommendedLabel})
         m_adviceBox->addItem(label, label);
@@ -150,10 +150,10 @@ void LargeFilePanel::buildSummaryBar(QVBoxLayout* layout)
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(18);
     const QString labelStyle = stylesheet::label(themeColorTextSecondary(), 12);
-    m_summaryLabel = scanpage::plainLabel(QStringLiteral("扫描准备就绪 · 完成后生成容量与 AI 清理摘要"), labelStyle);
+    m_summaryLabel = stylesheet::plainLabel(QStringLiteral("扫描准备就绪 · 完成后生成容量与 AI 清理摘要"), labelStyle);
     m_summaryLabel->setObjectName(QStringLiteral("summary"));
     row->addWidget(m_summaryLabel, 1);
-    row->addWidget(scanpage::plainLabel(QStringLiteral("绿色: 安全删 · 橙色: 谨慎删 · 红色: 不建议"), labelStyle));
+    row->addWidget(stylesheet::plainLabel(QStringLiteral("绿色: 安全删 · 橙色: 谨慎删 · 红色: 不建议"), labelStyle));
     layout->addWidget(bar);
 }
 
@@ -162,9 +162,9 @@ void LargeFilePanel::buildTable(QVBoxLayout* layout)
     m_model = new LargeFileModel(this);
     auto* proxy = new LargeFileFilterProxy(this);
     proxy->setSourceModel(m_model);
-    scanpage::configureResultProxy(proxy);
+    tablestyle::configureListProxy(proxy);
     m_proxy = proxy;
-    m_table = scanpage::resultTable(this, m_proxy, QAbstractItemView::SingleSelection, LargeFileModel::SizeColumn,
+    m_table = tablestyle::listTable(this, m_proxy, QAbstractItemView::SingleSelection, LargeFileModel::SizeColumn,
                                     Qt::DescendingOrder, {220, 90, 130, 92});
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &LargeFilePanel::onSelectionChanged);
@@ -175,10 +175,10 @@ void LargeFilePanel::buildBottomRow(QVBoxLayout* layout)
 {
     auto* row = scanpage::rowLayout(10);
     const QString labelStyle = stylesheet::label(themeColorTextSecondary(), 11);
-    m_statusLabel = scanpage::plainLabel(QStringLiteral("点击「开始扫描」开始查找大文件"), labelStyle);
+    m_statusLabel = stylesheet::plainLabel(QStringLiteral("点击「开始扫描」开始查找大文件"), labelStyle);
     m_statusLabel->setObjectName(QStringLiteral("status"));
     row->addWidget(m_statusLabel, 1);
-    m_detailLabel = scanpage::plainLabel(QStringLiteral("选择文件查看容量、类型与清理建议"), labelStyle);
+    m_detailLabel = stylesheet::plainLabel(QStringLiteral("选择文件查看容量、类型与清理建议"), labelStyle);
     m_detailLabel->setObjectName(QStringLiteral("detail"));
     row->addWidget(m_detailLabel, 1);
 
@@ -226,7 +226,7 @@ void LargeFilePanel::onStartScan()
         return;
     const QString root = m_rootRow->root();
     if (!m_rootRow->rootIsFolder()) {
-        scanpage::showStatus(m_statusLabel, QStringLiteral("路径不存在: %1").arg(root), themeColorDanger());
+        stylesheet::showStatus(m_statusLabel, QStringLiteral("路径不存在: %1").arg(root), themeColorDanger());
         return;
     }
     const qint64 minSize = m_rootRow->minimumSize();
@@ -244,7 +244,7 @@ void LargeFilePanel::onStartScan()
     m_statusLabel->setText(QStringLiteral("扫描中…"));
     m_summaryLabel->setText(QStringLiteral("扫描中 · 正在建立文件索引"));
     updateDetail();
-    scanpage::showStatus(m_statusLabel, m_statusLabel->text(), themeColorTextSecondary());
+    stylesheet::showStatus(m_statusLabel, m_statusLabel->text(), themeColorTextSecondary());
     setScanning(true);
     // The finish handler's summary refresh is held off while the thread exists;
     // once it has gone the summary bar catches up, the status line keeps the completion text.
@@ -273,7 +273,7 @@ void LargeFilePanel::onScanFinished(const QList<LargeFileItem>& items, int total
 {
     m_model->setItems(items);
     endScanRun();
-    scanpage::showStatus(m_statusLabel,
+    stylesheet::showStatus(m_statusLabel,
                          QStringLiteral("扫描完成 · 总文件 %1 · 大文件 %2 (Top %3)")
                              .arg(totalScanned)
                              .arg(items.size())
@@ -286,13 +286,13 @@ void LargeFilePanel::onScanFinished(const QList<LargeFileItem>& items, int total
 void LargeFilePanel::onScanFailed(const QString& reason)
 {
     endScanRun();
-    scanpage::showStatus(m_statusLabel, QStringLiteral("扫描失败: %1").arg(reason), themeColorDanger());
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("扫描失败: %1").arg(reason), themeColorDanger());
 }
 
 void LargeFilePanel::onScanCancelled()
 {
     endScanRun();
-    scanpage::showStatus(m_statusLabel, QStringLiteral("已取消"), themeColorTextSecondary());
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("已取消"), themeColorTextSecondary());
 }
 
 LargeFilePanel::VisibleTotals LargeFilePanel::visibleTotals() const
@@ -420,13 +420,13 @@ void LargeFilePanel::onOpenLocationClicked()
         return;
     const QString folder = QFileInfo(item.path).absolutePath();
     if (folder.isEmpty() || !QDir(folder).exists()) {
-        scanpage::showStatus(m_statusLabel, QStringLiteral("目录不存在: %1").arg(folder), themeColorDanger());
+        stylesheet::showStatus(m_statusLabel, QStringLiteral("目录不存在: %1").arg(folder), themeColorDanger());
         return;
     }
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        scanpage::showStatus(m_statusLabel, QStringLiteral("已打开目录: %1").arg(folder), themeColorTextSecondary());
+        stylesheet::showStatus(m_statusLabel, QStringLiteral("已打开目录: %1").arg(folder), themeColorTextSecondary());
     else
-        scanpage::showStatus(m_statusLabel, QStringLiteral("无法打开目录: %1").arg(folder), themeColorDanger());
+        stylesheet::showStatus(m_statusLabel, QStringLiteral("无法打开目录: %1").arg(folder), themeColorDanger());
 }
 
 void LargeFilePanel::onCopyPathClicked()
@@ -435,7 +435,7 @@ void LargeFilePanel::onCopyPathClicked()
     if (item.path.isEmpty())
         return;
     QGuiApplication::clipboard()->setText(item.path);
-    scanpage::showStatus(m_statusLabel, QStringLiteral("已复制文件路径: %1").arg(item.path), themeColorTextSecondary());
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("已复制文件路径: %1").arg(item.path), themeColorTextSecondary());
 }
 
 void LargeFilePanel::onCopyDetailsClicked()
@@ -453,7 +453,7 @@ void LargeFilePanel::onCopyDetailsClicked()
         QStringLiteral("完整路径: %1").arg(item.path),
     };
     QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
-    scanpage::showStatus(m_statusLabel, QStringLiteral("已复制文件详情: %1").arg(name), themeColorTextSecondary());
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("已复制文件详情: %1").arg(name), themeColorTextSecondary());
 }
 
 void LargeFilePanel::onCopySnapshotClicked()
@@ -502,19 +502,19 @@ void LargeFilePanel::onCopySnapshotClicked()
     };
     lines << rows;
     QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
-    scanpage::showStatus(m_statusLabel, QStringLiteral("已复制大文件扫描快照: 匹配 %1 / %2 个").arg(visible).arg(total),
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("已复制大文件扫描快照: 匹配 %1 / %2 个").arg(visible).arg(total),
                          themeColorTextSecondary());
 }
 
 void LargeFilePanel::onOpenRecycleBinClicked()
 {
     if (!openRecycleBinFolder()) {
-        scanpage::showStatus(m_statusLabel, QStringLiteral("打开回收站失败,可手动从桌面或资源管理器进入回收站"),
+        stylesheet::showStatus(m_statusLabel, QStringLiteral("打开回收站失败,可手动从桌面或资源管理器进入回收站"),
                              themeColorDanger());
         return;
     }
     const QString name = fileNameOfSlashPath(m_lastDeletedPath);
-    scanpage::showStatus(m_statusLabel,
+    stylesheet::showStatus(m_statusLabel,
                          name.isEmpty() ? QStringLiteral("可在回收站中恢复刚删除的文件")
                                         : QStringLiteral("可在回收站中恢复: %1").arg(name),
                          themeColorSuccess());

@@ -5,12 +5,9 @@
 #include "ui/widgets/TableStyle.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSortFilterProxyModel>
-#include <QTableView>
 
 namespace tamberlode::scanpage {
 
@@ -19,21 +16,6 @@ namespace {
 QString token(const char* color) { return QString::fromLatin1(color); }
 
 } // namespace
-
-QString textField()
-{
-    return QStringLiteral("QLineEdit { background: palette(base); border: 1px solid %1; border-radius: 8px; "
-                          "padding: 5px 10px; font-size: 12px; color: %2; }"
-                          "QLineEdit:focus { border-color: %3; }")
-        .arg(token(themeColorBorderStrong()), token(themeColorText()), token(themeColorAccent()));
-}
-
-QString comboBox()
-{
-    return QStringLiteral("QComboBox { background: palette(base); border: 1px solid %1; border-radius: 8px; "
-                          "padding: 4px 8px; font-size: 12px; color: %2; }")
-        .arg(token(themeColorBorderStrong()), token(themeColorText()));
-}
 
 QString browseButton()
 {
@@ -69,20 +51,6 @@ QString secondaryButton()
              token(themeColorHover()), token(themeColorTextTertiary()));
 }
 
-QLabel* plainLabel(const QString& text, const QString& styleSheet)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(styleSheet);
-    return label;
-}
-
-void showStatus(QLabel* status, const QString& text, const char* color)
-{
-    status->setText(text);
-    status->setStyleSheet(stylesheet::label(color, 11));
-}
-
 QHBoxLayout* rowLayout(int spacing)
 {
     auto* row = new QHBoxLayout;
@@ -97,38 +65,8 @@ QLineEdit* searchField(QWidget* page)
     field->setObjectName(QStringLiteral("search"));
     field->setPlaceholderText(QStringLiteral("在结果中搜索文件名 / 路径..."));
     field->setClearButtonEnabled(true);
-    field->setStyleSheet(textField());
+    field->setStyleSheet(stylesheet::textField());
     return field;
-}
-
-void configureResultProxy(QSortFilterProxyModel* proxy)
-{
-    proxy->setFilterKeyColumn(-1);
-    proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
-    proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
-    proxy->setSortRole(Qt::UserRole);
-}
-
-QTableView* resultTable(QWidget* page, QSortFilterProxyModel* proxy, QAbstractItemView::SelectionMode selection,
-                        int sortColumn, Qt::SortOrder order, const QList<int>& widths)
-{
-    auto* table = new QTableView(page);
-    table->setModel(proxy);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(selection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setShowGrid(false);
-    table->setAlternatingRowColors(true);
-    table->setSortingEnabled(true);
-    table->sortByColumn(sortColumn, order);
-    table->setTextElideMode(Qt::ElideMiddle);
-    table->verticalHeader()->hide();
-    table->verticalHeader()->setDefaultSectionSize(28);
-    table->horizontalHeader()->setStretchLastSection(true);
-    tablestyle::applyTableStyle(table);
-    for (int column = 0; column < widths.size(); ++column)
-        table->setColumnWidth(column, widths.at(column));
-    return table;
 }
 
 QPushButton* bottomButton(QPushButton* button, const QString& text, const QString& toolTip, const QString& styleSheet)

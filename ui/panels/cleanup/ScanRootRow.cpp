@@ -1,5 +1,6 @@
 #include "ui/panels/cleanup/ScanRootRow.h"
 
+#include "ui/StyleSheets.h"
 #include "ui/panels/cleanup/ScanPageWidgets.h"
 
 #include <QComboBox>
@@ -30,7 +31,7 @@ ScanRootRow::ScanRootRow(QWidget* page, const QList<MinimumSize>& sizes, int sel
     m_rootEdit = new QLineEdit(QStandardPaths::writableLocation(QStandardPaths::HomeLocation), page);
     m_rootEdit->setObjectName(QStringLiteral("root"));
     m_rootEdit->setPlaceholderText(QStringLiteral("选择扫描根目录 (默认: 当前用户主目录)"));
-    m_rootEdit->setStyleSheet(scanpage::textField());
+    m_rootEdit->setStyleSheet(stylesheet::textField());
     m_layout->addWidget(m_rootEdit, 1);
 
     m_browseButton = rowButton(page, QStringLiteral("浏览…"), scanpage::browseButton());
@@ -41,7 +42,7 @@ ScanRootRow::ScanRootRow(QWidget* page, const QList<MinimumSize>& sizes, int sel
     for (const MinimumSize& size : sizes)
         m_minSizeBox->addItem(size.text, QVariant::fromValue(size.bytes));
     m_minSizeBox->setCurrentIndex(selected);
-    m_minSizeBox->setStyleSheet(scanpage::comboBox());
+    m_minSizeBox->setStyleSheet(stylesheet::comboBox());
     m_layout->addWidget(m_minSizeBox);
 
     m_startButton = rowButton(page, QStringLiteral("开始扫描"), scanpage::startButton());
