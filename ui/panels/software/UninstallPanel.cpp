@@ -1,11 +1,13 @@
 #include "ui/panels/software/UninstallPanel.h"
 
+#include "ai/AiService.h"
 #include "app/Theme.h"
 #include "mcp/ConsentDialog.h"
 #include "services/UninstallService.h"
 #include "ui/IconHelper.h"
 #include "ui/MessageBoxes.h"
 #include "ui/StyleSheets.h"
+#include "ui/panels/software/SoftwareReview.h"
 #include "ui/panels/software/UninstallFilterProxy.h"
 #include "ui/panels/software/UninstallModel.h"
 #include "ui/widgets/HoverIconButton.h"
@@ -27,7 +29,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
 #include <QTimer>
 #include <QUrl>
@@ -262,6 +266,7 @@ QWidget* UninstallPanel::buildActionRow()
     connect(copyDetailsButton, &QPushButton::clicked, this, &UninstallPanel::onCopyDetailsClicked);
     connect(copySnapshotButton, &QPushButton::clicked, this, &UninstallPanel::onCopySnapshotClicked);
     connect(uninstallButton, &QPushButton::clicked, this, &UninstallPanel::onUninstallClicked);
+    connect(aiReviewButton, &QPushButton::clicked, this, &UninstallPanel::onAiReview);
     return bar;
 }
 
@@ -346,6 +351,80 @@ void UninstallPanel::onSelectionChanged()
     updateDetailCard();
 }
 
+void UninstallPanel::onAiReview()
+{
+    const UninstallEntry selected = selectedEntry();
+    QList<UninstallEntry> items;
+    if (!selected.displayName.isEmpty()) {
+        items.append(selected);
+    } else {
+        // From the model, not the view: rows the filters hide are reviewed too.
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (uninstallAdvice(model->rowAt(row)) == AdviceCaution)
+                items.append(model->rowAt(row));
+        }
+    }
+    if (items.isEmpty()) {
+        showStatus(QStringLiteral("没有「谨慎」项需要复核; 想复核某项可先选中它再点"), themeColorTextSecondary());
+        return;
+    }
+    reviewItems(items);
+}
+
+void UninstallPanel::reviewItems(const QList<UninstallEntry>& items)
+{
+    if (reviewing) {
+        statusLabel->setText(QStringLiteral("AI 复核进行中, 请稍候…"));
+        return;
+    }
+    if (items.isEmpty())
+        return;
+    const softwarereview::Request request = softwarereview::buildRequest(items);
+    reviewing = true;
+    model->setReviewPending(request.ids);
+    showStatus(QStringLiteral("AI 复核中… (%1 项)").arg(request.ids.size()), themeColorTextSecondary());
+    updateActionButtons();
+    // A theme change may destroy the page before the answer comes; its result is then dropped.
+    const QPointer<UninstallPanel> page(this);
+    const QStringList ids = request.ids;
+    AiService::instance().ask(
+        request.userText,
+        [page, ids](const QString& reply) {
+            if (page)
+                page->onReviewReply(ids, reply);
+        },
+        [page, ids](const QString& message) {
+            if (page)
+                page->onReviewFailed(ids, message);
+        },
+        softwarereview::systemPrompt());
+}
+
+void UninstallPanel::onReviewReply(const QStringList& ids, const QString& reply)
+{
+    reviewing = false;
+    QSet<QString> answered;
+    for (const softwarereview::Verdict& verdict : softwarereview::parseReply(reply)) {
+        model->setReviewVerdict(verdict.id, verdict.verdict, verdict.reason);
+        answered.insert(verdict.id);
+    }
+    for (const QString& id : ids) {
+        if (!answered.contains(id))
+            model->setReviewFailed(id, QStringLiteral("AI 未返回该项结论"));
+    }
+    showStatus(QStringLiteral("AI 复核完成 (%1/%2)").arg(answered.size()).arg(ids.size()), themeColorSuccess());
+    updateActionButtons();
+}
+
+void UninstallPanel::onReviewFailed(const QStringList& ids, const QString& message)
+{
+    reviewing = false;
+    for (const QString& id : ids)
+        model->setReviewFailed(id, message);
+    showStatus(QStringLiteral("AI 复核失败: %1").arg(message), themeColorDanger());
+    updateActionButtons();
+}
+
 void UninstallPanel::onExplainClicked()
 {
     const UninstallEntry entry = selectedEntry();
@@ -367,7 +446,9 @@ void UninstallPanel::onContextMenu(const QPoint& pos)
     review->setEnabled(!reviewing);
     QAction* explain = menu.addAction(QStringLiteral("在 AI 对话中追问…"));
     QAction* chosen = menu.exec(table->viewport()->mapToGlobal(pos));
-    if (chosen == explain)
+    if (chosen == review)
+        reviewItems({entry});
+    else if (chosen == explain)
         emit explainSoftwareRequested(entry);
 }
 

@@ -36,6 +36,7 @@ private slots:
     void onAdviceFilterChanged(int index);
     void onHideSystemToggled(bool hide);
     void onSelectionChanged();
+    void onAiReview();
     void onExplainClicked();
     void onContextMenu(const QPoint& pos);
     void onOpenLocationClicked();
@@ -59,6 +60,11 @@ private:
     void showStatus(const QString& text, const char* color);
     void copyReport(const QString& report, const QString& confirmation);
     QString snapshotReport() const;
+
+    // One AI review request for the items; the verdicts land in the model's review column.
+    void reviewItems(const QList<UninstallEntry>& items);
+    void onReviewReply(const QStringList& ids, const QString& reply);
+    void onReviewFailed(const QStringList& ids, const QString& message);
 
     UninstallModel* model = nullptr;
     UninstallFilterProxy* proxy = nullptr;

@@ -1,3 +1,4 @@
+#include "SoftwarePageDriver.h"
 #include "app/Theme.h"
 #include "support/FakePlatform.h"
 #include "support/GuiTestMain.h"
@@ -7,6 +8,7 @@
 #include "ui/BadgeLabel.h"
 #include "ui/MainWindow.h"
 #include "ui/Sidebar.h"
+#include "ui/panels/software/UninstallModel.h"
 #include "ui/panels/software/UninstallPanel.h"
 
 #include <QCheckBox>
@@ -29,23 +31,9 @@
 using namespace tamberlode;
 using test::FakePlatform;
 using test::ModalDialogDriver;
+using namespace tamberlode::test;
 
 namespace {
-
-UninstallEntry program(const QString& name, const QString& key, qint32 source, qint64 sizeKb, const QString& command,
-                       const QString& publisher = {}, const QString& version = {}, const QString& location = {})
-{
-    UninstallEntry entry;
-    entry.displayName = name;
-    entry.keyName = key;
-    entry.source = source;
-    entry.sizeKb = sizeKb;
-    entry.uninstallString = command;
-    entry.publisher = publisher;
-    entry.displayVersion = version;
-    entry.installLocation = location;
-    return entry;
-}
 
 // One program of each kind: uninstallable, a system runtime, a Store entry without command,
 // a plain program without any details, and a row without a name.
@@ -62,25 +50,7 @@ QList<UninstallEntry> fixture()
     };
 }
 
-template <typename T>
-T* part(UninstallPanel& page, const char* name)
-{
-    T* found = page.findChild<T*>(QLatin1String(name));
-    if (!found)
-        qFatal("no part %s", name);
-    return found;
-}
-
-QString text(UninstallPanel& page, const char* name) { return part<QLabel>(page, name)->text(); }
-
-bool colored(UninstallPanel& page, const char* name, const char* color)
-{
-    return part<QLabel>(page, name)->styleSheet().contains(QStringLiteral("color: %1;").arg(QLatin1String(color)));
-}
-
 QPushButton* button(UninstallPanel& page, const char* name) { return part<QPushButton>(page, name); }
-
-QTableView* table(UninstallPanel& page) { return part<QTableView>(page, "uninstall-table"); }
 
 QStringList namesShown(UninstallPanel& page)
 {
@@ -96,13 +66,6 @@ void select(UninstallPanel& page, const QString& name)
     const int row = int(namesShown(page).indexOf(name));
     QVERIFY2(row >= 0, qPrintable(name));
     table(page)->selectRow(row);
-}
-
-// Waits for the page's first listing (a timer 50 ms after construction).
-bool waitForListing(UninstallPanel& page)
-{
-    return QTest::qWaitFor(
-        [&page] { return text(page, "uninstall-status") != QStringLiteral("正在读取已安装软件列表…"); });
 }
 
 const QList<const char*> kActionButtons{"uninstall-open-location", "uninstall-copy-command", "uninstall-copy-details",
@@ -130,40 +93,6 @@ void answerConsent(ModalDialogDriver& driver, UninstallAnswers& answers, const Q
             answers.boxText = box->text();
         dialog->accept();
     });
-}
-
-// Sends a right click at `position` of the table's viewport; returns the texts and enabled
-// states of the menu that opened, or nothing when none did. `chosen` is triggered, if given.
-QStringList contextMenuAt(UninstallPanel& page, QPoint position, const QString& chosen = {})
-{
-    QStringList items;
-    QTimer::singleShot(50, &page, [&items, chosen] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        QAction* pick = nullptr;
-        for (QAction* action : menu->actions()) {
-            items.append(action->text() + (action->isEnabled() ? QString() : QStringLiteral(" (禁用)")));
-            if (action->text() == chosen)
-                pick = action;
-        }
-        if (pick) {
-            menu->setActiveAction(pick);
-            QTest::keyClick(menu, Qt::Key_Return);
-        } else {
-            menu->close();
-        }
-    });
-    QWidget* viewport = table(page)->viewport();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, position, viewport->mapToGlobal(position));
-    QCoreApplication::sendEvent(viewport, &event);
-    QTest::qWait(100);
-    return items;
-}
-
-QPoint centreOfRow(UninstallPanel& page, int row)
-{
-    return table(page)->visualRect(table(page)->model()->index(row, 0)).center();
 }
 
 QString maskTime(QString report)
@@ -484,6 +413,12 @@ private slots:
             QVERIFY(waitForListing(page));
             part<QCheckBox>(page, "uninstall-hide-system")->setChecked(false);
             select(page, QStringLiteral("Golden Editor"));
+            // Each state of the AI column once.
+            auto* model = page.findChild<UninstallModel*>();
+            model->setReviewVerdict(QStringLiteral("{GOLDEN}"), QStringLiteral("可卸"), QStringLiteral("常用编辑器"));
+            model->setReviewVerdict(QStringLiteral("{VC}"), QStringLiteral("勿动"), QString());
+            model->setReviewPending({QStringLiteral("Photo Viewer")});
+            model->setReviewFailed(QStringLiteral("StoreNotes"), QStringLiteral("AI 未返回该项结论"));
             QCoreApplication::processEvents();
             const QString path = test::WidgetShot::save(&page, QStringLiteral("uninstall-panel-%1").arg(mode));
             QVERIFY(!path.isEmpty());
