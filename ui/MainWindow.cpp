@@ -33,6 +33,8 @@
 #include "ui/panels/tools/AlertModel.h"
 #include "ui/panels/tools/AlertPanel.h"
 #include "ui/panels/tools/ClipboardHistoryPanel.h"
+#include "ui/panels/software/UninstallModel.h"
+#include "ui/panels/software/UninstallPanel.h"
 #include "ui/panels/tools/EnvironmentEditorPanel.h"
 #include "ui/panels/tools/MonitorPanel.h"
 #include "ui/panels/tools/NetToolsPanel.h"
@@ -375,6 +377,13 @@ void MainWindow::buildPanels()
         {{QStringLiteral("tweaks")}, [this] { return new WinTweakPanel(this); }},
         {{QStringLiteral("toolbox")}, [this] { return new ToolboxPanel(this); }},
         {{QStringLiteral("nettools")}, [this] { return new NetToolsPanel(this); }},
+        {{QStringLiteral("uninstaller")}, [this] {
+             auto* page = new UninstallPanel(this);
+             routeExplain(this, page, &UninstallPanel::explainSoftwareRequested, chatPage(),
+                          &AiChatPanel::explainSoftware);
+             showCountBadge<UninstallModel>(m_sidebar, page, QStringLiteral("uninstaller"));
+             return page;
+         }},
         {{QStringLiteral("file-cleanup"), QStringLiteral("large-files"), QStringLiteral("duplicate-files")},
          [this] {
              auto* page = new FileCleanupPanel(this);

@@ -97,10 +97,9 @@ void showStatus(QLabel* status, const QString& text, const char* color);
 QString comboBox();
 
 // A label that shows its text as it is, never as markup, in the given sheet.
-QLabel* plainLabel(const QString& text, const QString& styleSheet, QWidget* parent);
+QLabel* plainLabel(const QString& text, const QString& styleSheet, QWidget* parent = nullptr);
 
 // Appended to an outline button's sheet: while disabled its border recedes to the plain one.
 QString plainBorderWhenDisabled();
-
 
 } // namespace tamberlode::stylesheet

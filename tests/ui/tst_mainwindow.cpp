@@ -15,6 +15,7 @@
 #include "ui/panels/cleanup/FileCleanupPanel.h"
 #include "ui/panels/cleanup/JunkCleanPanel.h"
 #include "ui/panels/cleanup/VirusScanPanel.h"
+#include "ui/panels/software/UninstallPanel.h"
 #include "ui/Sidebar.h"
 #include "ui/UpdateBadge.h"
 
@@ -273,6 +274,7 @@ private slots:
         QTest::newRow("tweaks") << "tweaks" << "tamberlode::WinTweakPanel" << "tweaks";
         QTest::newRow("toolbox") << "toolbox" << "tamberlode::ToolboxPanel" << "toolbox";
         QTest::newRow("nettools") << "nettools" << "tamberlode::NetToolsPanel" << "nettools";
+        QTest::newRow("uninstaller") << "uninstaller" << "tamberlode::UninstallPanel" << "uninstaller";
         QTest::newRow("file-cleanup") << "file-cleanup" << "tamberlode::FileCleanupPanel" << "file-cleanup";
         // The other two ids show the same page; the sidebar's row answers to "file-cleanup" only.
         QTest::newRow("large-files") << "large-files" << "tamberlode::FileCleanupPanel" << "";
@@ -347,6 +349,13 @@ private slots:
         threat.name = QStringLiteral("Trojan:Win32/Wacatac");
         threat.file = QStringLiteral("C:\\Users\\a\\x.exe");
         emit window.findChild<VirusScanPanel*>()->explainThreatRequested(threat);
+        auto* software = window.findChild<UninstallPanel*>();
+        QVERIFY(software);
+        window.showPanel(QStringLiteral("oplog"));
+        shown.clear();
+        UninstallEntry program;
+        program.displayName = QStringLiteral("Golden Editor");
+        emit software->explainSoftwareRequested(program);
         QCOMPARE(shown, (QStringList{"tamberlode::AiChatPanel", "tamberlode::SettingsPanel"}));
     }
 

@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTableWidget>
 
@@ -94,6 +95,36 @@ void setUpRecordTable(QTableWidget* table, const QStringList& headers)
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setAlternatingRowColors(true);
     applyTableStyle(table);
+}
+
+void configureListProxy(QSortFilterProxyModel* proxy)
+{
+    proxy->setFilterKeyColumn(-1);
+    proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
+    proxy->setSortRole(Qt::UserRole);
+}
+
+QTableView* listTable(QWidget* parent, QAbstractItemModel* model, QAbstractItemView::SelectionMode selection,
+                      int sortColumn, Qt::SortOrder order, const QList<int>& widths)
+{
+    auto* table = new QTableView(parent);
+    table->setModel(model);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(selection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setShowGrid(false);
+    table->setAlternatingRowColors(true);
+    table->setSortingEnabled(true);
+    table->sortByColumn(sortColumn, order);
+    table->setTextElideMode(Qt::ElideMiddle);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(28);
+    table->horizontalHeader()->setStretchLastSection(true);
+    applyTableStyle(table);
+    for (int column = 0; column < widths.size(); ++column)
+        table->setColumnWidth(column, widths.at(column));
+    return table;
 }
 
 } // namespace tamberlode::tablestyle

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+class QSortFilterProxyModel;
 class QTableView;
 class QTableWidget;
 
@@ -64,5 +65,14 @@ void applyTableStyle(QTableView* view);
 // A read-only list of records in that look: the first column as wide as its contents, the last
 // one stretched, no row numbers, one whole row selected at a time, alternating rows.
 void setUpRecordTable(QTableWidget* table, const QStringList& headers);
+// Sets a list page's proxy: the text looked for in every column, ignoring case, and every
+// column sorted by its Qt::UserRole value.
+void configureListProxy(QSortFilterProxyModel* proxy);
+
+// A list page's table on `model`: whole rows, no editing, no grid, alternating rows, rows
+// 28 px, texts elided in the middle, the last column stretched, the shared table look, sorted
+// by `sortColumn` and the first columns `widths` wide.
+QTableView* listTable(QWidget* parent, QAbstractItemModel* model, QAbstractItemView::SelectionMode selection,
+                      int sortColumn, Qt::SortOrder order, const QList<int>& widths);
 
 } // namespace tamberlode::tablestyle

@@ -120,8 +120,8 @@ void DuplicateFilePanel::buildTable(QVBoxLayout* layout)
     m_model = new DuplicateFileModel(this);
     m_proxy = new QSortFilterProxyModel(this);
     m_proxy->setSourceModel(m_model);
-    scanpage::configureResultProxy(m_proxy);
-    m_table = scanpage::resultTable(this, m_proxy, QAbstractItemView::ExtendedSelection,
+    tablestyle::configureListProxy(m_proxy);
+    m_table = tablestyle::listTable(this, m_proxy, QAbstractItemView::ExtendedSelection,
                                     DuplicateFileModel::GroupColumn, Qt::AscendingOrder, {240, 90, 130, 70});
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &DuplicateFilePanel::onSelectionChanged);
@@ -131,7 +131,7 @@ void DuplicateFilePanel::buildTable(QVBoxLayout* layout)
 void DuplicateFilePanel::buildBottomRow(QVBoxLayout* layout)
 {
     auto* row = scanpage::rowLayout(10);
-    m_statusLabel = scanpage::plainLabel(QStringLiteral("点击「开始扫描」查找重复文件"),
+    m_statusLabel = stylesheet::plainLabel(QStringLiteral("点击「开始扫描」查找重复文件"),
                                          stylesheet::label(themeColorTextSecondary(), 11));
     m_statusLabel->setObjectName(QStringLiteral("status"));
     row->addWidget(m_statusLabel, 1);

@@ -153,7 +153,7 @@ void JunkCleanPanel::buildTable(QVBoxLayout* layout)
 void JunkCleanPanel::buildBottomRow(QVBoxLayout* layout)
 {
     auto* row = scanpage::rowLayout(10);
-    m_statusLabel = scanpage::plainLabel(QStringLiteral("准备就绪"), stylesheet::label(themeColorTextSecondary(), 11));
+    m_statusLabel = stylesheet::plainLabel(QStringLiteral("准备就绪"), stylesheet::label(themeColorTextSecondary(), 11));
     m_statusLabel->setObjectName(QStringLiteral("status"));
     row->addWidget(m_statusLabel, 1);
 

@@ -130,7 +130,7 @@ void LargeFilePanel::buildFilterRow(QVBoxLayout* layout)
     m_adviceBox = new QComboBox(this);
     m_adviceBox->setObjectName(QStringLiteral("advice"));
     m_adviceBox->setToolTip(QStringLiteral("按规则建议筛选扫描结果"));
-    m_adviceBox->setStyleSheet(scanpage::comboBox());
+    m_adviceBox->setStyleSheet(stylesheet::comboBox());
     m_adviceBox->addItem(QStringLiteral("全部判断"), QString());
     for (const QString& label : {kSafeLabel, QStringLiteral("谨慎删"), kNotRecommendedLabel})
         m_adviceBox->addItem(label, label);
@@ -151,9 +151,9 @@ void LargeFilePanel::buildTable(QVBoxLayout* layout)
     m_model = new LargeFileModel(this);
     auto* proxy = new LargeFileFilterProxy(this);
     proxy->setSourceModel(m_model);
-    scanpage::configureResultProxy(proxy);
+    tablestyle::configureListProxy(proxy);
     m_proxy = proxy;
-    m_table = scanpage::resultTable(this, m_proxy, QAbstractItemView::SingleSelection, LargeFileModel::SizeColumn,
+    m_table = tablestyle::listTable(this, m_proxy, QAbstractItemView::SingleSelection, LargeFileModel::SizeColumn,
                                     Qt::DescendingOrder, {220, 90, 130, 92});
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &LargeFilePanel::onSelectionChanged);
@@ -164,10 +164,10 @@ void LargeFilePanel::buildBottomRow(QVBoxLayout* layout)
 {
     auto* row = scanpage::rowLayout(10);
     const QString labelStyle = stylesheet::label(themeColorTextSecondary(), 11);
-    m_statusLabel = scanpage::plainLabel(QStringLiteral("点击「开始扫描」开始查找大文件"), labelStyle);
+    m_statusLabel = stylesheet::plainLabel(QStringLiteral("点击「开始扫描」开始查找大文件"), labelStyle);
     m_statusLabel->setObjectName(QStringLiteral("status"));
     row->addWidget(m_statusLabel, 1);
-    m_detailLabel = scanpage::plainLabel(QStringLiteral("选择文件查看容量、类型与清理建议"), labelStyle);
+    m_detailLabel = stylesheet::plainLabel(QStringLiteral("选择文件查看容量、类型与清理建议"), labelStyle);
     m_detailLabel->setObjectName(QStringLiteral("detail"));
     row->addWidget(m_detailLabel, 1);
 

@@ -8,12 +8,9 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSortFilterProxyModel>
-#include <QTableView>
 #include <QVBoxLayout>
 
 namespace tamberlode::scanpage {
@@ -23,13 +20,6 @@ namespace {
 QString token(const char* color) { return QString::fromLatin1(color); }
 
 } // namespace
-
-QString comboBox()
-{
-    return QStringLiteral("QComboBox { background: palette(base); border: 1px solid %1; border-radius: 8px; "
-                          "padding: 4px 8px; font-size: 12px; color: %2; }")
-        .arg(token(themeColorBorderStrong()), token(themeColorText()));
-}
 
 QString browseButton()
 {
@@ -67,14 +57,6 @@ QString secondaryButton()
              token(themeColorHover()), token(themeColorTextTertiary()));
 }
 
-QLabel* plainLabel(const QString& text, const QString& styleSheet)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(styleSheet);
-    return label;
-}
-
 QLabel* addSummaryBar(QVBoxLayout* layout, QWidget* page, const QString& objectName, const QString& text,
                       const QString& legend)
 {
@@ -85,11 +67,11 @@ QLabel* addSummaryBar(QVBoxLayout* layout, QWidget* page, const QString& objectN
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(18);
     const QString labelStyle = stylesheet::label(themeColorTextSecondary(), 12);
-    QLabel* summary = plainLabel(text, labelStyle);
+    QLabel* summary = stylesheet::plainLabel(text, labelStyle);
     summary->setObjectName(QStringLiteral("summary"));
     row->addWidget(summary, 1);
     if (!legend.isEmpty())
-        row->addWidget(plainLabel(legend, labelStyle));
+        row->addWidget(stylesheet::plainLabel(legend, labelStyle));
     layout->addWidget(bar);
     return summary;
 }
@@ -110,36 +92,6 @@ QLineEdit* searchField(QWidget* page)
     field->setClearButtonEnabled(true);
     field->setStyleSheet(stylesheet::textField());
     return field;
-}
-
-void configureResultProxy(QSortFilterProxyModel* proxy)
-{
-    proxy->setFilterKeyColumn(-1);
-    proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
-    proxy->setSortCaseSensitivity(Qt::CaseInsensitive);
-    proxy->setSortRole(Qt::UserRole);
-}
-
-QTableView* resultTable(QWidget* page, QSortFilterProxyModel* proxy, QAbstractItemView::SelectionMode selection,
-                        int sortColumn, Qt::SortOrder order, const QList<int>& widths)
-{
-    auto* table = new QTableView(page);
-    table->setModel(proxy);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(selection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setShowGrid(false);
-    table->setAlternatingRowColors(true);
-    table->setSortingEnabled(true);
-    table->sortByColumn(sortColumn, order);
-    table->setTextElideMode(Qt::ElideMiddle);
-    table->verticalHeader()->hide();
-    table->verticalHeader()->setDefaultSectionSize(28);
-    table->horizontalHeader()->setStretchLastSection(true);
-    tablestyle::applyTableStyle(table);
-    for (int column = 0; column < widths.size(); ++column)
-        table->setColumnWidth(column, widths.at(column));
-    return table;
 }
 
 QPushButton* bottomButton(QPushButton* button, const QString& text, const QString& toolTip, const QString& styleSheet)

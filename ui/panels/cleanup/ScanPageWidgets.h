@@ -21,7 +21,6 @@ class HoverIconButton;
 // styles a widget; nothing is kept, since pages are rebuilt on a theme change.
 namespace tamberlode::scanpage {
 
-QString comboBox();
 // The outline button beside a path field ("浏览…", the pickers): muted while disabled.
 QString browseButton();
 // The filled accent button that starts a scan.
@@ -31,8 +30,6 @@ QString cancelButton();
 // The outline buttons of the bottom row.
 QString secondaryButton();
 
-// A label that shows file names and paths as they are, never as markup.
-QLabel* plainLabel(const QString& text, const QString& styleSheet);
 // Adds the summary bar above a result table to `layout`: a card named `objectName` holding the
 // summary label (object name "summary", stretched, first text `text`) and, when given, the
 // legend at its right, both 12 px in the secondary colour. Returns the summary label.
@@ -42,14 +39,6 @@ QLabel* addSummaryBar(QVBoxLayout* layout, QWidget* page, const QString& objectN
 QHBoxLayout* rowLayout(int spacing);
 // The result search field: placeholder, clear button and the text-field look.
 QLineEdit* searchField(QWidget* page);
-// Sets the proxy the way both scan pages search and sort: the text looked for in every
-// column, ignoring case, and every column sorted by its Qt::UserRole value.
-void configureResultProxy(QSortFilterProxyModel* proxy);
-// The result table on `proxy`: whole rows, no editing, no grid, alternating rows, rows 28 px,
-// texts elided in the middle, the last column stretched, the shared table look, sorted by
-// `sortColumn` and the first columns `widths` wide.
-QTableView* resultTable(QWidget* page, QSortFilterProxyModel* proxy, QAbstractItemView::SelectionMode selection,
-                        int sortColumn, Qt::SortOrder order, const QList<int>& widths);
 // A bottom-row button: pointing hand, disabled until the page's state allows it.
 QPushButton* bottomButton(QPushButton* button, const QString& text, const QString& toolTip, const QString& styleSheet);
 // The sparkles icon of an AI button, 14 px: accent-coloured, white while the button fills on hover.

@@ -43,7 +43,7 @@ ScanRootRow::ScanRootRow(QWidget* page, const QList<MinimumSize>& sizes, int sel
     for (const MinimumSize& size : sizes)
         m_minSizeBox->addItem(size.text, QVariant::fromValue(size.bytes));
     m_minSizeBox->setCurrentIndex(selected);
-    m_minSizeBox->setStyleSheet(scanpage::comboBox());
+    m_minSizeBox->setStyleSheet(stylesheet::comboBox());
     m_layout->addWidget(m_minSizeBox);
 
     m_startButton = rowButton(page, QStringLiteral("开始扫描"), scanpage::startButton());

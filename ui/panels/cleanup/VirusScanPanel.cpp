@@ -112,7 +112,7 @@ void VirusScanPanel::buildUi()
     buildTable(layout);
     buildExplainRow(layout);
 
-    m_status = scanpage::plainLabel(QString(), QString());
+    m_status = stylesheet::plainLabel(QString(), QString());
     m_status->setObjectName(QStringLiteral("status"));
     m_status->setWordWrap(true);
     setStatus(QStringLiteral("选择目标后点「开始扫描」,或用快速/全盘扫描 · 检出项由 Windows Defender 按其策略处置,"
@@ -149,7 +149,7 @@ void VirusScanPanel::buildMachineRow(QVBoxLayout* layout)
 {
     auto* row = scanpage::rowLayout(8);
     row->addWidget(
-        scanpage::plainLabel(QStringLiteral("或全机扫描:"), stylesheet::label(themeColorTextSecondary(), 12)));
+        stylesheet::plainLabel(QStringLiteral("或全机扫描:"), stylesheet::label(themeColorTextSecondary(), 12)));
     m_quickButton = outlineButton(
         kQuickScanLabel, QStringLiteral("扫描 Defender 认定的系统关键区域(内存/启动项/常见感染点),数分钟"), this);
     m_fullButton = outlineButton(kFullScanLabel, QStringLiteral("扫描整机所有文件,可能耗时很久"), this);

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "core/records/UninstallEntry.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace tamberlode {
+
+class HoverIconButton;
+class UninstallFilterProxy;
+class UninstallModel;
+
+// The page "uninstaller": the installed programs by size with the local uninstall advice,
+// search and advice filters, a summary, two clipboard reports, the install folder, the
+// uninstall command, and the program's own uninstaller started after the user's consent.
+// The page never changes the system itself; the uninstaller runs on its own.
+class UninstallPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit UninstallPanel(QWidget* parent = nullptr);
+
+signals:
+    void explainSoftwareRequested(tamberlode::UninstallEntry entry);
+
+private slots:
+    void onRefresh();
+    void onSearchTextChanged(const QString& text);
+    void onAdviceFilterChanged(int index);
+    void onHideSystemToggled(bool hide);
+    void onSelectionChanged();
+    void onAiReview();
+    void onExplainClicked();
+    void onContextMenu(const QPoint& pos);
+    void onOpenLocationClicked();
+    void onCopyCommandClicked();
+    void onCopyDetailsClicked();
+    void onCopySnapshotClicked();
+    void onUninstallClicked();
+
+private:
+    QWidget* buildToolbar();
+    QWidget* buildSummaryBar();
+    void buildTable();
+    QWidget* buildActionRow();
+    QWidget* buildAdviceStrip();
+    void connectFilters();
+
+    UninstallEntry selectedEntry() const;
+    void updateActionButtons();
+    void updateSummary();
+    void updateDetailCard();
+    void showStatus(const QString& text, const char* color);
+    void copyReport(const QString& report, const QString& confirmation);
+    QString snapshotReport() const;
+
+    // One AI review request for the items; the verdicts land in the model's review column.
+    void reviewItems(const QList<UninstallEntry>& items);
+    void onReviewReply(const QStringList& ids, const QString& reply);
+    void onReviewFailed(const QStringList& ids, const QString& message);
+
+    UninstallModel* model = nullptr;
+    UninstallFilterProxy* proxy = nullptr;
+    QTableView* table = nullptr;
+    QLineEdit* searchEdit = nullptr;
+    QComboBox* adviceCombo = nullptr;
+    QCheckBox* hideSystemCheck = nullptr;
+    QPushButton* refreshButton = nullptr;
+    QLabel* summaryLabel = nullptr;
+    QLabel* statusLabel = nullptr;
+    QLabel* detailLabel = nullptr;
+    QPushButton* openLocationButton = nullptr;
+    QPushButton* copyCommandButton = nullptr;
+    QPushButton* copyDetailsButton = nullptr;
+    QPushButton* copySnapshotButton = nullptr;
+    QPushButton* uninstallButton = nullptr;
+    HoverIconButton* aiReviewButton = nullptr;
+    bool reviewing = false;
+};
+
+} // namespace tamberlode
