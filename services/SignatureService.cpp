@@ -98,6 +98,14 @@ QString SignatureService::signer(const QString& path)
     return name;
 }
 
+int SignatureService::verifyWithSigner(const QString& path)
+{
+    const int status = verify(path);
+    if (status == SignatureStatus::Signed || status == SignatureStatus::Invalid)
+        signer(path);
+    return status;
+}
+
 int SignatureService::verifyUncached(const QString& path)
 {
     return path.isEmpty() ? SignatureStatus::Unknown : platformVerify(path);

@@ -30,6 +30,9 @@ public:
     // May block on file access and verification.
     int verify(const QString& path);
     QString signer(const QString& path);
+    // verify, then signer where a file can have one (signed or invalid): one background step
+    // that leaves both in the cache for the tooltips, cards and reports that read it later.
+    int verifyWithSigner(const QString& path);
     // Asks the platform afresh, past both caches, and stores nothing: for a file about to be
     // started, which may have been replaced since it was last judged.
     int verifyUncached(const QString& path);

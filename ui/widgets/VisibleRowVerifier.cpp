@@ -1,6 +1,5 @@
 #include "ui/widgets/VisibleRowVerifier.h"
 
-#include "core/records/SignatureStatus.h"
 #include "services/SignatureService.h"
 
 #include <QProgressBar>
@@ -62,15 +61,6 @@ QSet<QString> VisibleRowVerifier::visiblePaths() const
     return paths;
 }
 
-void VisibleRowVerifier::verifyPathIntoCache(const QString& path)
-{
-    SignatureService& signatures = SignatureService::instance();
-    const int status = signatures.verify(path);
-    // Puts the signer's name into the cache for the tooltips, cards and reports.
-    if (status == SignatureStatus::Signed || status == SignatureStatus::Invalid)
-        signatures.signer(path);
-}
-
 void VisibleRowVerifier::onVerifySignaturesClicked()
 {
     if (m_verifyWatcher.isRunning()) {
@@ -85,7 +75,9 @@ void VisibleRowVerifier::onVerifySignaturesClicked()
         return;
     }
     m_verifyPaths = QStringList(paths.cbegin(), paths.cend());
-    m_verifyWatcher.setFuture(QtConcurrent::map(QThreadPool::globalInstance(), m_verifyPaths, &verifyPathIntoCache));
+    // Runs on pool threads and touches no page.
+    const auto verifyPath = [](const QString& path) { SignatureService::instance().verifyWithSigner(path); };
+    m_verifyWatcher.setFuture(QtConcurrent::map(QThreadPool::globalInstance(), m_verifyPaths, verifyPath));
 
     m_button->setText(kCancelText);
     m_progress->setRange(0, int(m_verifyPaths.size()));

@@ -47,9 +47,6 @@ public:
     // As the destructor: for a page that must be sure no pool thread runs before it goes on.
     void cancelAndWait();
 
-    // The per-path step; runs on a pool thread and touches no page.
-    static void verifyPathIntoCache(const QString& path);
-
 public slots:
     // Starts a run over the visible rows, or cancels the running one.
     void onVerifySignaturesClicked();

@@ -66,10 +66,7 @@ void verifyOwnersIntoCache(QPromise<void>& promise, const QStringList& paths)
     for (const QString& path : paths) {
         if (promise.isCanceled())
             return;
-        const int status = signatures.verify(path);
-        // Signed and invalid files have a signer; asking now fills the cache the tooltips read.
-        if (status == SignatureStatus::Signed || status == SignatureStatus::Invalid)
-            signatures.signer(path);
+        signatures.verifyWithSigner(path);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "ui/widgets/HoverIconButton.h"
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/ToggleSwitch.h"
+#include "ui/widgets/VisibleRowVerifier.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -142,7 +143,11 @@ StartupPanel::StartupPanel(QWidget* parent)
     QTimer::singleShot(50, this, &StartupPanel::onRefresh);
 }
 
-StartupPanel::~StartupPanel() = default;
+StartupPanel::~StartupPanel()
+{
+    // Before any widget goes: the pool may still be verifying paths of the list.
+    m_verifier->cancelAndWait();
+}
 
 // --- rules ---------------------------------------------------------------------------------
 
@@ -192,8 +197,7 @@ void StartupPanel::buildUi()
     layout->addWidget(m_scrollArea, 1);
     layout->addWidget(buildActionRow());
 
-    m_verifyRun.bind(m_verifyButton, m_progressBar, m_summaryLabel, QStringLiteral("验证可见行签名"));
-    connect(&m_verifyRun, &StartupSignatureRun::finished, this, &StartupPanel::onVerifyFinished);
+    buildVerifier();
     connect(&m_enumWatcher, &QFutureWatcher<StartupEnumResult>::finished, this, &StartupPanel::onEnumFinished);
     updateCategoryButtons();
 }
@@ -903,24 +907,24 @@ void StartupPanel::onCopySnapshotClicked()
 
 // --- signature verification ----------------------------------------------------------------
 
-void StartupPanel::onVerifySignaturesClicked()
+void StartupPanel::buildVerifier()
 {
-    QStringList paths;
-    const QList<int> rows = visibleModelRows();
-    for (int row : rows)
-        paths.append(m_model->itemAt(row).exePath);
-    m_verifyRun.startOrCancel(paths);
+    VisibleRowVerifier::Settings settings;
+    settings.idleText = QStringLiteral("验证可见行签名");
+    settings.signatureColumn = StartupModel::SignatureColumn;
+    settings.repaintRoles = {Qt::DisplayRole, Qt::ToolTipRole, Qt::ForegroundRole};
+    // The run's texts keep the colour the summary line last had.
+    m_verifier = new VisibleRowVerifier(
+        m_proxy, [this](int sourceRow) { return m_model->itemAt(sourceRow).exePath; }, m_verifyButton, m_progressBar,
+        [this](const QString& text, const char*) { m_summaryLabel->setText(text); }, settings, this);
+    connect(m_verifier, &VisibleRowVerifier::finished, this, &StartupPanel::onVerifyFinished);
 }
+
+void StartupPanel::onVerifySignaturesClicked() { m_verifier->onVerifySignaturesClicked(); }
 
 // No report here: the redrawn cards and counts are the result.
 void StartupPanel::onVerifyFinished()
 {
-    const int rows = m_model->itemCount();
-    if (rows > 0) {
-        emit m_model->dataChanged(m_model->index(0, StartupModel::SignatureColumn),
-                                  m_model->index(rows - 1, StartupModel::SignatureColumn),
-                                  {Qt::DisplayRole, Qt::ToolTipRole, Qt::ForegroundRole});
-    }
     rebuildCards();
     updateSummary();
 }

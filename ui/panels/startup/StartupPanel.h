@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/records/StartupItem.h"
-#include "ui/panels/startup/StartupSignatureRun.h"
 
 #include <QFutureWatcher>
 #include <QHash>
@@ -22,6 +21,7 @@ namespace tamberlode {
 class HoverIconButton;
 class StartupFilterProxy;
 class StartupModel;
+class VisibleRowVerifier;
 
 // The page "startup": the startup items of one category (Run keys, auto-start services,
 // scheduled tasks, shell extensions) as cards, listed in the background, with local advice,
@@ -68,6 +68,7 @@ private:
     QWidget* buildSearchRow();
     void buildCardArea();
     QWidget* buildActionRow();
+    void buildVerifier();
     void updateCategoryButtons();
     void showScanning();
     void clearCards();
@@ -111,7 +112,7 @@ private:
     QPushButton* m_applyAdviceButton = nullptr;
     QProgressBar* m_progressBar = nullptr;
     int m_selectedRow = -1;
-    StartupSignatureRun m_verifyRun;
+    VisibleRowVerifier* m_verifier = nullptr;
     QHash<QString, QIcon> m_iconCache;
     QFutureWatcher<StartupEnumResult> m_enumWatcher;
     bool m_refreshPending = false;

@@ -19,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTableView>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -27,21 +28,22 @@ using namespace tamberlode;
 namespace {
 
 // Verification the test holds: while gated, every verification waits for a permit, so a
-// test decides when the check may go on.
-class GatedPlatform : public test::FakePlatform {
-public:
-    int verifySignature(const QString& path) override
+// test decides when the check may go on. Answers from the platform's signatureStatuses.
+struct VerifyGate {
+    explicit VerifyGate(test::FakePlatform& platform)
     {
-        if (gated) {
-            entered.release();
-            proceed.acquire();
-        }
-        const int status = FakePlatform::verifySignature(path);
-        done.fetchAndAddOrdered(1);
-        return status;
+        platform.verifier = [this, &platform](const QString& path) {
+            if (gated.load()) {
+                entered.release();
+                proceed.acquire();
+            }
+            const int status = platform.signatureStatuses.value(path, SignatureStatus::Unknown);
+            done.fetchAndAddOrdered(1);
+            return status;
+        };
     }
 
-    bool gated = false;
+    std::atomic<bool> gated{false};
     QSemaphore entered;
     QSemaphore proceed;
     QAtomicInt done;
@@ -305,7 +307,8 @@ private slots:
 
     void backgroundCheckJudgesTheOwners()
     {
-        GatedPlatform platform;
+        test::FakePlatform platform;
+        VerifyGate gate(platform);
         platform.signatureStatuses = {{QStringLiteral("C:\\Check\\signed.exe"), SignatureStatus::Signed},
                                       {QStringLiteral("C:\\Check\\unsigned.exe"), SignatureStatus::Unsigned},
                                       {QStringLiteral("C:\\Check\\lan.exe"), SignatureStatus::Unsigned},
@@ -323,7 +326,7 @@ private slots:
             tcp(500, QStringLiteral("loop.exe"), TcpEstablished, QStringLiteral("127.0.0.1"),
                 QStringLiteral("C:\\Check\\loop.exe")),
             tcp(600, QStringLiteral("owner.exe"), TcpEstablished, QStringLiteral("8.8.4.4"))};
-        platform.gated = true;
+        gate.gated = true;
 
         NetMonitorPanel page;
         const PageParts parts(page);
@@ -333,17 +336,17 @@ private slots:
         QCOMPARE(parts.riskOf(QStringLiteral("owner.exe")), QStringLiteral("关注"));
         QCOMPARE(parts.riskOf(QStringLiteral("lan.exe")), QStringLiteral("正常"));
         QVERIFY(!parts.alertLook());
-        QVERIFY(QTest::qWaitFor([&platform] { return platform.entered.tryAcquire(); }));
+        QVERIFY(QTest::qWaitFor([&gate] { return gate.entered.tryAcquire(); }));
 
         // While the check runs, a refresh starts no second one, and a selection made now
         // survives the check's reset in the buttons.
         parts.refresh->click();
         parts.selectRowOf(QStringLiteral("signed.exe"));
         QCOMPARE(parts.selectionButtons(), QList<bool>({true, true, true}));
-        QVERIFY(!platform.entered.tryAcquire(1, 200));
+        QVERIFY(!gate.entered.tryAcquire(1, 200));
 
-        platform.gated = false;
-        platform.proceed.release(100);
+        gate.gated = false;
+        gate.proceed.release(100);
         QTRY_VERIFY(parts.alertLook());
 
         QCOMPARE(parts.riskOf(QStringLiteral("signed.exe")), QStringLiteral("正常"));
@@ -373,27 +376,28 @@ private slots:
 
     void destroyedDuringACheckStopsAfterThePathInProgress()
     {
-        GatedPlatform platform;
+        test::FakePlatform platform;
+        VerifyGate gate(platform);
         QList<NetConnection> rows;
         for (int i = 0; i < 4; ++i)
             rows << tcp(700 + i, QStringLiteral("slow%1.exe").arg(i), TcpEstablished, QStringLiteral("8.8.8.8"),
                         QStringLiteral("C:\\Slow\\slow%1.exe").arg(i));
         platform.connections = rows;
-        platform.gated = true;
+        gate.gated = true;
 
         auto page = std::make_unique<NetMonitorPanel>();
-        QVERIFY(QTest::qWaitFor([&platform] { return platform.entered.tryAcquire(); }));
+        QVERIFY(QTest::qWaitFor([&gate] { return gate.entered.tryAcquire(); }));
         // Enough permits for every path: a check that ignored the cancel would run through.
-        std::thread releaser([&platform] {
+        std::thread releaser([&gate] {
             QThread::msleep(300);
-            platform.proceed.release(10);
+            gate.proceed.release(10);
         });
         page.reset();
         // The destructor waited for the path in progress and nothing started after it.
-        QCOMPARE(platform.done.loadAcquire(), 1);
+        QCOMPARE(gate.done.loadAcquire(), 1);
         releaser.join();
         QTest::qWait(100);
-        QCOMPARE(platform.done.loadAcquire(), 1);
+        QCOMPARE(gate.done.loadAcquire(), 1);
         QCOMPARE(platform.calls().filter(QStringLiteral("verifySignature:")).size(), 1);
     }
 
