@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QTest>
 #include <QWidget>
 
 namespace tamberlode::test {
@@ -28,6 +29,21 @@ void WidgetShot::useTheme(const char* mode)
 {
     SettingsService::instance().setThemeMode(QString::fromLatin1(mode));
     applyTheme();
+}
+
+void WidgetShot::addThemeRows()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::newRow("light") << QStringLiteral("light");
+    QTest::newRow("dark") << QStringLiteral("dark");
+}
+
+QString WidgetShot::useThemeOfRow()
+{
+    QFETCH(QString, theme);
+    SettingsService::instance().setThemeMode(theme);
+    applyTheme();
+    return theme;
 }
 
 QString WidgetShot::save(QWidget* widget, const QString& name)

@@ -29,6 +29,11 @@ public:
     // theme switch in the program does; widgets with their own sheets refresh themselves.
     static void useTheme(const char* mode);
 
+    // The rows "light" and "dark" of a picture test's data table, in the QString column "theme".
+    static void addThemeRows();
+    // In the test function of such a table: draws in the current row's theme and returns its mode.
+    static QString useThemeOfRow();
+
     // Grabs `widget` and writes <build folder>/shots/<name>-<platform>.png (the temporary folder when the
     // build folder is unknown); returns the path, or an empty text when nothing was written.
     static QString save(QWidget* widget, const QString& name);

@@ -6,6 +6,7 @@
 #include "app/Theme.h"
 #include "core/SettingsService.h"
 #include "support/GuiTestMain.h"
+#include "support/WidgetShot.h"
 #include "ui/IconHelper.h"
 #include "ui/widgets/ChartWidget.h"
 #include "ui/widgets/HoverIconButton.h"
@@ -166,18 +167,11 @@ private slots:
 
     void cleanupTestCase() { SettingsService::instance().setThemeMode(QStringLiteral("light")); }
 
-    void picture_data()
-    {
-        QTest::addColumn<QString>("theme");
-        QTest::newRow("light") << QStringLiteral("light");
-        QTest::newRow("dark") << QStringLiteral("dark");
-    }
+    void picture_data() { test::WidgetShot::addThemeRows(); }
 
     void picture()
     {
-        QFETCH(QString, theme);
-        SettingsService::instance().setThemeMode(theme);
-        applyTheme();
+        const QString theme = test::WidgetShot::useThemeOfRow();
         Gallery gallery;
         gallery.show();
         QVERIFY(QTest::qWaitForWindowExposed(&gallery));

@@ -58,18 +58,15 @@ QVariant sortValueOf(const DuplicateFileItem& item, int column)
 } // namespace
 
 DuplicateFileModel::DuplicateFileModel(QObject* parent)
-    : QAbstractTableModel(parent)
+    : FileListModel(parent)
 {
 }
-
-int DuplicateFileModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_items.size()); }
 
 int DuplicateFileModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 QVariant DuplicateFileModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= m_items.size() || index.column() < 0 ||
-        index.column() >= ColumnCount)
+    if (!holdsCell(index, ColumnCount))
         return {};
     const DuplicateFileItem& item = m_items.at(index.row());
     switch (role) {
@@ -99,33 +96,6 @@ QVariant DuplicateFileModel::headerData(int section, Qt::Orientation orientation
     return {};
 }
 
-void DuplicateFileModel::setItems(const QList<DuplicateFileItem>& items)
-{
-    beginResetModel();
-    m_items = items;
-    endResetModel();
-}
-
-void DuplicateFileModel::clear()
-{
-    beginResetModel();
-    m_items.clear();
-    endResetModel();
-}
-
 const DuplicateFileItem& DuplicateFileModel::itemAt(int row) const { return m_items.at(row); }
-
-bool DuplicateFileModel::removePath(const QString& path)
-{
-    for (int row = 0; row < m_items.size(); ++row) {
-        if (m_items.at(row).path == path) {
-            beginRemoveRows({}, row, row);
-            m_items.removeAt(row);
-            endRemoveRows();
-            return true;
-        }
-    }
-    return false;
-}
 
 } // namespace tamberlode

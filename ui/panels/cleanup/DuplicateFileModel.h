@@ -1,16 +1,14 @@
 #pragma once
 
 #include "scanners/DuplicateFileItem.h"
-
-#include <QAbstractTableModel>
-#include <QList>
+#include "ui/panels/cleanup/FileListModel.h"
 
 namespace tamberlode {
 
 // The flat list of one duplicate scan: name, size, modification time, group and path. A
 // group is the rows with one group number; the page shows them together by sorting on it.
 // Every column has a sort value in Qt::UserRole (name and path by their text).
-class DuplicateFileModel : public QAbstractTableModel {
+class DuplicateFileModel : public FileListModel<DuplicateFileItem> {
     Q_OBJECT
 
 public:
@@ -18,20 +16,12 @@ public:
 
     explicit DuplicateFileModel(QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    void setItems(const QList<DuplicateFileItem>& items);
-    void clear();
     // 0 <= row < rowCount().
     const DuplicateFileItem& itemAt(int row) const;
-    // Removes the first row with exactly this path; false when there is none.
-    bool removePath(const QString& path);
-
-private:
-    QList<DuplicateFileItem> m_items;
 };
 
 } // namespace tamberlode

@@ -107,20 +107,17 @@ QString largeFileAdviceLabel(const LargeFileItem& item) { return adviceLabel(lar
 QString formatFileSize(qint64 bytes) { return bytes <= 0 ? QStringLiteral("—") : formatTotalSize(bytes); }
 
 LargeFileModel::LargeFileModel(QObject* parent)
-    : QAbstractTableModel(parent)
+    : FileListModel(parent)
 {
 }
 
 LargeFileModel::~LargeFileModel() = default;
 
-int LargeFileModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_items.size()); }
-
 int LargeFileModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 QVariant LargeFileModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= m_items.size() || index.column() < 0 ||
-        index.column() >= ColumnCount)
+    if (!holdsCell(index, ColumnCount))
         return {};
     const LargeFileItem& item = m_items.at(index.row());
     switch (index.column()) {
@@ -178,37 +175,10 @@ QVariant LargeFileModel::headerData(int section, Qt::Orientation orientation, in
     return {};
 }
 
-void LargeFileModel::setItems(const QList<LargeFileItem>& items)
-{
-    beginResetModel();
-    m_items = items;
-    endResetModel();
-}
-
-void LargeFileModel::clear()
-{
-    beginResetModel();
-    m_items.clear();
-    endResetModel();
-}
-
 const LargeFileItem& LargeFileModel::itemAt(int row) const
 {
     static const LargeFileItem empty;
     return row >= 0 && row < m_items.size() ? m_items.at(row) : empty;
-}
-
-bool LargeFileModel::removeItem(const LargeFileItem& item)
-{
-    for (int row = 0; row < m_items.size(); ++row) {
-        if (m_items.at(row).path == item.path) {
-            beginRemoveRows({}, row, row);
-            m_items.removeAt(row);
-            endRemoveRows();
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace tamberlode

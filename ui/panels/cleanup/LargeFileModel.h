@@ -1,9 +1,7 @@
 #pragma once
 
 #include "scanners/LargeFileItem.h"
-
-#include <QAbstractTableModel>
-#include <QList>
+#include "ui/panels/cleanup/FileListModel.h"
 
 namespace tamberlode {
 
@@ -25,7 +23,7 @@ QString formatFileSize(qint64 bytes);
 // The rows of one large-file scan, in the order the scan delivered them (largest first):
 // name, size, modification time, advice and full path. Every column has a sort value in
 // Qt::UserRole, so a click on any header sorts.
-class LargeFileModel : public QAbstractTableModel {
+class LargeFileModel : public FileListModel<LargeFileItem> {
     Q_OBJECT
 
 public:
@@ -34,20 +32,14 @@ public:
     explicit LargeFileModel(QObject* parent = nullptr);
     ~LargeFileModel() override;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    void setItems(const QList<LargeFileItem>& items);
-    void clear();
     // An empty item for a row outside the list.
     const LargeFileItem& itemAt(int row) const;
-    // Removes the first row with exactly this path; false when there is none.
-    bool removeItem(const LargeFileItem& item);
-
-private:
-    QList<LargeFileItem> m_items;
+    // Removes the first row with exactly this item's path; false when there is none.
+    bool removeItem(const LargeFileItem& item) { return removePath(item.path); }
 };
 
 } // namespace tamberlode

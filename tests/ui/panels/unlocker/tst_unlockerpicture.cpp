@@ -11,6 +11,7 @@
 #include "support/GuiTestMain.h"
 #include "support/ImageProbe.h"
 #include "support/ModalDialogDriver.h"
+#include "support/WidgetShot.h"
 #include "ui/panels/unlocker/DropZone.h"
 #include "ui/panels/unlocker/ProcessTableModel.h"
 #include "ui/panels/unlocker/UnlockerPanel.h"
@@ -88,18 +89,11 @@ private slots:
 
     void cleanupTestCase() { SettingsService::instance().setThemeMode(QStringLiteral("light")); }
 
-    void picture_data()
-    {
-        QTest::addColumn<QString>("theme");
-        QTest::newRow("light") << QStringLiteral("light");
-        QTest::newRow("dark") << QStringLiteral("dark");
-    }
+    void picture_data() { test::WidgetShot::addThemeRows(); }
 
     void picture()
     {
-        QFETCH(QString, theme);
-        SettingsService::instance().setThemeMode(theme);
-        applyTheme();
+        const QString theme = test::WidgetShot::useThemeOfRow();
         UnlockerManager manager(nullptr);
         manager.initialize();
         {
