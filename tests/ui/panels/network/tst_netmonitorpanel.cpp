@@ -6,6 +6,7 @@
 #include "support/FakePlatform.h"
 #include "support/GuiTestMain.h"
 #include "support/ModalDialogDriver.h"
+#include "support/PopupMenuReader.h"
 #include "support/WidgetShot.h"
 #include "ui/panels/network/NetMonitorPanel.h"
 #include "ui/widgets/ChartWidget.h"
@@ -225,22 +226,15 @@ QStringList menuOf(const PageParts& parts, const QString& name)
             pos = parts.table->visualRect(parts.table->model()->index(row, 5)).center();
     }
     QStringList entries;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        poll.stop();
+    test::readPopupMenu([&] { emit parts.table->customContextMenuRequested(pos); }, [&](QMenu* menu) {
         for (QAction* action : menu->actions()) {
             const QString tip = action->toolTip() == action->text() ? QString() : action->toolTip();
-            entries.append(action->isSeparator() ? QStringLiteral("---")
-                                                 : QStringLiteral("%1 [%2] %3").arg(action->text()).arg(action->isEnabled()).arg(tip).trimmed());
+            entries.append(action->isSeparator()
+                               ? QStringLiteral("---")
+                               : QStringLiteral("%1 [%2] %3").arg(action->text()).arg(action->isEnabled()).arg(tip).trimmed());
         }
-        menu->close();
+        return static_cast<QAction*>(nullptr);
     });
-    poll.start();
-    emit parts.table->customContextMenuRequested(pos);
     return entries;
 }
 
