@@ -16,16 +16,35 @@ bool mayEnd(quint32 pid) { return !isSystemCritical(pid) && !isOwnProcess(pid); 
 
 QString goneText(quint32 pid) { return QStringLiteral("找不到 PID %1 对应的进程 — 可能已退出").arg(pid); }
 
-QString changedSinceConsent(const ProcessSnapshot& agreed)
+namespace {
+
+enum class Compare { Everything, KnownOnly };
+
+QString describeChange(quint32 pid, const QString& name, const QString& exePath, Compare compare)
 {
     const QList<ProcessSnapshot> processes = ProcessService::instance().listProcesses();
     const auto current = std::find_if(processes.cbegin(), processes.cend(),
-                                      [&agreed](const ProcessSnapshot& process) { return process.pid == agreed.pid; });
+                                      [pid](const ProcessSnapshot& process) { return process.pid == pid; });
     if (current == processes.cend())
-        return goneText(agreed.pid);
-    if (current->name != agreed.name || current->exePath != agreed.exePath)
-        return QStringLiteral("PID %1 在授权期间已变为另一进程「%2」— 未结束").arg(agreed.pid).arg(current->name);
+        return goneText(pid);
+    const auto differs = [compare](const QString& agreed, const QString& now) {
+        return (compare == Compare::Everything || !agreed.isEmpty()) && agreed != now;
+    };
+    if (differs(name, current->name) || differs(exePath, current->exePath))
+        return QStringLiteral("PID %1 在授权期间已变为另一进程「%2」— 未结束").arg(pid).arg(current->name);
     return {};
+}
+
+} // namespace
+
+QString changedSinceConsent(const ProcessSnapshot& agreed)
+{
+    return describeChange(agreed.pid, agreed.name, agreed.exePath, Compare::Everything);
+}
+
+QString ownerChangedSinceConsent(quint32 pid, const QString& knownName, const QString& knownPath)
+{
+    return describeChange(pid, knownName, knownPath, Compare::KnownOnly);
 }
 
 } // namespace tamberlode::processkill

@@ -23,4 +23,8 @@ QString goneText(quint32 pid);
 // of the same name and executable path, else why nothing may be ended.
 QString changedSinceConsent(const ProcessSnapshot& agreed);
 
+// The same for a row of another listing (a connection's owner), which may know the process's
+// name or path or neither: only what it knew is compared.
+QString ownerChangedSinceConsent(quint32 pid, const QString& knownName, const QString& knownPath);
+
 } // namespace tamberlode::processkill

@@ -26,6 +26,7 @@
 #include "ui/panels/cleanup/VirusScanPanel.h"
 #include "ui/panels/mcp/McpServerPanel.h"
 #include "ui/panels/network/NetMonitorPanel.h"
+#include "ui/panels/network/PortPanel.h"
 #include "ui/panels/processes/ProcessExplorerPanel.h"
 #include "ui/panels/services/ServicePanel.h"
 #include "ui/panels/startup/StartupModel.h"
@@ -369,6 +370,7 @@ void MainWindow::buildPanels()
                           &AiChatPanel::explainConnection);
              return page;
          }},
+        {{QStringLiteral("ports")}, [this] { return new PortPanel(this); }},
         {{QStringLiteral("services")}, [this] {
              auto* page = new ServicePanel(this);
              routeExplain(this, page, &ServicePanel::explainServiceRequested, chatPage(), &AiChatPanel::explainService);

@@ -12,4 +12,14 @@ QMessageBox::StandardButton exec(QWidget* parent, QMessageBox::Icon icon, const 
     return QMessageBox::StandardButton(box.exec());
 }
 
+void showKillFailure(QWidget* parent, const QString& message)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("结束进程失败"), message, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    if (message.contains(QStringLiteral("OpenProcess 失败")))
+        box.setInformativeText(
+            QStringLiteral("常见原因:目标是受保护进程 / 系统服务。\n请以管理员身份重启 TamberLode 后重试。"));
+    box.exec();
+}
+
 } // namespace tamberlode::messagebox

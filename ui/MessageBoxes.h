@@ -13,4 +13,8 @@ QMessageBox::StandardButton exec(QWidget* parent, QMessageBox::Icon icon, const 
                                  QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                  QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
+// The warning box "结束进程失败" of a kill the system refused, with the message of the refusal
+// and, where that message says the process could not be opened, the administrator hint.
+void showKillFailure(QWidget* parent, const QString& message);
+
 } // namespace tamberlode::messagebox

@@ -270,6 +270,7 @@ private slots:
         QTest::newRow("ai-chat") << "ai-chat" << "tamberlode::AiChatPanel" << "ai-chat";
         QTest::newRow("startup") << "startup" << "tamberlode::StartupPanel" << "startup";
         QTest::newRow("network") << "network" << "tamberlode::NetMonitorPanel" << "network";
+        QTest::newRow("ports") << "ports" << "tamberlode::PortPanel" << "ports";
         QTest::newRow("services") << "services" << "tamberlode::ServicePanel" << "services";
         QTest::newRow("tweaks") << "tweaks" << "tamberlode::WinTweakPanel" << "tweaks";
         QTest::newRow("toolbox") << "toolbox" << "tamberlode::ToolboxPanel" << "toolbox";

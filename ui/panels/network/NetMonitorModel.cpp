@@ -126,11 +126,6 @@ const char* stateColor(const NetConnection& connection)
     }
 }
 
-QString protocolName(const NetConnection& connection)
-{
-    return connection.protocol == NetProtocolTcp ? QStringLiteral("TCP") : QStringLiteral("UDP");
-}
-
 QString endpointText(const QString& address, quint16 port, qint32 family)
 {
     return family == NetFamilyIPv6 ? QStringLiteral("[%1]:%2").arg(address).arg(port)
@@ -180,6 +175,26 @@ constexpr int kColumnCount = 7;
 } // namespace
 
 QString riskLabel(const NetConnection& connection) { return riskText(riskOf(connection)); }
+
+QString protocolText(const NetConnection& connection)
+{
+    return connection.protocol == NetProtocolTcp ? QStringLiteral("TCP") : QStringLiteral("UDP");
+}
+
+QString familyText(const NetConnection& connection)
+{
+    return connection.family == NetFamilyIPv4 ? QStringLiteral("IPv4") : QStringLiteral("IPv6");
+}
+
+QString stateText(const NetConnection& connection)
+{
+    return isUdp(connection) ? QStringLiteral("—") : formatTcpState(connection.state);
+}
+
+QString processNameText(const NetConnection& connection)
+{
+    return connection.processName.isEmpty() ? QStringLiteral("(未知)") : connection.processName;
+}
 
 QString formatLocalEndpoint(const NetConnection& connection)
 {
@@ -232,11 +247,11 @@ QVariant NetMonitorModel::data(const QModelIndex& index, int role) const
 
     switch (column) {
     case ProtocolColumn: {
-        const bool ipv4 = c.family == NetFamilyIPv4;
         if (role == Qt::DisplayRole)
-            return QStringLiteral("%1·%2").arg(protocolName(c), ipv4 ? QStringLiteral("v4") : QStringLiteral("v6"));
+            return QStringLiteral("%1·%2").arg(protocolText(c),
+                                               c.family == NetFamilyIPv4 ? QStringLiteral("v4") : QStringLiteral("v6"));
         if (role == Qt::ToolTipRole)
-            return QStringLiteral("%1 · %2").arg(protocolName(c), ipv4 ? QStringLiteral("IPv4") : QStringLiteral("IPv6"));
+            return QStringLiteral("%1 · %2").arg(protocolText(c), familyText(c));
         if (role == Qt::ForegroundRole)
             return brush(c.protocol == NetProtocolTcp ? themeColorSuccess() : themeColorTextSecondary());
         break;
@@ -255,7 +270,7 @@ QVariant NetMonitorModel::data(const QModelIndex& index, int role) const
         break;
     case StateColumn:
         if (role == Qt::DisplayRole)
-            return isUdp(c) ? QStringLiteral("—") : formatTcpState(c.state);
+            return stateText(c);
         if (role == Qt::ToolTipRole)
             return stateToolTip(c);
         if (role == Qt::ForegroundRole)
@@ -267,7 +282,7 @@ QVariant NetMonitorModel::data(const QModelIndex& index, int role) const
         break;
     case NameColumn:
         if (role == Qt::DisplayRole)
-            return c.processName.isEmpty() ? QStringLiteral("(未知)") : c.processName;
+            return processNameText(c);
         if (role == Qt::ToolTipRole)
             return isUnknownName(c.processName) ? QStringLiteral("进程名未知,建议结合 PID 和进程路径继续核查。")
                                                 : c.processName;

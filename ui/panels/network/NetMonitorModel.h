@@ -13,6 +13,13 @@ namespace tamberlode {
 QString riskLabel(const NetConnection& connection);
 // "[addr]:port" for IPv6, else "addr:port".
 QString formatLocalEndpoint(const NetConnection& connection);
+// The texts a page writes for one endpoint, shared by the table, the reports and the port page:
+// "TCP" or "UDP"; "IPv4" or "IPv6"; "—" for UDP, else the TCP state's text; the process's name
+// or "(未知)".
+QString protocolText(const NetConnection& connection);
+QString familyText(const NetConnection& connection);
+QString stateText(const NetConnection& connection);
+QString processNameText(const NetConnection& connection);
 // Global in Qt's sense: parses, and is not loopback, link-local, multicast, broadcast or
 // unspecified. Private ranges count as global.
 bool isGlobalAddress(const QString& address);

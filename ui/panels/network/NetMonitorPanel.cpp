@@ -3,11 +3,15 @@
 #include "app/Theme.h"
 #include "core/DisplayFormatters.h"
 #include "core/records/SignatureStatus.h"
+#include "mcp/ConsentDialog.h"
+#include "services/FileUnlockService.h"
 #include "services/MonitorService.h"
 #include "services/NetMonitorService.h"
+#include "services/ProcessKillGuard.h"
 #include "services/ProcessService.h"
 #include "services/SignatureService.h"
 #include "ui/IconHelper.h"
+#include "ui/MessageBoxes.h"
 #include "ui/StyleSheets.h"
 #include "ui/panels/network/NetFilterProxy.h"
 #include "ui/panels/network/NetMonitorModel.h"
@@ -16,18 +20,26 @@
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/TableStyle.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPromise>
 #include <QPushButton>
 #include <QSet>
 #include <QTableView>
 #include <QThreadPool>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
@@ -152,6 +164,11 @@ void NetMonitorPanel::buildUi()
     connect(m_refreshButton, &QPushButton::clicked, this, &NetMonitorPanel::onRefresh);
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &NetMonitorPanel::onSelectionChanged);
+    connect(m_table, &QTableView::customContextMenuRequested, this, &NetMonitorPanel::onContextMenuRequested);
+    connect(m_openLocationButton, &QPushButton::clicked, this, &NetMonitorPanel::onOpenProcessLocationClicked);
+    connect(m_copyButton, &QPushButton::clicked, this, &NetMonitorPanel::onCopyClicked);
+    connect(m_snapshotButton, &QPushButton::clicked, this, &NetMonitorPanel::onCopySnapshotClicked);
+    connect(m_explainButton, &QPushButton::clicked, this, &NetMonitorPanel::onExplainClicked);
 }
 
 QWidget* NetMonitorPanel::buildToolbar()
@@ -559,6 +576,143 @@ void NetMonitorPanel::onSampled(const SystemMetrics& m)
     m_uploadChart->addValue(m.netSendKBs);
     m_downloadLabel->setText(QStringLiteral("下载 %1").arg(formatRate(m.netRecvKBs)));
     m_uploadLabel->setText(QStringLiteral("上传 %1").arg(formatRate(m.netSendKBs)));
+}
+
+void NetMonitorPanel::onExplainClicked()
+{
+    const NetConnection connection = selectedConnection();
+    if (connection.pid != 0)
+        emit explainConnectionRequested(connection);
+}
+
+void NetMonitorPanel::onCopyClicked()
+{
+    const NetConnection c = selectedConnection();
+    if (c.pid == 0 && c.localAddress.isEmpty())
+        return;
+    const QString local = formatLocalEndpoint(c);
+    const QString remote = formatRemoteEndpoint(c);
+    QApplication::clipboard()->setText(
+        QStringLiteral("进程: %1\nPID: %2\n协议: %3/%4\n本地: %5\n远端: %6\n状态: %7\n风险: %8")
+            .arg(processNameText(c), QString::number(c.pid), protocolText(c), familyText(c), local, remote,
+                 stateText(c), riskLabel(c)));
+    setStatus(QStringLiteral("已复制连接信息: %1 ↔ %2").arg(local, remote), themeColorSuccess());
+}
+
+void NetMonitorPanel::onCopySnapshotClicked()
+{
+    const int visible = m_proxy->rowCount();
+    if (visible == 0)
+        return;
+    int established = 0;
+    int udp = 0;
+    int suspicious = 0;
+    QStringList rows;
+    for (int row = 0; row < visible; ++row) {
+        const NetConnection& c = m_model->rowAt(m_proxy->mapToSource(m_proxy->index(row, 0)).row());
+        const QString risk = riskLabel(c);
+        // Counted as the cards count them, so report and cards agree.
+        if (c.protocol == NetProtocolUdp)
+            ++udp;
+        if (c.state == TcpEstablished)
+            ++established;
+        if (risk == QStringLiteral("可疑"))
+            ++suspicious;
+        rows.append(QStringLiteral("%1/%2 | %3 -> %4 | %5 | PID %6 | %7 | 风险 %8")
+                        .arg(protocolText(c), familyText(c), formatLocalEndpoint(c), formatRemoteEndpoint(c),
+                             stateText(c), QString::number(c.pid), processNameText(c), risk));
+    }
+    const SystemMetrics rates = MonitorService::instance().lastSample();
+    QStringList lines = {
+        QStringLiteral("TamberLode 网络快照"),
+        QStringLiteral("时间: %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
+        QStringLiteral("可见端点: %1 / 全部端点: %2").arg(visible).arg(m_model->rowCount()),
+        QStringLiteral("已建立 TCP: %1").arg(established),
+        QStringLiteral("UDP 端点: %1").arg(udp),
+        QStringLiteral("可疑外联: %1").arg(suspicious),
+        QStringLiteral("下载速率: %1").arg(formatRate(rates.netRecvKBs)),
+        QStringLiteral("上传速率: %1").arg(formatRate(rates.netSendKBs)),
+        QString(),
+        QStringLiteral("可见连接:"),
+    };
+    lines += rows;
+    QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+    setStatus(QStringLiteral("已复制网络快照: %1 个可见端点").arg(visible), themeColorSuccess());
+}
+
+void NetMonitorPanel::onOpenProcessLocationClicked()
+{
+    const NetConnection c = selectedConnection();
+    if (c.pid == 0)
+        return;
+    // The map of the last refresh, not the row's own path: that is what names the process now.
+    const QString path = exePathForPid(c.pid);
+    if (path.trimmed().isEmpty()) {
+        setStatus(QStringLiteral("无法定位进程位置: %1 (PID %2) 可能已退出或权限不足").arg(processNameText(c)).arg(c.pid),
+                  themeColorWarning());
+        return;
+    }
+    const QString dir = QFileInfo(path).absolutePath();
+    if (!dir.isEmpty() && QDesktopServices::openUrl(QUrl::fromLocalFile(dir))) {
+        setStatus(QStringLiteral("已打开进程位置: %1").arg(QDir::toNativeSeparators(dir)), themeColorSuccess());
+        return;
+    }
+    setStatus(QStringLiteral("打开进程位置失败: %1").arg(dir.isEmpty() ? path : dir), themeColorDanger());
+}
+
+void NetMonitorPanel::onContextMenuRequested(QPoint pos)
+{
+    const QModelIndex under = m_table->indexAt(pos);
+    if (under.isValid()) {
+        m_table->selectionModel()->select(under, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_table->selectionModel()->setCurrentIndex(under, QItemSelectionModel::NoUpdate);
+    }
+    const NetConnection c = selectedConnection();
+    if (c.pid == 0)
+        return;
+
+    QMenu menu(this);
+    menu.setToolTipsVisible(true);
+    menu.addAction(QStringLiteral("AI 解释这条连接"), this, &NetMonitorPanel::onExplainClicked)
+        ->setEnabled(c.state != TcpListen);
+    menu.addAction(QStringLiteral("复制连接信息"), this, &NetMonitorPanel::onCopyClicked);
+    menu.addAction(QStringLiteral("打开进程位置"), this, &NetMonitorPanel::onOpenProcessLocationClicked);
+    menu.addSeparator();
+    QAction* kill = menu.addAction(
+        QStringLiteral("强制结束进程「%1」(PID %2)").arg(processNameText(c), QString::number(c.pid)), this,
+        &NetMonitorPanel::onKillProcessRequested);
+    if (!processkill::mayEnd(c.pid)) {
+        kill->setEnabled(false);
+        kill->setToolTip(processkill::isOwnProcess(c.pid) ? QStringLiteral("不能结束 TamberLode 自身进程")
+                                                          : QStringLiteral("不能结束系统关键进程"));
+    }
+    menu.exec(m_table->viewport()->mapToGlobal(pos));
+}
+
+void NetMonitorPanel::onKillProcessRequested()
+{
+    const NetConnection c = selectedConnection();
+    if (!processkill::mayEnd(c.pid))
+        return;
+    const ConsentRequest request{
+        QStringLiteral("kill_process"), QStringLiteral("结束进程"),
+        QStringLiteral("即将强制结束进程「%1」(PID %2),此操作不可撤销。").arg(processNameText(c), QString::number(c.pid)),
+        QStringLiteral("关联连接: %1 ↔ %2\n协议: %3").arg(formatLocalEndpoint(c), formatRemoteEndpoint(c), protocolText(c)),
+        QString()};
+    ConsentDialog dialog(request, nullptr);
+    dialog.exec();
+    if (!dialog.granted())
+        return;
+    // The dialog waits as long as the user does; by now the pid may belong to another process.
+    const QString changed = processkill::ownerChangedSinceConsent(c.pid, c.processName, c.exePath);
+    const ToolResult result =
+        changed.isEmpty() ? FileUnlockService::instance().killProcess(c.pid) : ToolResult::failure(changed);
+    if (!result.ok) {
+        messagebox::showKillFailure(this, result.message);
+        return;
+    }
+    setStatus(result.message, themeColorSuccess());
+    QTimer::singleShot(500, this, &NetMonitorPanel::onRefresh);
 }
 
 } // namespace tamberlode

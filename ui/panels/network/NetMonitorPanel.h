@@ -6,6 +6,7 @@
 #include <QFutureWatcher>
 #include <QHash>
 #include <QList>
+#include <QPoint>
 #include <QWidget>
 
 #include <optional>
@@ -50,6 +51,12 @@ private slots:
     void onSelectionChanged();
     void onSampled(const tamberlode::SystemMetrics& m);
     void onSignatureVerifyFinished();
+    void onExplainClicked();
+    void onCopyClicked();
+    void onCopySnapshotClicked();
+    void onOpenProcessLocationClicked();
+    void onContextMenuRequested(QPoint pos);
+    void onKillProcessRequested();
 
 private:
     void buildUi();

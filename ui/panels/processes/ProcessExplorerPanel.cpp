@@ -10,6 +10,7 @@
 #include "services/ProcessKillGuard.h"
 #include "services/ProcessService.h"
 #include "services/SignatureService.h"
+#include "ui/MessageBoxes.h"
 #include "ui/StyleSheets.h"
 #include "ui/ToolTipStyle.h"
 #include "ui/panels/processes/ProcessExplorerModel.h"
@@ -33,7 +34,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -766,12 +766,7 @@ void ProcessExplorerPanel::onKillClicked()
     if (!result)
         return;
     if (!result->ok) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("结束进程失败"), result->message, QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
-        if (result->message.contains(QStringLiteral("OpenProcess 失败")))
-            box.setInformativeText(
-                QStringLiteral("常见原因:目标是受保护进程 / 系统服务。\n请以管理员身份重启 TamberLode 后重试。"));
-        box.exec();
+        messagebox::showKillFailure(this, result->message);
         return;
     }
     showStatus(result->message, themeColorSuccess());

@@ -1,16 +1,27 @@
 #include "app/Theme.h"
+#include "core/DisplayFormatters.h"
 #include "core/records/SignatureStatus.h"
 #include "services/MonitorService.h"
 #include "services/SignatureService.h"
 #include "support/FakePlatform.h"
 #include "support/GuiTestMain.h"
+#include "support/ModalDialogDriver.h"
+#include "support/PopupMenuReader.h"
 #include "support/WidgetShot.h"
 #include "ui/panels/network/NetMonitorPanel.h"
 #include "ui/widgets/ChartWidget.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QAtomicInt>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +35,7 @@
 #include <thread>
 
 using namespace tamberlode;
+using test::ModalDialogDriver;
 
 namespace {
 
@@ -185,6 +197,48 @@ QList<NetConnection> judgedConnections(test::FakePlatform& platform)
 }
 
 const QString kSecondary = QString::fromLatin1(themeColorTextSecondary());
+
+ProcessSnapshot process(quint32 pid, const QString& name, const QString& exePath)
+{
+    ProcessSnapshot p;
+    p.pid = pid;
+    p.name = name;
+    p.exePath = exePath;
+    return p;
+}
+
+// Where the desktop would open a folder; registered for file URLs while it lives.
+class FolderOpener : public QObject {
+    Q_OBJECT
+public:
+    FolderOpener() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~FolderOpener() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+// Right-clicks the row of `name` and reads the menu's entries ("text [enabled] tooltip"),
+// then closes it. Empty when no menu opened.
+QStringList menuOf(const PageParts& parts, const QString& name)
+{
+    QPoint pos;
+    for (int row = 0; row < parts.table->model()->rowCount(); ++row) {
+        if (parts.column(row, 5) == name)
+            pos = parts.table->visualRect(parts.table->model()->index(row, 5)).center();
+    }
+    QStringList entries;
+    test::readPopupMenu([&] { emit parts.table->customContextMenuRequested(pos); }, [&](QMenu* menu) {
+        for (QAction* action : menu->actions()) {
+            const QString tip = action->toolTip() == action->text() ? QString() : action->toolTip();
+            entries.append(action->isSeparator()
+                               ? QStringLiteral("---")
+                               : QStringLiteral("%1 [%2] %3").arg(action->text()).arg(action->isEnabled()).arg(tip).trimmed());
+        }
+        return static_cast<QAction*>(nullptr);
+    });
+    return entries;
+}
 
 } // namespace
 
@@ -444,6 +498,221 @@ private slots:
         QCOMPARE(parts.uploadChart->color(), QColor(0xEA, 0x58, 0x0C));
         QVERIFY(parts.downloadChart->maxValue() < 0);
         QCOMPARE(parts.downloadChart->minimumHeight(), 86);
+    }
+
+    void copiedConnectionText_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("UDP endpoint") << "dns.exe"
+                                      << "进程: dns.exe\nPID: 500\n协议: UDP/IPv4\n本地: 0.0.0.0:53\n远端: —\n状态: —\n风险: UDP 端点"
+                                      << "已复制连接信息: 0.0.0.0:53 ↔ —";
+        QTest::newRow("pid 0 with a local address")
+            << "(未知)"
+            << "进程: (未知)\nPID: 0\n协议: TCP/IPv4\n本地: 10.0.0.2:40000\n远端: 8.8.4.4:443\n状态: TIME_WAIT\n风险: 正常"
+            << "已复制连接信息: 10.0.0.2:40000 ↔ 8.8.4.4:443";
+    }
+
+    void copiedConnectionText()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QString, status);
+        test::FakePlatform platform;
+        platform.connections = judgedConnections(platform);
+        NetMonitorPanel page;
+        const PageParts parts(page);
+        QVERIFY(waitForFirstRefresh(parts));
+        parts.selectRowOf(name);
+        parts.copy->click();
+        QCOMPARE(QApplication::clipboard()->text(), text);
+        QCOMPARE(parts.status->text(), status);
+        QVERIFY(parts.status->styleSheet().contains(QLatin1String(themeColorSuccess())));
+    }
+
+    void snapshotOfTheVisibleRows()
+    {
+        test::FakePlatform platform;
+        platform.connections = QList<NetConnection>{tcp(100, QStringLiteral("alpha.exe"), TcpEstablished,
+                                                        QStringLiteral("192.168.1.20")),
+                                                    udpEndpoint(500, QStringLiteral("dns.exe"))};
+        NetMonitorPanel page;
+        const PageParts parts(page);
+        QVERIFY(waitForFirstRefresh(parts));
+        parts.protocol->setCurrentIndex(1); // TCP only: one visible row of two
+        QApplication::clipboard()->clear();
+        parts.snapshot->click();
+
+        const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 11);
+        QVERIFY(QRegularExpression(QStringLiteral("^时间: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")).match(lines.at(1)).hasMatch());
+        // The sampler's last values, whether or not it still runs (an earlier test left them).
+        const SystemMetrics last = MonitorService::instance().lastSample();
+        QStringList rest = lines;
+        rest.removeAt(1);
+        QCOMPARE(rest, (QStringList{QStringLiteral("TamberLode 网络快照"), QStringLiteral("可见端点: 1 / 全部端点: 2"),
+                                    QStringLiteral("已建立 TCP: 1"), QStringLiteral("UDP 端点: 0"),
+                                    QStringLiteral("可疑外联: 0"), QStringLiteral("下载速率: ") + formatRate(last.netRecvKBs),
+                                    QStringLiteral("上传速率: ") + formatRate(last.netSendKBs), QString(), QStringLiteral("可见连接:"),
+                                    QStringLiteral("TCP/IPv4 | 10.0.0.2:40100 -> 192.168.1.20:443 | 已建立 | "
+                                                   "PID 100 | alpha.exe | 风险 正常")}));
+        QCOMPARE(parts.status->text(), QStringLiteral("已复制网络快照: 1 个可见端点"));
+
+        // A filter that hides every row leaves the snapshot doing nothing.
+        parts.search->setText(QStringLiteral("no such row"));
+        QApplication::clipboard()->setText(QStringLiteral("kept"));
+        QMetaObject::invokeMethod(&page, "onCopySnapshotClicked");
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("kept"));
+    }
+
+    void openProcessLocation_data()
+    {
+        QTest::addColumn<QList<ProcessSnapshot>>("atRefresh");
+        QTest::addColumn<QList<ProcessSnapshot>>("atClick");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("opened");
+        const QList<ProcessSnapshot> started{process(100, QStringLiteral("alpha.exe"), QStringLiteral("/opt/apps/alpha.exe"))};
+        const QString warning = QStringLiteral("无法定位进程位置: alpha.exe (PID 100) 可能已退出或权限不足");
+        QTest::newRow("in the map") << started << QList<ProcessSnapshot>{} << "已打开进程位置: /opt/apps" << 1;
+        QTest::newRow("missing, listed anew") << QList<ProcessSnapshot>{} << started << "已打开进程位置: /opt/apps" << 1;
+        QTest::newRow("missing, still missing") << QList<ProcessSnapshot>{} << QList<ProcessSnapshot>{} << warning << 0;
+        // The map's empty entry is an answer: no new list that might find a path.
+        QTest::newRow("empty entry") << QList<ProcessSnapshot>{process(100, QStringLiteral("alpha.exe"), QString())}
+                                     << started << warning << 0;
+    }
+
+    void openProcessLocation()
+    {
+        QFETCH(QList<ProcessSnapshot>, atRefresh);
+        QFETCH(QList<ProcessSnapshot>, atClick);
+        QFETCH(QString, status);
+        QFETCH(int, opened);
+        test::FakePlatform platform;
+        platform.connections = judgedConnections(platform);
+        platform.processes = atRefresh;
+        NetMonitorPanel page;
+        const PageParts parts(page);
+        QVERIFY(waitForFirstRefresh(parts));
+        platform.processes = atClick;
+        parts.selectRowOf(QStringLiteral("alpha.exe"));
+        const FolderOpener opener;
+        parts.openLocation->click();
+        QCOMPARE(parts.status->text(), status);
+        QCOMPARE(opener.opened.size(), opened);
+        if (opened)
+            QCOMPARE(opener.opened.first(), QUrl::fromLocalFile(QStringLiteral("/opt/apps")));
+    }
+
+    void contextMenu_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("listener") << "server.exe"
+                                  << QStringList{"AI 解释这条连接 [0]", "复制连接信息 [1]", "打开进程位置 [1]", "---",
+                                                 "强制结束进程「server.exe」(PID 400) [1]"};
+        QTest::newRow("pid 0: no menu") << "(未知)" << QStringList{};
+    }
+
+    void contextMenu()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, entries);
+        test::FakePlatform platform;
+        platform.connections = judgedConnections(platform);
+        NetMonitorPanel page;
+        const PageParts parts(page);
+        page.resize(1100, 720);
+        QVERIFY(waitForFirstRefresh(parts));
+        QCOMPARE(menuOf(parts, name), entries);
+    }
+
+    void killEntryFollowsTheKillRule_data()
+    {
+        QTest::addColumn<quint32>("pid");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("own process") << quint32(QCoreApplication::applicationPid()) << "不能结束 TamberLode 自身进程";
+        QTest::newRow("System") << quint32(4) << "不能结束系统关键进程";
+    }
+
+    void killEntryFollowsTheKillRule()
+    {
+        QFETCH(quint32, pid);
+        QFETCH(QString, tip);
+        test::FakePlatform platform;
+        platform.connections = QList<NetConnection>{tcp(pid, QStringLiteral("guarded.exe"), TcpEstablished,
+                                                        QStringLiteral("10.0.0.9"))};
+        NetMonitorPanel page;
+        const PageParts parts(page);
+        page.resize(1100, 720);
+        QVERIFY(waitForFirstRefresh(parts));
+        const QStringList entries = menuOf(parts, QStringLiteral("guarded.exe"));
+        QCOMPARE(entries.value(4), QStringLiteral("强制结束进程「guarded.exe」(PID %1) [0] %2").arg(pid).arg(tip));
+        // Called anyway, the kill asks nothing and ends nothing.
+        ModalDialogDriver driver;
+        QMetaObject::invokeMethod(&page, "onKillProcessRequested");
+        QCOMPARE(driver.dialogsSeen(), 0);
+        QVERIFY(platform.calls().filter(QStringLiteral("killProcess")).isEmpty());
+    }
+
+    void killAfterConsent_data()
+    {
+        QTest::addColumn<bool>("allow");
+        QTest::addColumn<QList<ProcessSnapshot>>("meanwhile");
+        QTest::addColumn<QStringList>("kills");
+        QTest::addColumn<QString>("failure");
+        const QList<ProcessSnapshot> same{process(100, QStringLiteral("alpha.exe"), QStringLiteral("C:\\Judged\\alpha.exe"))};
+        QTest::newRow("refused") << false << same << QStringList{} << QString();
+        QTest::newRow("allowed") << true << same << QStringList{"killProcess:100"} << QString();
+        QTest::newRow("pid reused") << true
+                                    << QList<ProcessSnapshot>{process(100, QStringLiteral("miner.exe"), QStringLiteral("C:\\Temp\\miner.exe"))}
+                                    << QStringList{} << "PID 100 在授权期间已变为另一进程「miner.exe」— 未结束";
+        QTest::newRow("gone") << true << QList<ProcessSnapshot>{} << QStringList{}
+                              << "找不到 PID 100 对应的进程 — 可能已退出";
+    }
+
+    void killAfterConsent()
+    {
+        QFETCH(bool, allow);
+        QFETCH(QList<ProcessSnapshot>, meanwhile);
+        QFETCH(QStringList, kills);
+        QFETCH(QString, failure);
+        test::FakePlatform platform;
+        platform.connections = judgedConnections(platform);
+        platform.processes = QList<ProcessSnapshot>{process(100, QStringLiteral("alpha.exe"), QStringLiteral("C:\\Judged\\alpha.exe"))};
+        platform.changeResult = ToolResult::success(QStringLiteral("已结束进程 alpha.exe (PID 100)"));
+        NetMonitorPanel page;
+        const PageParts parts(page);
+        QVERIFY(waitForFirstRefresh(parts));
+        parts.selectRowOf(QStringLiteral("alpha.exe"));
+        const QString before = parts.status->text();
+
+        QString request;
+        QString boxText;
+        ModalDialogDriver driver;
+        driver.then([&](QDialog* dialog) {
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                request += label->text() + QLatin1Char('\n');
+            platform.processes = meanwhile;
+            ModalDialogDriver::clickButton(dialog, allow ? QStringLiteral("允许") : QStringLiteral("拒绝"));
+        });
+        driver.then([&](QDialog* dialog) {
+            boxText = dialog->windowTitle() + QLatin1Char('|') + qobject_cast<QMessageBox*>(dialog)->text();
+            dialog->accept();
+        });
+        QMetaObject::invokeMethod(&page, "onKillProcessRequested");
+        QVERIFY(request.contains(QStringLiteral("即将强制结束进程「alpha.exe」(PID 100),此操作不可撤销。")));
+        QVERIFY(request.contains(QStringLiteral("关联连接: 10.0.0.2:40100 ↔ 203.0.113.7:443\n协议: TCP")));
+        QCOMPARE(platform.calls().filter(QStringLiteral("killProcess")), kills);
+        QCOMPARE(boxText, failure.isEmpty() ? QString() : QStringLiteral("结束进程失败|") + failure);
+        if (!allow || !failure.isEmpty()) {
+            QCOMPARE(parts.status->text(), before);
+            return;
+        }
+        QCOMPARE(parts.status->text(), QStringLiteral("已结束进程 alpha.exe (PID 100)"));
+        // Half a second later the list is taken again, which drops the selection's summary.
+        platform.connections = QList<NetConnection>{};
+        QTRY_COMPARE(parts.status->text(), QStringLiteral("共 0 个网络端点"));
     }
 
     // Run on Xvfb for the pictures: the judged rows in both themes, and the Linux page.

@@ -6,6 +6,7 @@
 #include "support/FakePlatform.h"
 #include "support/GuiTestMain.h"
 #include "support/ModalDialogDriver.h"
+#include "support/PopupMenuReader.h"
 #include "support/ScopedEnvironmentVariable.h"
 #include "ui/panels/processes/ProcessExplorerModel.h"
 
@@ -79,13 +80,7 @@ char* toString(const MenuEntry& entry)
 QList<MenuEntry> rightClick(const Page& page, QPoint pos, const QString& trigger = {})
 {
     QList<MenuEntry> entries;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        poll.stop();
+    test::readPopupMenu([&] { emit page.table()->customContextMenuRequested(pos); }, [&](QMenu* menu) {
         QAction* chosen = nullptr;
         for (QAction* action : menu->actions()) {
             if (action->isSeparator()) {
@@ -97,12 +92,8 @@ QList<MenuEntry> rightClick(const Page& page, QPoint pos, const QString& trigger
             if (action->text() == trigger)
                 chosen = action;
         }
-        menu->close();
-        if (chosen)
-            chosen->trigger();
+        return chosen;
     });
-    poll.start();
-    emit page.table()->customContextMenuRequested(pos);
     return entries;
 }
 

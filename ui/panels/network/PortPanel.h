@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace tamberlode {
+
+// The page "ports": which process holds a port, or every TCP listener, asked afresh from the
+// connection list at each query; the process of a selected row can be ended after a yes/no
+// question. The page does nothing until the user asks.
+class PortPanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PortPanel(QWidget* parent = nullptr);
+
+private:
+    void buildUi();
+    QWidget* buildQueryRow();
+    void buildTable();
+    QWidget* buildFooter();
+    void setStatus(const QString& text);
+
+    void query();
+    void listListeners();
+    void killSelected();
+
+    QLineEdit* portEdit = nullptr;
+    QCheckBox* listenOnlyCheck = nullptr;
+    QTableWidget* table = nullptr;
+    QPushButton* killButton = nullptr;
+    QLabel* statusLabel = nullptr;
+};
+
+} // namespace tamberlode
