@@ -945,7 +945,7 @@ void AiChatPanel::runInspection()
     m_inspectionRunning = true;
     m_inspectionButton->setEnabled(false);
     m_inspectionButton->setText(QStringLiteral("采集中…"));
-    m_inspectionWatcher.setFuture(QtConcurrent::run(collectInspectionExtras));
+    m_inspectionWatcher.setFuture(QtConcurrent::run(collectHealthCheckCounts));
 }
 
 void AiChatPanel::onInspectionCollected()

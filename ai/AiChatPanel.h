@@ -2,7 +2,7 @@
 
 #include "ai/ChatMessage.h"
 #include "ai/ExplainPrompts.h"
-#include "ai/InspectionExtras.h"
+#include "ai/HealthCheckCounts.h"
 
 #include <QDateTime>
 #include <QFutureWatcher>
@@ -33,7 +33,7 @@ class AiChatPanel : public QWidget {
     Q_OBJECT
 
 public:
-    using InspectionExtras = tamberlode::InspectionExtras;
+    using InspectionExtras = tamberlode::HealthCheckCounts;
 
     // One saved conversation, the most recently created first in `m_sessions`.
     struct SessionEntry {

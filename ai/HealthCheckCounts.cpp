@@ -1,4 +1,4 @@
-#include "ai/InspectionExtras.h"
+#include "ai/HealthCheckCounts.h"
 
 #include "core/DisplayFormatters.h"
 #include "core/records/ServiceItem.h"
@@ -30,14 +30,14 @@ QString usedPair(quint64 used, quint64 total)
 }
 
 // Rounded half up from the exact fraction, as the report reads best.
-int usedPercent(const InspectionDisk& disk)
+int usedPercent(const HealthCheckDisk& disk)
 {
     if (disk.totalBytes == 0)
         return 0;
     return int((double(disk.totalBytes) - double(disk.availableBytes)) * 100.0 / double(disk.totalBytes) + 0.5);
 }
 
-void countRunEntries(InspectionExtras& extras)
+void countRunEntries(HealthCheckCounts& extras)
 {
     const SignatureService& signatures = SignatureService::instance();
     for (const StartupItem& item : StartupService::instance().listRunKeyItems()) {
@@ -52,7 +52,7 @@ void countRunEntries(InspectionExtras& extras)
     }
 }
 
-void countServices(InspectionExtras& extras)
+void countServices(HealthCheckCounts& extras)
 {
     const QList<ServiceItem> services = ServiceManagerService::instance().listServices();
     extras.servicesEnumerated = !services.isEmpty();
@@ -70,9 +70,9 @@ void countServices(InspectionExtras& extras)
 
 } // namespace
 
-InspectionExtras collectInspectionExtras()
+HealthCheckCounts collectHealthCheckCounts()
 {
-    InspectionExtras extras;
+    HealthCheckCounts extras;
     countRunEntries(extras);
 
     const QList<StartupItem> tasks = StartupService::instance().listItems(StartupSourceScheduledTask);
@@ -98,7 +98,7 @@ QString systemSnapshotText(const SystemMetrics& sample)
              formatRate(sample.netRecvKBs), formatRate(sample.netSendKBs));
 }
 
-QString inspectionSnapshotText(const SystemMetrics& sample, const InspectionExtras& extras)
+QString inspectionSnapshotText(const SystemMetrics& sample, const HealthCheckCounts& extras)
 {
     QString text = systemSnapshotText(sample);
     text += QStringLiteral("\n- 注册表启动项: 共 %1 项, 启用 %2 项").arg(extras.startupTotal).arg(extras.startupEnabled);
@@ -118,7 +118,7 @@ QString inspectionSnapshotText(const SystemMetrics& sample, const InspectionExtr
                     .arg(extras.servicesDisabled);
     else
         text += QStringLiteral("\n- 系统服务: 本次未能枚举(可能需要管理员权限)");
-    for (const InspectionDisk& disk : extras.disks)
+    for (const HealthCheckDisk& disk : extras.disks)
         text += QStringLiteral("\n- 磁盘 %1 已用 %2% · 剩余 %3 / %4 GB")
                     .arg(disk.rootPath, QString::number(usedPercent(disk)), gib(disk.availableBytes), gib(disk.totalBytes));
     return text;

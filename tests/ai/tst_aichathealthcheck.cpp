@@ -1,6 +1,6 @@
 #include "ChatPanelFixture.h"
 #include "ai/AiService.h"
-#include "ai/InspectionExtras.h"
+#include "ai/HealthCheckCounts.h"
 #include "services/SignatureService.h"
 #include "support/FakePlatform.h"
 #include "support/FileTree.h"
@@ -56,7 +56,7 @@ ServiceItem service(ServiceState state, ServiceStartType startType)
 
 } // namespace
 
-class TestAiChatInspection : public QObject {
+class TestAiChatHealthCheck : public QObject {
     Q_OBJECT
 
 private:
@@ -145,7 +145,7 @@ private slots:
             service(ServiceState::Stopped, ServiceStartType::Unknown),
         };
 
-        InspectionExtras extras = collectInspectionExtras();
+        HealthCheckCounts extras = collectHealthCheckCounts();
         extras.disks.clear(); // the machine's own volumes are the Linux case's business
         QCOMPARE(inspectionSnapshotText(SystemMetrics{}, extras),
                  kZeroSample + QStringLiteral("\n- 注册表启动项: 共 5 项, 启用 4 项, 其中未签名/签名不可信 3 项 (1 项本次未验签)"
@@ -167,7 +167,7 @@ private slots:
         sample.diskWriteKBs = 2048;
         sample.netRecvKBs = 1536;
         sample.netSendKBs = 3;
-        InspectionExtras extras;
+        HealthCheckCounts extras;
         extras.servicesEnumerated = true;
         extras.disks = {{"C:/", quint64(100) << 30, quint64(975) * (quint64(1) << 30) / 10}, {"D:/", 0, 0}};
         QCOMPARE(inspectionSnapshotText(sample, extras),
@@ -191,5 +191,5 @@ private slots:
     }
 };
 
-TAMBERLODE_GUI_TEST_MAIN(TestAiChatInspection)
-#include "tst_aichatinspection.moc"
+TAMBERLODE_GUI_TEST_MAIN(TestAiChatHealthCheck)
+#include "tst_aichathealthcheck.moc"
