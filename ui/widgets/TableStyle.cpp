@@ -97,6 +97,15 @@ void setUpRecordTable(QTableWidget* table, const QStringList& headers)
     applyTableStyle(table);
 }
 
+int selectedSourceRow(const QTableView* view, const QSortFilterProxyModel* proxy)
+{
+    const QModelIndexList rows = view->selectionModel()->selectedRows(0);
+    if (rows.isEmpty())
+        return -1;
+    const QModelIndex source = proxy->mapToSource(rows.first());
+    return source.isValid() ? source.row() : -1;
+}
+
 void configureListProxy(QSortFilterProxyModel* proxy)
 {
     proxy->setFilterKeyColumn(-1);

@@ -69,6 +69,9 @@ void setUpRecordTable(QTableWidget* table, const QStringList& headers);
 // column sorted by its Qt::UserRole value.
 void configureListProxy(QSortFilterProxyModel* proxy);
 
+// The source-model row of the first selected row of `view`, which shows `proxy`; -1 when none is.
+int selectedSourceRow(const QTableView* view, const QSortFilterProxyModel* proxy);
+
 // A list page's table on `model`: whole rows, no editing, no grid, alternating rows, rows
 // 28 px, texts elided in the middle, the last column stretched, the shared table look, sorted
 // by `sortColumn` and the first columns `widths` wide.

@@ -355,13 +355,8 @@ QWidget* NetMonitorPanel::buildFooter()
 
 NetConnection NetMonitorPanel::selectedConnection() const
 {
-    const QModelIndexList rows = m_table->selectionModel()->selectedRows(0);
-    if (rows.isEmpty())
-        return {};
-    const QModelIndex source = m_proxy->mapToSource(rows.first());
-    if (!source.isValid())
-        return {};
-    return m_model->rowAt(source.row());
+    const int row = tablestyle::selectedSourceRow(m_table, m_proxy);
+    return row < 0 ? NetConnection{} : m_model->rowAt(row);
 }
 
 void NetMonitorPanel::onRefresh()

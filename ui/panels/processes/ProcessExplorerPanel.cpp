@@ -383,13 +383,8 @@ void ProcessExplorerPanel::buildVerifier()
 
 ProcessSnapshot ProcessExplorerPanel::selectedSnapshot() const
 {
-    const QModelIndexList rows = m_table->selectionModel()->selectedRows(0);
-    if (rows.isEmpty())
-        return {};
-    const QModelIndex source = m_proxy->mapToSource(rows.first());
-    if (!source.isValid())
-        return {};
-    return m_model->rowAt(source.row());
+    const int row = tablestyle::selectedSourceRow(m_table, m_proxy);
+    return row < 0 ? ProcessSnapshot{} : m_model->rowAt(row);
 }
 
 void ProcessExplorerPanel::onRefresh()

@@ -377,11 +377,8 @@ QWidget* ServicePanel::buildDetailCard()
 
 ServiceItem ServicePanel::selectedService() const
 {
-    const QModelIndexList rows = table->selectionModel()->selectedRows(0);
-    if (rows.isEmpty())
-        return ServiceItem();
-    const QModelIndex source = proxy->mapToSource(rows.first());
-    return source.isValid() ? model->rowAt(source.row()) : ServiceItem();
+    const int row = tablestyle::selectedSourceRow(table, proxy);
+    return row < 0 ? ServiceItem() : model->rowAt(row);
 }
 
 void ServicePanel::updateSummaryCards()
