@@ -1,6 +1,7 @@
 #include "mcp/McpServer.h"
 
 #include "core/AppIdentity.h"
+#include "core/JsonTextWriter.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -8,11 +9,10 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <fcntl.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <exception>
 #include <iostream>
@@ -27,10 +27,11 @@ const QString kProtocolVersion = QStringLiteral("2024-11-05");
 const QString kServerName = QStringLiteral("tamber-lode");
 constexpr int kParseError = -32700;
 constexpr int kMethodNotFound = -32601;
+constexpr int kStdoutPipeBytes = 1 << 20; // the unprivileged maximum of a default Linux
 
 QByteArray compact(const QJsonObject& object)
 {
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    return JsonTextWriter::toJson(object, JsonTextWriter::Layout::Compact);
 }
 
 // Standard output carries nothing but these lines. The line and its break leave in one
@@ -63,101 +64,39 @@ void writeStdioMessage(const QByteArray& line)
 // The start of a response envelope up to its "jsonrpc" member. A QJsonObject writes its
 // keys in sorted order, so "id" (left out when it is undefined) comes first, then
 // "jsonrpc", then "error" or "result".
-QByteArray envelopeStart(const QJsonValue& id)
+void appendEnvelopeStart(JsonTextWriter& writer, const QJsonValue& id)
 {
-    QByteArray start;
     if (id.isUndefined()) {
-        start = "{";
+        writer.appendRaw("{");
     } else {
-        start = compact(QJsonObject{{"id", id}});
-        start.back() = ',';
+        writer.appendRaw(R"({"id":)");
+        writer.appendValue(id, JsonTextWriter::Layout::Compact);
+        writer.appendRaw(",");
     }
-    return start + R"("jsonrpc":"2.0",)";
+    writer.appendRaw(R"("jsonrpc":"2.0",)");
 }
 
 QByteArray resultLine(const QJsonValue& id, const QByteArray& encodedResult)
 {
-    const QByteArray head = envelopeStart(id) + R"("result":)";
-    QByteArray line(head.size() + encodedResult.size() + 1, Qt::Uninitialized);
-    char* out = std::copy(head.cbegin(), head.cend(), line.data());
-    out = std::copy(encodedResult.cbegin(), encodedResult.cend(), out);
-    *out = '}';
-    return line;
+    JsonTextWriter writer;
+    appendEnvelopeStart(writer, id);
+    writer.appendRaw(R"("result":)");
+    writer.appendRaw(encodedResult);
+    writer.appendRaw("}");
+    return writer.take();
 }
 
-// The JSON string escapes of Qt's writer, applied to UTF-8 text: the quote, the backslash
-// and the control characters; every other byte, multi-byte sequences included, is copied.
-// A table, since a tool's text may run to many megabytes.
-constexpr char kNoEscape = 0;
-constexpr char kHexEscape = 'u';
-
-constexpr std::array<char, 256> makeEscapeTable()
+// A successful tools/call response, the handler's result written as indented text straight
+// into the string that carries it: the same bytes as encoding the response object, without
+// the text itself, its QString or the envelope's objects ever being made.
+QByteArray toolResultLine(const QJsonValue& id, const QJsonObject& result)
 {
-    std::array<char, 256> table{};
-    for (int byte = 0; byte < 0x20; ++byte)
-        table[byte] = kHexEscape;
-    table['"'] = '"';
-    table['\\'] = '\\';
-    table['\b'] = 'b';
-    table['\f'] = 'f';
-    table['\n'] = 'n';
-    table['\r'] = 'r';
-    table['\t'] = 't';
-    return table;
-}
-
-constexpr std::array<char, 256> kEscapes = makeEscapeTable();
-
-char escapeOf(char byte)
-{
-    return kEscapes[static_cast<unsigned char>(byte)];
-}
-
-qsizetype escapedSize(const QByteArray& text)
-{
-    qsizetype size = text.size();
-    for (const char c : text) {
-        const char escape = escapeOf(c);
-        size += escape == kNoEscape ? 0 : escape == kHexEscape ? 5 : 1;
-    }
-    return size;
-}
-
-char* writeEscaped(const QByteArray& text, char* out)
-{
-    static constexpr char hexDigits[] = "0123456789abcdef";
-    const char* runStart = text.constData();
-    const char* const end = runStart + text.size();
-    for (const char* c = runStart; c != end; ++c) {
-        const char escape = escapeOf(*c);
-        if (escape == kNoEscape)
-            continue;
-        out = std::copy(runStart, c, out);
-        runStart = c + 1;
-        *out++ = '\\';
-        *out++ = escape;
-        if (escape == kHexEscape) {
-            *out++ = '0';
-            *out++ = '0';
-            *out++ = hexDigits[static_cast<unsigned char>(*c) >> 4];
-            *out++ = hexDigits[*c & 0xf];
-        }
-    }
-    return std::copy(runStart, end, out);
-}
-
-// A successful tools/call response around the handler's indented text, built in one
-// buffer of its final size. The text is valid UTF-8 (Qt's writer escapes a lone
-// surrogate), so decoding it into a QString and encoding that again would give the same bytes.
-QByteArray toolResultLine(const QJsonValue& id, const QByteArray& resultText)
-{
-    const QByteArray head = envelopeStart(id) + R"("result":{"content":[{"text":")";
-    static const QByteArray tail = R"(","type":"text"}],"isError":false}})";
-    QByteArray line(head.size() + escapedSize(resultText) + tail.size(), Qt::Uninitialized);
-    char* out = std::copy(head.cbegin(), head.cend(), line.data());
-    out = writeEscaped(resultText, out);
-    std::copy(tail.cbegin(), tail.cend(), out);
-    return line;
+    JsonTextWriter writer;
+    appendEnvelopeStart(writer, id);
+    writer.appendRaw(R"("result":{"content":[{"text":")");
+    writer.appendDocument(result, JsonTextWriter::Layout::Indented, JsonTextWriter::Placement::InsideString);
+    writer.appendRaw(R"(","type":"text"}],"isError":false}})");
+    return writer.take();
 }
 
 QJsonObject textContent(const QString& text, bool isError)
@@ -230,16 +169,16 @@ QJsonObject McpServer::handleToolsList()
 
 QJsonObject McpServer::handleToolsCall(const QJsonObject& params, const McpProgressCallback& progress) const
 {
-    QByteArray resultText;
+    QJsonObject result;
     QString failureText;
-    if (callTool(params, progress, resultText, failureText))
-        return textContent(QString::fromUtf8(resultText), false);
+    if (callTool(params, progress, result, failureText))
+        return textContent(QString::fromUtf8(JsonTextWriter::toJson(result, JsonTextWriter::Layout::Indented)), false);
     return textContent(failureText, true);
 }
 
-// Runs the named tool. True with its result as indented JSON text (UTF-8), or false with the
-// text of the error result: an unknown name or a handler that threw.
-bool McpServer::callTool(const QJsonObject& params, const McpProgressCallback& progress, QByteArray& resultText,
+// Runs the named tool. True with its result, or false with the text of the error result: an
+// unknown name or a handler that threw.
+bool McpServer::callTool(const QJsonObject& params, const McpProgressCallback& progress, QJsonObject& result,
                          QString& failureText) const
 {
     const QString name = params.value(QLatin1String("name")).toString();
@@ -251,7 +190,7 @@ bool McpServer::callTool(const QJsonObject& params, const McpProgressCallback& p
     }
     try {
         // An empty handler throws std::bad_function_call and is reported like any failure.
-        resultText = QJsonDocument(entry->handler(arguments, progress)).toJson(QJsonDocument::Indented);
+        result = entry->handler(arguments, progress);
         return true;
     } catch (const std::exception& failure) {
         failureText = QStringLiteral("Tool '%1' failed: %2").arg(name, QString::fromUtf8(failure.what()));
@@ -273,10 +212,10 @@ QByteArray McpServer::handleRequestLine(const QJsonObject& request)
         return resultLine(id, encodedInitialize);
     }
     if (method == QLatin1String("tools/call")) {
-        QByteArray resultText;
+        QJsonObject result;
         QString failureText;
-        if (callTool(request.value(QLatin1String("params")).toObject(), {}, resultText, failureText))
-            return toolResultLine(id, resultText);
+        if (callTool(request.value(QLatin1String("params")).toObject(), {}, result, failureText))
+            return toolResultLine(id, result);
         return compact(makeResult(id, textContent(failureText, true)));
     }
     const QJsonObject response = handleRequest(request);
@@ -312,6 +251,10 @@ int McpServer::runStdio()
     // standard input in blocks instead of a character at a time.
     std::ios_base::sync_with_stdio(false);
     std::cin.tie(nullptr);
+    // A large answer then passes a pipe to the client in a few steps rather than hundreds
+    // of 64 KiB ones, each waking both sides. Where standard output is no pipe, or the
+    // system allows no bigger one, this does nothing.
+    ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, kStdoutPipeBytes);
     std::thread(readStdio, this).detach();
     return QCoreApplication::exec();
 }

@@ -39,13 +39,13 @@ private:
     QJsonObject handleInitialize() const;
     QJsonObject handleToolsList();
     QJsonObject handleToolsCall(const QJsonObject& params, const McpProgressCallback& progress) const;
-    bool callTool(const QJsonObject& params, const McpProgressCallback& progress, QByteArray& resultText,
+    bool callTool(const QJsonObject& params, const McpProgressCallback& progress, QJsonObject& result,
                   QString& failureText) const;
 
     // handleRequest for the stdio transport: the response in its compact encoding, without
     // the line break, or nothing. The same bytes as encoding handleRequest's object, made
     // with less work: answers that never change are encoded once, and a tool's indented
-    // text goes into the line without a round trip through QString.
+    // text is written straight into the line.
     QByteArray handleRequestLine(const QJsonObject& request);
 
     static QJsonObject makeResult(const QJsonValue& id, const QJsonObject& result);

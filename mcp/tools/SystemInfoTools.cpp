@@ -126,21 +126,21 @@ QJsonObject toolGetSystemMetrics(const QJsonObject&, const McpProgressCallback&)
 
 QJsonObject toolGetAppInfo(const QJsonObject&, const McpProgressCallback&)
 {
-    // Each of these reads a system file or asks the kernel; neither answer changes while the
-    // program runs, and clients ask for this tool often.
-    static const QString platformName = QSysInfo::prettyProductName();
-    static const QString kernelVersion = QSysInfo::kernelVersion();
-    return QJsonObject{
+    // Nothing here changes while the program runs (the platform and kernel names are read
+    // from system files, the paths from the environment at start), and clients ask for this
+    // tool often: the answer is made once.
+    static const QJsonObject info{
         {"name", kApplicationName},
         {"version", kApplicationVersion},
         {"organization", kOrganizationDomain},
-        {"platform", platformName},
-        {"kernel_version", kernelVersion},
+        {"platform", QSysInfo::prettyProductName()},
+        {"kernel_version", QSysInfo::kernelVersion()},
         {"qt_version", QStringLiteral(QT_VERSION_STR)},
         {"data_dir", QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)},
         {"executable", QCoreApplication::applicationFilePath()},
         {"description", QStringLiteral("TamberLode — 进程/启动项/网络/卸载/大文件 一站式诊断与维护工具")},
     };
+    return info;
 }
 
 QJsonObject toolListStartupItems(const QJsonObject&, const McpProgressCallback&)
