@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstring>
 #include <utility>
 
 namespace tamberlode {
@@ -42,30 +41,10 @@ constexpr std::array<char, 128> kAsciiEscapes = makeAsciiEscapes();
 // worst case stays small however long the string is.
 constexpr qsizetype kStringPiece = 4096;
 
-} // namespace
-
-// Writes one document or value into the writer's buffer. With Placement::InsideString every
-// byte that the plain text would have and a JSON string cannot hold raw is written escaped:
-// the quotes and backslashes of the text, and its line breaks.
+// The characters of a string's text, for the plain text or for the inside of another
+// string. Inside a string, the quotes and backslashes the plain text would have are escaped.
 template <JsonTextWriter::Placement placement>
-class JsonTextEmitter {
-public:
-    JsonTextEmitter(JsonTextWriter& writer, JsonTextWriter::Layout layout)
-        : m_writer(writer)
-        , m_indented(layout == JsonTextWriter::Layout::Indented)
-    {
-    }
-
-    void document(const QJsonObject& object)
-    {
-        writeObject(object, 0);
-        if (m_indented)
-            lineBreak();
-    }
-
-    void value(const QJsonValue& value) { writeValue(value, 0); }
-
-private:
+struct StringCharacters {
     static constexpr bool kInsideString = placement == JsonTextWriter::Placement::InsideString;
     // The most one UTF-16 unit can take: "\u12ab", which inside a string becomes "\\u12ab".
     static constexpr qsizetype kMostPerUnit = kInsideString ? 7 : 6;
@@ -87,130 +66,20 @@ private:
         return out;
     }
 
-    void raw(std::string_view text)
+    static char* hexDigits(char16_t c, char* out)
     {
-        char* out = m_writer.reserve(qsizetype(text.size()));
-        m_writer.advanceTo(std::copy(text.begin(), text.end(), out));
-    }
-
-    void lineBreak() { raw(kInsideString ? std::string_view("\\n") : std::string_view("\n")); }
-
-    void indent(int level)
-    {
-        if (!m_indented || level == 0)
-            return;
-        char* out = m_writer.reserve(4 * level);
-        m_writer.advanceTo(std::fill_n(out, 4 * level, ' '));
-    }
-
-    void writeValue(const QJsonValue& value, int level)
-    {
-        switch (value.type()) {
-        case QJsonValue::Bool:
-            raw(value.toBool() ? "true" : "false");
-            break;
-        case QJsonValue::Double:
-            writeNumber(value);
-            break;
-        case QJsonValue::String:
-            writeString(value.toString());
-            break;
-        case QJsonValue::Array:
-            writeArray(value.toArray(), level);
-            break;
-        case QJsonValue::Object:
-            writeObject(value.toObject(), level);
-            break;
-        default:
-            raw("null");
-            break;
-        }
-    }
-
-    // A QJsonValue keeps whole numbers that came in as integers apart from doubles, and the
-    // two are written differently: integers in full, doubles in their shortest form.
-    void writeNumber(const QJsonValue& value)
-    {
-        const QCborValue number = QCborValue::fromJsonValue(value);
-        if (number.isInteger()) {
-            char* out = m_writer.reserve(24);
-            m_writer.advanceTo(std::to_chars(out, out + 24, number.toInteger()).ptr);
-            return;
-        }
-        const double figure = number.toDouble();
-        if (!qIsFinite(figure)) {
-            raw("null"); // JSON has no infinity and no NaN
-            return;
-        }
-        const QByteArray text = QByteArray::number(figure, 'g', QLocale::FloatingPointShortest);
-        raw(std::string_view(text.constData(), size_t(text.size())));
-    }
-
-    void writeArray(const QJsonArray& array, int level)
-    {
-        raw("[");
-        if (m_indented)
-            lineBreak();
-        const qsizetype count = array.size();
-        for (qsizetype i = 0; i < count; ++i) {
-            indent(level + 1);
-            writeValue(array.at(i), level + 1);
-            endMember(i + 1 < count);
-        }
-        indent(level);
-        raw("]");
-    }
-
-    void writeObject(const QJsonObject& object, int level)
-    {
-        raw("{");
-        if (m_indented)
-            lineBreak();
-        qsizetype left = object.size();
-        for (auto member = object.constBegin(); member != object.constEnd(); ++member) {
-            indent(level + 1);
-            writeString(member.key());
-            raw(m_indented ? ": " : ":");
-            writeValue(member.value(), level + 1);
-            endMember(--left > 0);
-        }
-        indent(level);
-        raw("}");
-    }
-
-    void endMember(bool moreFollow)
-    {
-        if (moreFollow)
-            raw(",");
-        if (m_indented)
-            lineBreak();
+        *out++ = kHexDigits[(c >> 12) & 0xf];
+        *out++ = kHexDigits[(c >> 8) & 0xf];
+        *out++ = kHexDigits[(c >> 4) & 0xf];
+        *out++ = kHexDigits[c & 0xf];
+        return out;
     }
 
     // Qt's string escapes: the quote, the backslash and the control characters are escaped,
     // every other character is written in UTF-8, and a lone surrogate, which has no UTF-8
-    // form, is written as \uXXXX.
-    void writeString(QStringView text)
-    {
-        char* out = m_writer.reserve(kMostPerQuote);
-        m_writer.advanceTo(quote(out));
-        const char16_t* unit = text.utf16();
-        const char16_t* const end = unit + text.size();
-        while (unit != end) {
-            // A piece never ends between the two halves of a surrogate pair.
-            const char16_t* pieceEnd = end - unit > kStringPiece ? unit + kStringPiece : end;
-            if (pieceEnd != end && QChar::isHighSurrogate(pieceEnd[-1]))
-                ++pieceEnd;
-            out = m_writer.reserve((pieceEnd - unit) * kMostPerUnit);
-            for (; unit != pieceEnd; ++unit)
-                out = writeUnit(unit, end, out);
-            m_writer.advanceTo(out);
-        }
-        out = m_writer.reserve(kMostPerQuote);
-        m_writer.advanceTo(quote(out));
-    }
-
-    // Writes the character at `unit` (advancing past the first half of a surrogate pair).
-    static char* writeUnit(const char16_t*& unit, const char16_t* end, char* out)
+    // form, is written as \uXXXX. Writes the character at `unit`, advancing past the first
+    // half of a surrogate pair.
+    static char* unit(const char16_t*& unit, const char16_t* end, char* out)
     {
         const char16_t c = *unit;
         if (c < 0x80) {
@@ -251,43 +120,229 @@ private:
         *out++ = char(0x80 | (c & 0x3f));
         return out;
     }
-
-    static char* hexDigits(char16_t c, char* out)
-    {
-        *out++ = kHexDigits[(c >> 12) & 0xf];
-        *out++ = kHexDigits[(c >> 8) & 0xf];
-        *out++ = kHexDigits[(c >> 4) & 0xf];
-        *out++ = kHexDigits[c & 0xf];
-        return out;
-    }
-
-    JsonTextWriter& m_writer;
-    const bool m_indented;
 };
+
+} // namespace
 
 void JsonTextWriter::appendRaw(QByteArrayView bytes)
 {
-    char* out = reserve(bytes.size());
-    advanceTo(std::copy(bytes.begin(), bytes.end(), out));
+    raw(bytes);
 }
 
 void JsonTextWriter::appendValue(const QJsonValue& value, Layout layout)
 {
-    JsonTextEmitter<Placement::Plain>(*this, layout).value(value);
+    m_indented = layout == Layout::Indented;
+    m_insideString = false;
+    this->value(value);
 }
 
 void JsonTextWriter::appendDocument(const QJsonObject& document, Layout layout, Placement placement)
 {
-    if (placement == Placement::InsideString)
-        JsonTextEmitter<Placement::InsideString>(*this, layout).document(document);
+    beginDocument(layout, placement);
+    writeMembers(document);
+    endDocument();
+}
+
+void JsonTextWriter::beginDocument(Layout layout, Placement placement)
+{
+    m_indented = layout == Layout::Indented;
+    m_insideString = placement == Placement::InsideString;
+    m_levels.clear();
+    beginObject();
+}
+
+void JsonTextWriter::endDocument()
+{
+    end();
+    if (m_indented)
+        lineBreak();
+}
+
+void JsonTextWriter::beginObject()
+{
+    startValue();
+    open('{', false);
+}
+
+void JsonTextWriter::beginArray()
+{
+    startValue();
+    open('[', true);
+}
+
+// Qt's layout: the opening bracket and a line break, each member on a line of its own
+// indented one level deeper, then the closing bracket at the level of the opening one.
+void JsonTextWriter::open(char bracket, bool isArray)
+{
+    raw(QByteArrayView(&bracket, 1));
+    if (m_indented)
+        lineBreak();
+    m_levels.append(Level{isArray, 0});
+}
+
+void JsonTextWriter::end()
+{
+    const Level closed = m_levels.last();
+    m_levels.removeLast();
+    if (m_indented && closed.members > 0)
+        lineBreak();
+    indent(m_levels.size());
+    raw(closed.isArray ? "]" : "}");
+}
+
+void JsonTextWriter::startMember()
+{
+    Level& level = m_levels.last();
+    if (level.members++ > 0) {
+        raw(",");
+        if (m_indented)
+            lineBreak();
+    }
+    indent(m_levels.size());
+}
+
+// An element of an array starts a member; a member's value follows its key.
+void JsonTextWriter::startValue()
+{
+    if (!m_levels.isEmpty() && m_levels.last().isArray)
+        startMember();
+}
+
+void JsonTextWriter::key(QStringView name)
+{
+    startMember();
+    writeString(name);
+    raw(m_indented ? ": " : ":");
+}
+
+void JsonTextWriter::value(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::Bool:
+        startValue();
+        raw(value.toBool() ? "true" : "false");
+        break;
+    case QJsonValue::Double: {
+        // A QJsonValue keeps whole numbers that came in as integers apart from doubles, and
+        // the two are written differently: integers in full, doubles in their shortest form.
+        const QCborValue figure = QCborValue::fromJsonValue(value);
+        if (figure.isInteger()) {
+            integer(figure.toInteger());
+            break;
+        }
+        startValue();
+        const double number = figure.toDouble();
+        if (qIsFinite(number))
+            raw(QByteArray::number(number, 'g', QLocale::FloatingPointShortest));
+        else
+            raw("null"); // JSON has no infinity and no NaN
+        break;
+    }
+    case QJsonValue::String:
+        string(value.toString());
+        break;
+    case QJsonValue::Array:
+        beginArray();
+        writeElements(value.toArray());
+        end();
+        break;
+    case QJsonValue::Object:
+        beginObject();
+        writeMembers(value.toObject());
+        end();
+        break;
+    default:
+        startValue();
+        raw("null");
+        break;
+    }
+}
+
+void JsonTextWriter::string(QStringView text)
+{
+    startValue();
+    writeString(text);
+}
+
+void JsonTextWriter::integer(qint64 number)
+{
+    startValue();
+    constexpr qsizetype kMostDigits = 20; // the sign and the 19 digits of the qint64 minimum
+    char* out = reserve(kMostDigits);
+    advanceTo(std::to_chars(out, out + kMostDigits, number).ptr);
+}
+
+void JsonTextWriter::number(double number)
+{
+    value(QJsonValue(number));
+}
+
+void JsonTextWriter::writeMembers(const QJsonObject& object)
+{
+    for (auto member = object.constBegin(); member != object.constEnd(); ++member) {
+        key(member.key());
+        value(member.value());
+    }
+}
+
+void JsonTextWriter::writeElements(const QJsonArray& array)
+{
+    for (qsizetype i = 0, count = array.size(); i < count; ++i)
+        value(array.at(i));
+}
+
+void JsonTextWriter::writeString(QStringView text)
+{
+    if (m_insideString)
+        writeString<Placement::InsideString>(text);
     else
-        JsonTextEmitter<Placement::Plain>(*this, layout).document(document);
+        writeString<Placement::Plain>(text);
+}
+
+template <JsonTextWriter::Placement placement>
+void JsonTextWriter::writeString(QStringView text)
+{
+    using Characters = StringCharacters<placement>;
+    advanceTo(Characters::quote(reserve(Characters::kMostPerQuote)));
+    const char16_t* unit = text.utf16();
+    const char16_t* const end = unit + text.size();
+    while (unit != end) {
+        // A piece never ends between the two halves of a surrogate pair.
+        const char16_t* pieceEnd = end - unit > kStringPiece ? unit + kStringPiece : end;
+        if (pieceEnd != end && QChar::isHighSurrogate(pieceEnd[-1]))
+            ++pieceEnd;
+        char* out = reserve((pieceEnd - unit) * Characters::kMostPerUnit);
+        for (; unit != pieceEnd; ++unit)
+            out = Characters::unit(unit, end, out);
+        advanceTo(out);
+    }
+    advanceTo(Characters::quote(reserve(Characters::kMostPerQuote)));
+}
+
+void JsonTextWriter::raw(QByteArrayView text)
+{
+    char* out = reserve(text.size());
+    advanceTo(std::copy(text.begin(), text.end(), out));
+}
+
+void JsonTextWriter::lineBreak()
+{
+    raw(m_insideString ? "\\n" : "\n");
+}
+
+void JsonTextWriter::indent(qsizetype level)
+{
+    if (!m_indented || level == 0)
+        return;
+    char* out = reserve(4 * level);
+    advanceTo(std::fill_n(out, 4 * level, ' '));
 }
 
 QByteArray JsonTextWriter::take()
 {
     m_buffer.resize(m_used);
     m_used = 0;
+    m_levels.clear();
     return std::exchange(m_buffer, QByteArray());
 }
 

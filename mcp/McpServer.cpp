@@ -89,12 +89,12 @@ QByteArray resultLine(const QJsonValue& id, const QByteArray& encodedResult)
 // A successful tools/call response, the handler's result written as indented text straight
 // into the string that carries it: the same bytes as encoding the response object, without
 // the text itself, its QString or the envelope's objects ever being made.
-QByteArray toolResultLine(const QJsonValue& id, const QJsonObject& result)
+QByteArray toolResultLine(const QJsonValue& id, const McpToolResult& result)
 {
     JsonTextWriter writer;
     appendEnvelopeStart(writer, id);
     writer.appendRaw(R"("result":{"content":[{"text":")");
-    writer.appendDocument(result, JsonTextWriter::Layout::Indented, JsonTextWriter::Placement::InsideString);
+    result.appendIndented(writer, JsonTextWriter::Placement::InsideString);
     writer.appendRaw(R"(","type":"text"}],"isError":false}})");
     return writer.take();
 }
@@ -169,16 +169,16 @@ QJsonObject McpServer::handleToolsList()
 
 QJsonObject McpServer::handleToolsCall(const QJsonObject& params, const McpProgressCallback& progress) const
 {
-    QJsonObject result;
+    McpToolResult result;
     QString failureText;
     if (callTool(params, progress, result, failureText))
-        return textContent(QString::fromUtf8(JsonTextWriter::toJson(result, JsonTextWriter::Layout::Indented)), false);
+        return textContent(QString::fromUtf8(result.indentedText()), false);
     return textContent(failureText, true);
 }
 
 // Runs the named tool. True with its result, or false with the text of the error result: an
 // unknown name or a handler that threw.
-bool McpServer::callTool(const QJsonObject& params, const McpProgressCallback& progress, QJsonObject& result,
+bool McpServer::callTool(const QJsonObject& params, const McpProgressCallback& progress, McpToolResult& result,
                          QString& failureText) const
 {
     const QString name = params.value(QLatin1String("name")).toString();
@@ -212,7 +212,7 @@ QByteArray McpServer::handleRequestLine(const QJsonObject& request)
         return resultLine(id, encodedInitialize);
     }
     if (method == QLatin1String("tools/call")) {
-        QJsonObject result;
+        McpToolResult result;
         QString failureText;
         if (callTool(request.value(QLatin1String("params")).toObject(), {}, result, failureText))
             return toolResultLine(id, result);

@@ -39,7 +39,7 @@ private:
     QJsonObject handleInitialize() const;
     QJsonObject handleToolsList();
     QJsonObject handleToolsCall(const QJsonObject& params, const McpProgressCallback& progress) const;
-    bool callTool(const QJsonObject& params, const McpProgressCallback& progress, QJsonObject& result,
+    bool callTool(const QJsonObject& params, const McpProgressCallback& progress, McpToolResult& result,
                   QString& failureText) const;
 
     // handleRequest for the stdio transport: the response in its compact encoding, without

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mcp/McpToolResult.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -11,9 +13,10 @@ namespace tamberlode {
 // way to deliver progress (stdio).
 using McpProgressCallback = std::function<void(const QJsonObject&)>;
 
-// Runs one tool: takes the call's arguments object, returns the result object and fails by
-// throwing an exception derived from std::exception whose what() is the UTF-8 message.
-using McpToolHandler = std::function<QJsonObject(const QJsonObject& arguments, const McpProgressCallback& progress)>;
+// Runs one tool: takes the call's arguments object, returns the result (its object, or what
+// writes it) and fails by throwing an exception derived from std::exception whose what() is
+// the UTF-8 message.
+using McpToolHandler = std::function<McpToolResult(const QJsonObject& arguments, const McpProgressCallback& progress)>;
 
 struct McpToolEntry {
     QString description;

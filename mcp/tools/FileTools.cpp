@@ -19,6 +19,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace tamberlode {
@@ -71,12 +72,32 @@ int maxResultsArgument(const QJsonObject& arguments)
     return std::max(arguments.value(QLatin1String("max_results")).toInt(kDefaultMaxResults), 0);
 }
 
-QJsonArray largeFileEntries(const std::vector<LargeFile>& files)
+// The answer's members in the order of the object they make, sorted by key. Written
+// straight into the answer: an object per file would cost more than the walk finding them.
+void writeLargeFilesAnswer(JsonTextWriter& writer, const std::vector<LargeFile>& files, const QString& root,
+                           qint64 minSize, qint64 scanned)
 {
-    QJsonArray entries;
-    for (const LargeFile& file : files)
-        entries.append(QJsonObject{{"path", file.path}, {"size_bytes", file.size}, {"size_mb", megabytes(file.size)}});
-    return entries;
+    writer.key(u"files");
+    writer.beginArray();
+    for (const LargeFile& file : files) {
+        writer.beginObject();
+        writer.key(u"path");
+        writer.string(file.path);
+        writer.key(u"size_bytes");
+        writer.integer(file.size);
+        writer.key(u"size_mb");
+        writer.number(megabytes(file.size));
+        writer.end();
+    }
+    writer.end();
+    writer.key(u"hit_count");
+    writer.integer(qint64(files.size()));
+    writer.key(u"min_size_bytes");
+    writer.integer(minSize);
+    writer.key(u"root_path");
+    writer.string(root);
+    writer.key(u"scanned_files");
+    writer.integer(scanned);
 }
 
 // --- scan_junk and clean_junk ---
@@ -263,7 +284,7 @@ QJsonArray closedProcessEntries(const QList<ProcessInfo>& processes)
 
 } // namespace
 
-QJsonObject toolFindLargeFiles(const QJsonObject& arguments, const McpProgressCallback& progress)
+McpToolResult toolFindLargeFiles(const QJsonObject& arguments, const McpProgressCallback& progress)
 {
     const QString root = rootArgument(arguments);
     const qint64 minSize = minSizeArgument(arguments);
@@ -287,15 +308,10 @@ QJsonObject toolFindLargeFiles(const QJsonObject& arguments, const McpProgressCa
                                  {"current_path", QDir::fromNativeSeparators(file.path())}});
         return true;
     });
-    const std::vector<LargeFile> candidates = largest.takeSorted();
-
-    return QJsonObject{
-        {"scanned_files", scanned},
-        {"hit_count", qint64(candidates.size())},
-        {"root_path", root},
-        {"min_size_bytes", minSize},
-        {"files", largeFileEntries(candidates)},
-    };
+    auto candidates = std::make_shared<const std::vector<LargeFile>>(largest.takeSorted());
+    return McpToolResult::writtenBy([candidates, root, minSize, scanned](JsonTextWriter& writer) {
+        writeLargeFilesAnswer(writer, *candidates, root, minSize, scanned);
+    });
 }
 
 QJsonObject toolScanJunk(const QJsonObject&, const McpProgressCallback& progress)

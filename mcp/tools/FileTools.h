@@ -5,7 +5,7 @@
 // Handlers of the file tools: large files, junk, signatures and file unlocking.
 namespace tamberlode {
 
-QJsonObject toolFindLargeFiles(const QJsonObject& arguments, const McpProgressCallback& progress);
+McpToolResult toolFindLargeFiles(const QJsonObject& arguments, const McpProgressCallback& progress);
 QJsonObject toolScanJunk(const QJsonObject& arguments, const McpProgressCallback& progress);
 QJsonObject toolCleanJunk(const QJsonObject& arguments, const McpProgressCallback& progress);
 QJsonObject toolVerifySignatures(const QJsonObject& arguments, const McpProgressCallback& progress);

@@ -136,6 +136,48 @@ private slots:
         }
     }
 
+    // A document written member by member is the text of the object those members make.
+    void membersWrittenOneByOneMatchTheirObject()
+    {
+        const QJsonObject document{
+            {"files", QJsonArray{QJsonObject{{"path", "/a \"b\"\\中"}, {"size_bytes", 4096}, {"size_mb", 0.0}},
+                                 QJsonObject{{"path", "x"}, {"size_bytes", qint64(123456789012)}, {"size_mb", 117737.4}}}},
+            {"hit_count", 2},
+            {"none", QJsonArray()},
+            {"root_path", "/tmp"},
+            {"whole", 1e15}};
+        for (const Layout layout : {Layout::Compact, Layout::Indented}) {
+            for (const auto placement : {JsonTextWriter::Placement::Plain, JsonTextWriter::Placement::InsideString}) {
+                JsonTextWriter writer;
+                writer.beginDocument(layout, placement);
+                writer.key(u"files");
+                writer.beginArray();
+                for (const QJsonValue& file : document["files"].toArray()) {
+                    writer.beginObject();
+                    writer.key(u"path");
+                    writer.string(file["path"].toString());
+                    writer.key(u"size_bytes");
+                    writer.integer(file["size_bytes"].toInteger());
+                    writer.key(u"size_mb");
+                    writer.number(file["size_mb"].toDouble());
+                    writer.end();
+                }
+                writer.end();
+                writer.key(u"hit_count");
+                writer.integer(2);
+                writer.key(u"none");
+                writer.beginArray();
+                writer.end();
+                writer.key(u"root_path");
+                writer.value(QJsonValue("/tmp"));
+                writer.key(u"whole");
+                writer.number(1e15);
+                writer.endDocument();
+                QCOMPARE(writer.take(), ourText(document, layout, placement));
+            }
+        }
+    }
+
     void valuesAndRawPartsShareOneBuffer()
     {
         JsonTextWriter writer;

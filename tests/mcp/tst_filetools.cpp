@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QStandardPaths>
 
 #include <memory>
@@ -32,6 +33,12 @@ QString failureOf(const McpToolHandler& handler, const QJsonObject& arguments)
         return QString::fromUtf8(error.what());
     }
     return {};
+}
+
+// The large-file answer as a client reads it: the object of its indented text.
+QJsonObject largeFiles(const QJsonObject& arguments, const McpProgressCallback& progress = {})
+{
+    return QJsonDocument::fromJson(toolFindLargeFiles(arguments, progress).indentedText()).object();
 }
 
 QStringList texts(const QJsonValue& array)
@@ -94,7 +101,7 @@ private slots:
         tree.sparseFile("home/.hidden/big.vhd", kFiftyMegabytes * 2);
         tree.sparseFile("home/just-below.bin", kFiftyMegabytes - 1);
 
-        const QJsonObject answer = toolFindLargeFiles({}, {});
+        const QJsonObject answer = largeFiles({});
         QCOMPARE(answer["root_path"].toString(), QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
         QCOMPARE(answer["min_size_bytes"].toInteger(), kFiftyMegabytes);
         QCOMPARE(answer["scanned_files"].toInteger(), 3);
@@ -137,7 +144,7 @@ private slots:
         if (!maxResults.isUndefined())
             arguments.insert("max_results", maxResults);
 
-        const QJsonObject answer = toolFindLargeFiles(arguments, {});
+        const QJsonObject answer = largeFiles(arguments);
         QCOMPARE(answer["min_size_bytes"].toInteger(), threshold);
         QCOMPARE(answer["scanned_files"].toInteger(), 4);
         QCOMPARE(answer["hit_count"].toInteger(), hits);
@@ -167,7 +174,7 @@ private slots:
         QFETCH(double, megabytes);
         test::FileTree tree;
         tree.sparseFile("f.bin", size);
-        const QJsonObject answer = toolFindLargeFiles({{"root_path", tree.root()}, {"min_size_bytes", 1}}, {});
+        const QJsonObject answer = largeFiles({{"root_path", tree.root()}, {"min_size_bytes", 1}});
         QCOMPARE(answer["files"][0]["size_mb"].toDouble(), megabytes);
     }
 
@@ -179,7 +186,7 @@ private slots:
         for (int i = 1; i <= 1000; ++i)
             tree.sparseFile(QStringLiteral("d%1/f%2.bin").arg(i % 7).arg(i), kFiftyMegabytes + i);
         QList<QJsonObject> reports;
-        const QJsonObject answer = toolFindLargeFiles(
+        const QJsonObject answer = largeFiles(
             {{"root_path", tree.root()}, {"max_results", 3}}, [&](const QJsonObject& report) { reports.append(report); });
         QCOMPARE(answer["scanned_files"].toInteger(), 1000);
         QCOMPARE(fieldOf(answer["files"], "size_bytes"),
@@ -203,7 +210,7 @@ private slots:
         tree.sparseFile("back\\slash.img", kFiftyMegabytes);
         const QString rootAsWritten = tree.root() + "/";
 
-        const QJsonObject answer = toolFindLargeFiles({{"root_path", rootAsWritten}}, {});
+        const QJsonObject answer = largeFiles({{"root_path", rootAsWritten}});
         QCOMPARE(answer["root_path"].toString(), rootAsWritten);
         QCOMPARE(answer["scanned_files"].toInteger(), 2);
         QStringList paths = fieldOf(answer["files"], "path");

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/JsonTextWriter.h"
+
+#include <QJsonObject>
+
+#include <functional>
+
+namespace tamberlode {
+
+// What a tool handler returns: its result object, or, for a result of many items, a function
+// that writes that object's members straight into the answer text, so the items are never
+// built as JSON objects first. Either way the client reads the object as indented JSON text.
+class McpToolResult {
+public:
+    // Writes the members of the result object with JsonTextWriter::key and the value calls,
+    // in the order the object would keep them (sorted by key). It runs when the answer is
+    // written, after the handler has returned, and must not throw.
+    using MemberWriter = std::function<void(JsonTextWriter& writer)>;
+
+    McpToolResult() = default; // the empty object
+    McpToolResult(QJsonObject object); // implicit: most handlers return their object
+    static McpToolResult writtenBy(MemberWriter writeMembers);
+
+    // Appends the result's indented text, as QJsonDocument::toJson writes the object.
+    void appendIndented(JsonTextWriter& writer, JsonTextWriter::Placement placement) const;
+    QByteArray indentedText() const;
+
+private:
+    QJsonObject m_object;
+    MemberWriter m_writeMembers;
+};
+
+} // namespace tamberlode
