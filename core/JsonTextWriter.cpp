@@ -357,7 +357,7 @@ char* JsonTextWriter::reserve(qsizetype bytes)
 {
     if (m_buffer.size() - m_used < bytes) {
         // Doubling keeps the copies of a growing answer linear in its size.
-        constexpr qsizetype kFirstSize = 256;
+        constexpr qsizetype kFirstSize = 4096; // most answers fit at once
         m_buffer.resize(std::max({kFirstSize, 2 * m_buffer.size(), m_used + bytes}));
     }
     return m_buffer.data() + m_used;
