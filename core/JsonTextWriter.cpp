@@ -124,6 +124,11 @@ struct StringCharacters {
 
 } // namespace
 
+JsonTextWriter::JsonTextWriter(qsizetype expectedBytes)
+{
+    reserve(expectedBytes);
+}
+
 void JsonTextWriter::appendRaw(QByteArrayView bytes)
 {
     raw(bytes);

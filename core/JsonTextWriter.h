@@ -24,6 +24,10 @@ public:
     // Plain writes the JSON text itself; InsideString writes it escaped as string contents.
     enum class Placement { Plain, InsideString };
 
+    JsonTextWriter() = default;
+    // Takes room for `expectedBytes` at once, for text whose size is known ahead.
+    explicit JsonTextWriter(qsizetype expectedBytes);
+
     // Copies `bytes` unchanged, for the fixed parts of an envelope.
     void appendRaw(QByteArrayView bytes);
     // A value as it appears at the top level of a document of that layout.

@@ -78,7 +78,8 @@ void appendEnvelopeStart(JsonTextWriter& writer, const QJsonValue& id)
 
 QByteArray resultLine(const QJsonValue& id, const QByteArray& encodedResult)
 {
-    JsonTextWriter writer;
+    constexpr qsizetype kEnvelopeBytes = 64; // the envelope around the result, a short id included
+    JsonTextWriter writer(encodedResult.size() + kEnvelopeBytes);
     appendEnvelopeStart(writer, id);
     writer.appendRaw(R"("result":)");
     writer.appendRaw(encodedResult);
