@@ -131,7 +131,8 @@ JsonTextWriter::JsonTextWriter(qsizetype expectedBytes)
 
 void JsonTextWriter::appendRaw(QByteArrayView bytes)
 {
-    raw(bytes);
+    char* out = reserve(bytes.size());
+    advanceTo(std::copy(bytes.begin(), bytes.end(), out));
 }
 
 void JsonTextWriter::appendValue(const QJsonValue& value, Layout layout)
@@ -179,7 +180,7 @@ void JsonTextWriter::beginArray()
 // indented one level deeper, then the closing bracket at the level of the opening one.
 void JsonTextWriter::open(char bracket, bool isArray)
 {
-    raw(QByteArrayView(&bracket, 1));
+    appendRaw(QByteArrayView(&bracket, 1));
     if (m_indented)
         lineBreak();
     m_levels.append(Level{isArray, 0});
@@ -192,14 +193,14 @@ void JsonTextWriter::end()
     if (m_indented && closed.members > 0)
         lineBreak();
     indent(m_levels.size());
-    raw(closed.isArray ? "]" : "}");
+    appendRaw(closed.isArray ? "]" : "}");
 }
 
 void JsonTextWriter::startMember()
 {
     Level& level = m_levels.last();
     if (level.members++ > 0) {
-        raw(",");
+        appendRaw(",");
         if (m_indented)
             lineBreak();
     }
@@ -217,7 +218,7 @@ void JsonTextWriter::key(QStringView name)
 {
     startMember();
     writeString(name);
-    raw(m_indented ? ": " : ":");
+    appendRaw(m_indented ? ": " : ":");
 }
 
 void JsonTextWriter::value(const QJsonValue& value)
@@ -225,7 +226,7 @@ void JsonTextWriter::value(const QJsonValue& value)
     switch (value.type()) {
     case QJsonValue::Bool:
         startValue();
-        raw(value.toBool() ? "true" : "false");
+        appendRaw(value.toBool() ? "true" : "false");
         break;
     case QJsonValue::Double: {
         // A QJsonValue keeps whole numbers that came in as integers apart from doubles, and
@@ -238,9 +239,9 @@ void JsonTextWriter::value(const QJsonValue& value)
         startValue();
         const double number = figure.toDouble();
         if (qIsFinite(number))
-            raw(QByteArray::number(number, 'g', QLocale::FloatingPointShortest));
+            appendRaw(QByteArray::number(number, 'g', QLocale::FloatingPointShortest));
         else
-            raw("null"); // JSON has no infinity and no NaN
+            appendRaw("null"); // JSON has no infinity and no NaN
         break;
     }
     case QJsonValue::String:
@@ -258,7 +259,7 @@ void JsonTextWriter::value(const QJsonValue& value)
         break;
     default:
         startValue();
-        raw("null");
+        appendRaw("null");
         break;
     }
 }
@@ -324,15 +325,9 @@ void JsonTextWriter::writeString(QStringView text)
     advanceTo(Characters::quote(reserve(Characters::kMostPerQuote)));
 }
 
-void JsonTextWriter::raw(QByteArrayView text)
-{
-    char* out = reserve(text.size());
-    advanceTo(std::copy(text.begin(), text.end(), out));
-}
-
 void JsonTextWriter::lineBreak()
 {
-    raw(m_insideString ? "\\n" : "\n");
+    appendRaw(m_insideString ? "\\n" : "\n");
 }
 
 void JsonTextWriter::indent(qsizetype level)

@@ -62,7 +62,6 @@ private:
 
     char* reserve(qsizetype bytes); // room for `bytes` more at the returned cursor
     void advanceTo(char* cursor) { m_used = cursor - m_buffer.data(); }
-    void raw(QByteArrayView text);
     void lineBreak();
     void indent(qsizetype level);
     void open(char bracket, bool isArray);

@@ -35,6 +35,16 @@ QByteArray ourText(const QJsonObject& document, Layout layout, JsonTextWriter::P
     return writer.take();
 }
 
+// Our writer against Qt's, in both layouts and both placements.
+void compareWithQt(const QJsonObject& document)
+{
+    for (const Layout layout : {Layout::Compact, Layout::Indented}) {
+        QCOMPARE(ourText(document, layout, JsonTextWriter::Placement::Plain), qtText(document, layout));
+        QCOMPARE(ourText(document, layout, JsonTextWriter::Placement::InsideString),
+                 qtTextAsStringContents(document, layout));
+    }
+}
+
 QString randomText(QRandomGenerator& random)
 {
     // Mostly the characters that need care: escapes, multi-byte forms, surrogate halves.
@@ -116,23 +126,16 @@ private slots:
     void writesWhatQtWrites()
     {
         QFETCH(QJsonObject, document);
-        for (const Layout layout : {Layout::Compact, Layout::Indented}) {
-            QCOMPARE(ourText(document, layout, JsonTextWriter::Placement::Plain), qtText(document, layout));
-            QCOMPARE(ourText(document, layout, JsonTextWriter::Placement::InsideString),
-                     qtTextAsStringContents(document, layout));
-        }
+        compareWithQt(document);
     }
 
     void randomDocumentsMatchQt()
     {
         QRandomGenerator random(20261226);
         for (int round = 0; round < 500; ++round) {
-            const QJsonObject document = randomObject(random, 0);
-            for (const Layout layout : {Layout::Compact, Layout::Indented}) {
-                QCOMPARE(ourText(document, layout, JsonTextWriter::Placement::Plain), qtText(document, layout));
-                QCOMPARE(ourText(document, layout, JsonTextWriter::Placement::InsideString),
-                         qtTextAsStringContents(document, layout));
-            }
+            compareWithQt(randomObject(random, 0));
+            if (QTest::currentTestFailed())
+                return;
         }
     }
 
