@@ -48,7 +48,10 @@ constexpr int kSessionTitleWidth = 132;
 const QString kUserRole = QStringLiteral("user");
 const QString kNewSessionTitle = QStringLiteral("新会话");
 
-QLatin1String color(const char* token) { return QLatin1String(token); }
+QLatin1String color(const char* token)
+{
+    return QLatin1String(token);
+}
 
 QString providerWord(AiProvider provider)
 {
@@ -226,10 +229,12 @@ struct Preset {
 };
 
 constexpr Preset kPresets[] = {
-    {"整体性能体检", "请帮我做一次 Windows 整体性能体检。请说明需要我提供哪些数据,并按 CPU、内存、磁盘、网络、启动项给出排查顺序。"},
+    {"整体性能体检",
+     "请帮我做一次 Windows 整体性能体检。请说明需要我提供哪些数据,并按 CPU、内存、磁盘、网络、启动项给出排查顺序。"},
     {"开机速度分析", "请分析 Windows 开机慢的常见原因,并告诉我应该优先检查哪些启动项、服务和计划任务。"},
     {"磁盘空间分析", "请指导我判断哪些大文件可以删、哪些不能删。请强调先备份和不要删除系统关键文件。"},
-    {"安全状况检查", "请给我一份 Windows 安全异常排查清单,重点关注未签名进程、可疑启动项、异常网络连接和系统配置变更。"},
+    {"安全状况检查",
+     "请给我一份 Windows 安全异常排查清单,重点关注未签名进程、可疑启动项、异常网络连接和系统配置变更。"},
     {"网络异常排查", "请指导我判断某个进程的网络连接是否可疑,包括远端 IP、端口、进程签名、路径和上传流量。"},
 };
 
@@ -249,7 +254,8 @@ AiChatPanel::AiChatPanel(QWidget* parent)
     connect(&ai, &AiService::chatFailed, this, &AiChatPanel::onChatFailed);
     connect(&ai, &AiService::requestStarted, this, &AiChatPanel::onRequestStarted);
     connect(&ai, &AiService::requestFinished, this, &AiChatPanel::onRequestFinished);
-    connect(&m_inspectionWatcher, &QFutureWatcher<InspectionExtras>::finished, this, &AiChatPanel::onInspectionCollected);
+    connect(&m_inspectionWatcher, &QFutureWatcher<InspectionExtras>::finished, this,
+            &AiChatPanel::onInspectionCollected);
 }
 
 // ---- building ------------------------------------------------------------------------------
@@ -275,7 +281,8 @@ QWidget* AiChatPanel::buildEmptyPage()
     layout->setSpacing(14);
 
     auto* icon = new QLabel(page);
-    icon->setPixmap(IconHelper::pixmap(QStringLiteral("app/sparkles.svg"), QColor(QString::fromLatin1(themeColorIconMuted())), 56));
+    icon->setPixmap(
+        IconHelper::pixmap(QStringLiteral("app/sparkles.svg"), QColor(QString::fromLatin1(themeColorIconMuted())), 56));
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
 
@@ -284,9 +291,10 @@ QWidget* AiChatPanel::buildEmptyPage()
     title->setStyleSheet(QStringLiteral("color: %1; font-size: 15px; font-weight: 400;").arg(color(themeColorText())));
     layout->addWidget(title);
 
-    auto* text = new QLabel(QStringLiteral("连接 Anthropic Claude 或 OpenAI 兼容 API 后,即可使用进程、启动项、网络和告警上下文诊断。\n"
-                                           "API Key 使用 Windows DPAPI 加密,仅绑定当前用户帐号。"),
-                            page);
+    auto* text = new QLabel(
+        QStringLiteral("连接 Anthropic Claude 或 OpenAI 兼容 API 后,即可使用进程、启动项、网络和告警上下文诊断。\n"
+                       "API Key 使用 Windows DPAPI 加密,仅绑定当前用户帐号。"),
+        page);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     text->setStyleSheet(captionStyle());
@@ -372,7 +380,8 @@ QWidget* AiChatPanel::buildTopBar()
     layout->setSpacing(8);
 
     auto* icon = new QLabel(bar);
-    icon->setPixmap(IconHelper::pixmap(QStringLiteral("nav/bot.svg"), QColor(QString::fromLatin1(themeColorAccent())), 18));
+    icon->setPixmap(
+        IconHelper::pixmap(QStringLiteral("nav/bot.svg"), QColor(QString::fromLatin1(themeColorAccent())), 18));
     layout->addWidget(icon);
     auto* title = new QLabel(QStringLiteral("AI 诊断官"), bar);
     title->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: 400; color: %1;").arg(color(themeColorText())));
@@ -413,7 +422,8 @@ QWidget* AiChatPanel::buildMessageArea()
     m_messageArea->setFrameShape(QFrame::NoFrame);
     m_messageArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_messageArea->setStyleSheet(
-        QStringLiteral("QScrollArea#ai-message-area { background: palette(base); border: 1px solid %1; border-radius: 8px; }")
+        QStringLiteral(
+            "QScrollArea#ai-message-area { background: palette(base); border: 1px solid %1; border-radius: 8px; }")
             .arg(color(themeColorBorder())));
     m_messageArea->viewport()->setStyleSheet(QStringLiteral("background: palette(base); border-radius: 8px;"));
 
@@ -451,8 +461,9 @@ QWidget* AiChatPanel::buildInputBox()
     m_input = new QTextEdit(wrap);
     m_input->setPlaceholderText(QStringLiteral("继续追问,或描述新问题... (Enter 发送,Shift+Enter 换行)"));
     m_input->setFixedHeight(60);
-    m_input->setStyleSheet(QStringLiteral("QTextEdit { background: transparent; border: none; font-size: 13px; color: %1; }")
-                               .arg(color(themeColorText())));
+    m_input->setStyleSheet(
+        QStringLiteral("QTextEdit { background: transparent; border: none; font-size: 13px; color: %1; }")
+            .arg(color(themeColorText())));
     m_input->installEventFilter(this);
     layout->addWidget(m_input);
 
@@ -522,7 +533,8 @@ void AiChatPanel::onProfileChanged()
     }
     m_pages->setCurrentIndex(m_chatPageIndex);
     m_profileBadge->setText(profile->model + QStringLiteral("  ▾"));
-    const QString base = profile->baseUrl.trimmed().isEmpty() ? defaultBaseUrl(profile->provider) : profile->baseUrl.trimmed();
+    const QString base =
+        profile->baseUrl.trimmed().isEmpty() ? defaultBaseUrl(profile->provider) : profile->baseUrl.trimmed();
     // The base can come from an imported share text: as plain text it can add no markup.
     m_profileBadge->setToolTip(Qt::convertFromPlainText(
         QStringLiteral("Provider: %1  ·  Base: %2\n点击切换 / 管理模型").arg(providerWord(profile->provider), base)));
@@ -555,7 +567,8 @@ void AiChatPanel::refreshProfileMenu()
     }
     if (!profiles.isEmpty())
         menu->addSeparator();
-    connect(menu->addAction(QStringLiteral("AI 设置…")), &QAction::triggered, this, &AiChatPanel::openAiSettingsRequested);
+    connect(menu->addAction(QStringLiteral("AI 设置…")), &QAction::triggered, this,
+            &AiChatPanel::openAiSettingsRequested);
 }
 
 // ---- sending -------------------------------------------------------------------------------
@@ -677,9 +690,10 @@ void AiChatPanel::onCopyConversationClicked()
         return;
     QStringList blocks;
     for (const ChatMessage& message : std::as_const(m_history))
-        blocks.append(QStringLiteral("[%1]\n%2").arg(message.role == QLatin1String("assistant") ? QStringLiteral("AI")
-                                                                                               : QStringLiteral("用户"),
-                                                     message.content.trimmed()));
+        blocks.append(
+            QStringLiteral("[%1]\n%2")
+                .arg(message.role == QLatin1String("assistant") ? QStringLiteral("AI") : QStringLiteral("用户"),
+                     message.content.trimmed()));
     QApplication::clipboard()->setText(blocks.join(QStringLiteral("\n\n")));
     addNote(QStringLiteral("已复制当前会话。"));
 }
@@ -751,7 +765,8 @@ void AiChatPanel::saveSessions()
         ChatSession session{entry.id, entry.title, entry.updatedAt, {}};
         const qsizetype turns = std::min(entry.history.size(), entry.transcript.size());
         for (qsizetype i = 0; i < turns; ++i)
-            session.turns.append({entry.history.at(i).role, entry.history.at(i).content, entry.transcript.at(i).content});
+            session.turns.append(
+                {entry.history.at(i).role, entry.history.at(i).content, entry.transcript.at(i).content});
         stored.append(session);
     }
     ChatSessionStore::save(stored);
@@ -786,10 +801,12 @@ QWidget* AiChatPanel::newSessionRow(const SessionEntry& session) const
 
     const auto userTurns = std::count_if(session.transcript.cbegin(), session.transcript.cend(),
                                          [](const ChatMessage& turn) { return turn.role == kUserRole; });
-    auto* time = new QLabel(QStringLiteral("%1 · %2 轮").arg(session.updatedAt.toString(QStringLiteral("MM-dd HH:mm")),
-                                                            QString::number(userTurns)),
-                            row);
-    time->setStyleSheet(QStringLiteral("color:%1; font-size:11px; background:transparent;").arg(color(themeColorTextTertiary())));
+    auto* time =
+        new QLabel(QStringLiteral("%1 · %2 轮")
+                       .arg(session.updatedAt.toString(QStringLiteral("MM-dd HH:mm")), QString::number(userTurns)),
+                   row);
+    time->setStyleSheet(
+        QStringLiteral("color:%1; font-size:11px; background:transparent;").arg(color(themeColorTextTertiary())));
     layout->addWidget(time);
     return row;
 }
@@ -905,8 +922,8 @@ void AiChatPanel::renameSession(int id)
     if (indexOfSession(id) < 0)
         return;
     bool accepted = false;
-    const QString text = QInputDialog::getText(this, QStringLiteral("重命名会话"), QStringLiteral("新标题:"), QLineEdit::Normal,
-                                               m_sessions.at(indexOfSession(id)).title, &accepted)
+    const QString text = QInputDialog::getText(this, QStringLiteral("重命名会话"), QStringLiteral("新标题:"),
+                                               QLineEdit::Normal, m_sessions.at(indexOfSession(id)).title, &accepted)
                              .trimmed();
     // The dialog ran its own event loop: the session may be gone by now.
     const int index = indexOfSession(id);
@@ -979,16 +996,46 @@ void AiChatPanel::send(const std::optional<PromptRequest>& request)
         sendPrompt(request->view, request->prompt);
 }
 
-void AiChatPanel::explainProcess(const ProcessSnapshot& process) { send(ExplainPrompts::process(process)); }
-void AiChatPanel::explainMemory(const SystemMetrics& sample) { send(ExplainPrompts::memory(sample)); }
-void AiChatPanel::explainStartup(const StartupItem& item) { send(ExplainPrompts::startup(item)); }
-void AiChatPanel::explainConnection(const NetConnection& connection) { send(ExplainPrompts::connection(connection)); }
-void AiChatPanel::explainSoftware(const UninstallEntry& entry) { send(ExplainPrompts::software(entry)); }
-void AiChatPanel::explainFile(const LargeFileItem& item) { send(ExplainPrompts::file(item)); }
-void AiChatPanel::explainJunk(const JunkItem& item) { send(ExplainPrompts::junk(item)); }
-void AiChatPanel::explainThreat(const VirusThreatItem& threat) { send(ExplainPrompts::threat(threat)); }
-void AiChatPanel::explainAlert(const AlertEvent& event) { send(ExplainPrompts::alert(event)); }
-void AiChatPanel::explainService(const ServiceItem& service) { send(ExplainPrompts::service(service)); }
+void AiChatPanel::explainProcess(const ProcessSnapshot& process)
+{
+    send(ExplainPrompts::process(process));
+}
+void AiChatPanel::explainMemory(const SystemMetrics& sample)
+{
+    send(ExplainPrompts::memory(sample));
+}
+void AiChatPanel::explainStartup(const StartupItem& item)
+{
+    send(ExplainPrompts::startup(item));
+}
+void AiChatPanel::explainConnection(const NetConnection& connection)
+{
+    send(ExplainPrompts::connection(connection));
+}
+void AiChatPanel::explainSoftware(const UninstallEntry& entry)
+{
+    send(ExplainPrompts::software(entry));
+}
+void AiChatPanel::explainFile(const LargeFileItem& item)
+{
+    send(ExplainPrompts::file(item));
+}
+void AiChatPanel::explainJunk(const JunkItem& item)
+{
+    send(ExplainPrompts::junk(item));
+}
+void AiChatPanel::explainThreat(const VirusThreatItem& threat)
+{
+    send(ExplainPrompts::threat(threat));
+}
+void AiChatPanel::explainAlert(const AlertEvent& event)
+{
+    send(ExplainPrompts::alert(event));
+}
+void AiChatPanel::explainService(const ServiceItem& service)
+{
+    send(ExplainPrompts::service(service));
+}
 
 // ---- message area --------------------------------------------------------------------------
 
@@ -1064,8 +1111,8 @@ void AiChatPanel::addAssistantBubble(const QString& text)
     label->setTextFormat(Qt::RichText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
     label->setOpenExternalLinks(true);
-    label->setStyleSheet(QStringLiteral("border:none; background:transparent; color:%1; font-size:13px;")
-                             .arg(color(themeColorText())));
+    label->setStyleSheet(
+        QStringLiteral("border:none; background:transparent; color:%1; font-size:13px;").arg(color(themeColorText())));
     const QString html = renderMarkdown(text);
     label->setText(html.isEmpty() ? text.toHtmlEscaped() : html);
     fitBubbleWidth(label, text, 26, 460);
@@ -1084,7 +1131,8 @@ void AiChatPanel::addStatusLine(const QString& text, const char* textColor, cons
     line->setText(text);
     line->setWordWrap(true);
     line->setAlignment(Qt::AlignCenter);
-    line->setStyleSheet(QStringLiteral("color:%1; font-size:12px; padding:%2;").arg(color(textColor), QLatin1String(padding)));
+    line->setStyleSheet(
+        QStringLiteral("color:%1; font-size:12px; padding:%2;").arg(color(textColor), QLatin1String(padding)));
     appendChatRow(line);
     scrollToBottom();
 }

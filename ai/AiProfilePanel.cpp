@@ -159,7 +159,8 @@ void AiProfilePanel::buildUi()
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     QPushButton* paste = makeButton(QStringLiteral("粘贴导入"), outlineButtonStyle(), header);
-    paste->setToolTip(QStringLiteral("从剪贴板导入 ai.profile 分享文本 (同系列工具导出的 ai.profile v1 分享文本也可直接粘贴)"));
+    paste->setToolTip(
+        QStringLiteral("从剪贴板导入 ai.profile 分享文本 (同系列工具导出的 ai.profile v1 分享文本也可直接粘贴)"));
     connect(paste, &QPushButton::clicked, this, &AiProfilePanel::pasteImport);
     buttons->addWidget(paste);
     QPushButton* create = makeButton(QStringLiteral("＋ 新建配置"), primaryButtonStyle(), header);

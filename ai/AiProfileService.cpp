@@ -101,7 +101,8 @@ AiProfileService::Store AiProfileService::loadAll()
         if (!document)
             return false;
         if (error.error != QJsonParseError::NoError || !document->isObject()) {
-            warn(QStringLiteral("ai-profiles.json 损坏: %1 %2").arg(QDir::toNativeSeparators(path), error.errorString()));
+            warn(QStringLiteral("ai-profiles.json 损坏: %1 %2")
+                     .arg(QDir::toNativeSeparators(path), error.errorString()));
             return false;
         }
         const QJsonObject root = document->object();
@@ -129,7 +130,8 @@ AiProfileService::Store AiProfileService::loadAll()
     };
     const QString older = olderDir();
     if (readStore(storePath()) || readSingle(sharedDir() + QStringLiteral("/ai-profile.json"))
-        || readStore(older + QStringLiteral("/ai-profiles.json")) || readSingle(older + QStringLiteral("/ai-profile.json")))
+        || readStore(older + QStringLiteral("/ai-profiles.json"))
+        || readSingle(older + QStringLiteral("/ai-profile.json")))
         return store;
     return {};
 }
@@ -241,7 +243,8 @@ bool AiProfileService::removeProfile(const QString& id)
     if (id.isEmpty())
         return false;
     Store store = loadAll();
-    const qsizetype removed = store.profiles.removeIf([&](const StoredProfile& stored) { return stored.profile.id == id; });
+    const qsizetype removed =
+        store.profiles.removeIf([&](const StoredProfile& stored) { return stored.profile.id == id; });
     if (removed == 0)
         return false;
     if (store.activeId == id)

@@ -30,8 +30,8 @@ AiProtocol::Request AiProtocol::build(const AiProfile& profile, const QString& u
     QString base = profile.baseUrl.trimmed();
     if (base.isEmpty())
         base = defaultBaseUrl(profile.provider);
-    QNetworkRequest request(QUrl(base + (anthropic ? QStringLiteral("/v1/messages")
-                                                   : QStringLiteral("/v1/chat/completions"))));
+    QNetworkRequest request(
+        QUrl(base + (anthropic ? QStringLiteral("/v1/messages") : QStringLiteral("/v1/chat/completions"))));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     if (anthropic) {
         request.setRawHeader(QByteArrayLiteral("x-api-key"), profile.apiKey.toUtf8());

@@ -74,8 +74,8 @@ void AiService::onChatFinished()
     } else {
         const QString text = AiProtocol::replyText(m_chatProvider, body);
         if (text.isEmpty())
-            emit chatFailed(QStringLiteral("AI 响应解析失败,原始内容: %1")
-                                .arg(QString::fromUtf8(body.left(kQuotedBodyBytes))));
+            emit chatFailed(
+                QStringLiteral("AI 响应解析失败,原始内容: %1").arg(QString::fromUtf8(body.left(kQuotedBodyBytes))));
         else
             emit chatReply(text);
     }
@@ -92,8 +92,8 @@ void AiService::ask(const QString& prompt, TextCallback onReply, TextCallback on
     AiProfileService& profiles = AiProfileService::instance();
     const std::optional<AiProfile> profile = profiles.activeProfile();
     if (!profile) {
-        report(onError, profiles.profiles().isEmpty() ? kNoProfile
-                                                      : QStringLiteral("AI 配置不完整 (API Key 或 Model 缺失)"));
+        report(onError,
+               profiles.profiles().isEmpty() ? kNoProfile : QStringLiteral("AI 配置不完整 (API Key 或 Model 缺失)"));
         return;
     }
     QNetworkReply* reply = post(*profile, prompt, {}, systemPrompt);

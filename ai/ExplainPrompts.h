@@ -42,9 +42,9 @@ public:
 
     // One rule for sizes: MB with 1 decimal below 100 MB, 0 from there, GB with 2 decimals from
     // 1024 MB; the three differ in their unit and in what a size of 0 or less reads.
-    static QString formatSizeKb(qint64 kilobytes);          // "—" for ≤ 0
-    static QString formatSizeBytes(qint64 bytes);           // "—" for ≤ 0
-    static QString formatSizeBytesOrZero(qint64 bytes);     // "0 MB" for ≤ 0
+    static QString formatSizeKb(qint64 kilobytes);      // "—" for ≤ 0
+    static QString formatSizeBytes(qint64 bytes);       // "—" for ≤ 0
+    static QString formatSizeBytesOrZero(qint64 bytes); // "0 MB" for ≤ 0
 
     ExplainPrompts() = delete;
 };

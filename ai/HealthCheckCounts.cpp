@@ -77,7 +77,8 @@ HealthCheckCounts collectHealthCheckCounts()
 
     const QList<StartupItem> tasks = StartupService::instance().listItems(StartupSourceScheduledTask);
     extras.tasksTotal = qint32(tasks.size());
-    extras.tasksEnabled = qint32(std::count_if(tasks.cbegin(), tasks.cend(), [](const StartupItem& task) { return task.enabled; }));
+    extras.tasksEnabled =
+        qint32(std::count_if(tasks.cbegin(), tasks.cend(), [](const StartupItem& task) { return task.enabled; }));
     extras.shellExtensions = qint32(StartupService::instance().listItems(StartupSourceShellExtension).size());
 
     countServices(extras);
@@ -91,23 +92,27 @@ HealthCheckCounts collectHealthCheckCounts()
 
 QString systemSnapshotText(const SystemMetrics& sample)
 {
-    return QStringLiteral("- CPU: %1%\n- 物理内存: %2 (%3%)\n- 提交内存: %4 (%5%)\n- 磁盘 IO: 读 %6 / 写 %7\n- 网络: 下载 %8 / 上传 %9")
+    return QStringLiteral(
+               "- CPU: %1%\n- 物理内存: %2 (%3%)\n- 提交内存: %4 (%5%)\n- 磁盘 IO: 读 %6 / 写 %7\n- 网络: 下载 %8 / 上传 %9")
         .arg(QString::number(sample.cpuPercent, 'f', 1), usedPair(sample.memoryUsedBytes, sample.memoryTotalBytes),
              QString::number(sample.memoryPercent, 'f', 0), usedPair(sample.commitChargeBytes, sample.commitLimitBytes),
-             QString::number(sample.commitPercent, 'f', 0), formatRate(sample.diskReadKBs), formatRate(sample.diskWriteKBs),
-             formatRate(sample.netRecvKBs), formatRate(sample.netSendKBs));
+             QString::number(sample.commitPercent, 'f', 0), formatRate(sample.diskReadKBs),
+             formatRate(sample.diskWriteKBs), formatRate(sample.netRecvKBs), formatRate(sample.netSendKBs));
 }
 
 QString inspectionSnapshotText(const SystemMetrics& sample, const HealthCheckCounts& extras)
 {
     QString text = systemSnapshotText(sample);
-    text += QStringLiteral("\n- 注册表启动项: 共 %1 项, 启用 %2 项").arg(extras.startupTotal).arg(extras.startupEnabled);
+    text +=
+        QStringLiteral("\n- 注册表启动项: 共 %1 项, 启用 %2 项").arg(extras.startupTotal).arg(extras.startupEnabled);
     if (extras.startupSuspicious > 0)
         text += QStringLiteral(", 其中未签名/签名不可信 %1 项").arg(extras.startupSuspicious);
     if (extras.startupUnverified > 0)
         text += QStringLiteral(" (%1 项本次未验签)").arg(extras.startupUnverified);
     if (extras.tasksTotal > 0)
-        text += QStringLiteral("\n- 登录/开机计划任务: 共 %1 项, 启用 %2 项").arg(extras.tasksTotal).arg(extras.tasksEnabled);
+        text += QStringLiteral("\n- 登录/开机计划任务: 共 %1 项, 启用 %2 项")
+                    .arg(extras.tasksTotal)
+                    .arg(extras.tasksEnabled);
     if (extras.shellExtensions > 0)
         text += QStringLiteral("\n- 已批准的 Shell 扩展: %1 项").arg(extras.shellExtensions);
     if (extras.servicesEnumerated)
@@ -119,8 +124,9 @@ QString inspectionSnapshotText(const SystemMetrics& sample, const HealthCheckCou
     else
         text += QStringLiteral("\n- 系统服务: 本次未能枚举(可能需要管理员权限)");
     for (const HealthCheckDisk& disk : extras.disks)
-        text += QStringLiteral("\n- 磁盘 %1 已用 %2% · 剩余 %3 / %4 GB")
-                    .arg(disk.rootPath, QString::number(usedPercent(disk)), gib(disk.availableBytes), gib(disk.totalBytes));
+        text +=
+            QStringLiteral("\n- 磁盘 %1 已用 %2% · 剩余 %3 / %4 GB")
+                .arg(disk.rootPath, QString::number(usedPercent(disk)), gib(disk.availableBytes), gib(disk.totalBytes));
     return text;
 }
 

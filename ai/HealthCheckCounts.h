@@ -17,7 +17,7 @@ struct HealthCheckDisk {
 
 // What the one-click health check counts on a pool thread, beside the resource sample.
 struct HealthCheckCounts {
-    qint32 startupTotal = 0;      // registry Run entries
+    qint32 startupTotal = 0; // registry Run entries
     qint32 startupEnabled = 0;
     qint32 startupSuspicious = 0; // cached verdict invalid or unsigned
     qint32 startupUnverified = 0; // not verified yet
@@ -26,10 +26,10 @@ struct HealthCheckCounts {
     qint32 shellExtensions = 0;
     qint32 servicesTotal = 0;
     qint32 servicesRunning = 0;
-    qint32 servicesAuto = 0;      // automatic, delayed included
+    qint32 servicesAuto = 0; // automatic, delayed included
     qint32 servicesDisabled = 0;
     bool servicesEnumerated = false;
-    QList<HealthCheckDisk> disks;  // volumes over 1 GiB, in the system's order
+    QList<HealthCheckDisk> disks; // volumes over 1 GiB, in the system's order
 };
 
 // Counts startup entries, tasks, shell extensions and services and lists the volumes. Runs on

@@ -103,9 +103,10 @@ private:
             closeList();
             const qsizetype level = heading.capturedLength(1);
             const int size = level == 1 ? 16 : level == 2 ? 15 : 14;
-            m_output += QStringLiteral("<div style=\"font-size:%1px; font-weight:400; color:%2; margin:9px 0 3px 0;\">%3</div>")
-                            .arg(size)
-                            .arg(QLatin1String(themeColorText()), renderMarkdownInline(heading.captured(2)));
+            m_output +=
+                QStringLiteral("<div style=\"font-size:%1px; font-weight:400; color:%2; margin:9px 0 3px 0;\">%3</div>")
+                    .arg(size)
+                    .arg(QLatin1String(themeColorText()), renderMarkdownInline(heading.captured(2)));
             return;
         }
         if (const QRegularExpressionMatch item = bulletPattern().match(line); item.hasMatch()) {
@@ -192,7 +193,8 @@ QString renderMarkdownInline(const QString& line)
     output.replace(linkPattern(), QStringLiteral("<a href=\"\\2\">\\1</a>"));
 
     // 4.
-    const QString codeTemplate = QStringLiteral("<code style=\"background:%1; border-radius:4px; padding:0 4px;\">%2</code>");
+    const QString codeTemplate =
+        QStringLiteral("<code style=\"background:%1; border-radius:4px; padding:0 4px;\">%2</code>");
     for (qsizetype i = 0; i < spans.size(); ++i)
         output.replace(placeholder(i), codeTemplate.arg(QLatin1String(themeColorHover()), spans.at(i).toHtmlEscaped()));
     return output;

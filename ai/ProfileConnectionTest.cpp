@@ -50,7 +50,8 @@ void ProfileConnectionTest::send(QObject* context, Outcome outcome)
         &service, &AiService::chatReply, context,
         [pair, outcome](const QString& text) {
             QObject::disconnect(pair->failure);
-            outcome(true, labelledLine(themeColorSuccess(), QStringLiteral("✓ 连通成功:"), text.left(kShownReplyChars)));
+            outcome(true,
+                    labelledLine(themeColorSuccess(), QStringLiteral("✓ 连通成功:"), text.left(kShownReplyChars)));
         },
         Qt::SingleShotConnection);
     pair->failure = QObject::connect(

@@ -258,8 +258,8 @@ void ProfileEditDialog::onTest()
 void ProfileEditDialog::loadProfile(const QString& id)
 {
     const QList<AiProfile> profiles = AiProfileService::instance().profiles();
-    const auto found = std::find_if(profiles.cbegin(), profiles.cend(),
-                                    [&id](const AiProfile& profile) { return profile.id == id; });
+    const auto found =
+        std::find_if(profiles.cbegin(), profiles.cend(), [&id](const AiProfile& profile) { return profile.id == id; });
     if (found == profiles.cend())
         return;
     const AiProfile& profile = *found;

@@ -120,33 +120,114 @@ bool themeIsDark()
     return platform::isSystemDarkMode();
 }
 
-const char* themeColorBackground() { return pick("#1E1E1E", "#FFFFFF"); }
-const char* themeColorBackgroundAlt() { return pick("#252525", "#F8FAFC"); }
-const char* themeColorHover() { return pick("#2F2F2F", "#F1F5F9"); }
-const char* themeColorBorder() { return pick("#3A3A3A", "#E2E8F0"); }
-const char* themeColorBorderStrong() { return pick("#3A4555", "#CBD5E1"); }
-const char* themeColorDisabledBackground() { return pick("#2A3340", "#E2E8F0"); }
-const char* themeColorText() { return pick("#E6E6E6", "#1E293B"); }
-const char* themeColorTextSecondary() { return pick("#A0A0A0", "#64748B"); }
-const char* themeColorTextTertiary() { return pick("#707070", "#94A3B8"); }
-const char* themeColorTextSoft() { return pick("#B5BCC8", "#475569"); }
-const char* themeColorTextHeading() { return pick("#F3F4F6", "#0F172A"); }
-const char* themeColorTextEmphasis() { return pick("#E5E7EB", "#0E1B2E"); }
-const char* themeColorIconMuted() { return pick("#6B7280", "#94A3B8"); }
-const char* themeColorAccent() { return pick("#3D9EFF", "#0078D4"); }
-const char* themeColorAccentHover() { return pick("#5CB0FF", "#0A6CC0"); }
-const char* themeColorAccentSoft() { return pick("#1E3A5F", "#DEECF9"); }
-const char* themeColorAccentSubtle() { return pick("#16242F", "#EAF4FC"); }
-const char* themeColorInfo() { return pick("#E5E7EB", "#0E1B2E"); }
-const char* themeColorSuccess() { return pick("#5FCC5F", "#16A34A"); }
-const char* themeColorSuccessSoft() { return pick("#14321F", "#DCFCE7"); }
-const char* themeColorWarning() { return pick("#FFB347", "#EA580C"); }
-const char* themeColorWarningSoft() { return pick("#3D2A14", "#FFEDD5"); }
-const char* themeColorWarningBorder() { return pick("#7A4E1F", "#FED7AA"); }
-const char* themeColorDanger() { return pick("#FF6B6B", "#DC2626"); }
-const char* themeColorDangerSoft() { return pick("#3F1414", "#FEE2E2"); }
-const char* themeColorDangerBorder() { return pick("#7A2929", "#FECACA"); }
-const char* themeColorWhite() { return "#FFFFFF"; }
+const char* themeColorBackground()
+{
+    return pick("#1E1E1E", "#FFFFFF");
+}
+const char* themeColorBackgroundAlt()
+{
+    return pick("#252525", "#F8FAFC");
+}
+const char* themeColorHover()
+{
+    return pick("#2F2F2F", "#F1F5F9");
+}
+const char* themeColorBorder()
+{
+    return pick("#3A3A3A", "#E2E8F0");
+}
+const char* themeColorBorderStrong()
+{
+    return pick("#3A4555", "#CBD5E1");
+}
+const char* themeColorDisabledBackground()
+{
+    return pick("#2A3340", "#E2E8F0");
+}
+const char* themeColorText()
+{
+    return pick("#E6E6E6", "#1E293B");
+}
+const char* themeColorTextSecondary()
+{
+    return pick("#A0A0A0", "#64748B");
+}
+const char* themeColorTextTertiary()
+{
+    return pick("#707070", "#94A3B8");
+}
+const char* themeColorTextSoft()
+{
+    return pick("#B5BCC8", "#475569");
+}
+const char* themeColorTextHeading()
+{
+    return pick("#F3F4F6", "#0F172A");
+}
+const char* themeColorTextEmphasis()
+{
+    return pick("#E5E7EB", "#0E1B2E");
+}
+const char* themeColorIconMuted()
+{
+    return pick("#6B7280", "#94A3B8");
+}
+const char* themeColorAccent()
+{
+    return pick("#3D9EFF", "#0078D4");
+}
+const char* themeColorAccentHover()
+{
+    return pick("#5CB0FF", "#0A6CC0");
+}
+const char* themeColorAccentSoft()
+{
+    return pick("#1E3A5F", "#DEECF9");
+}
+const char* themeColorAccentSubtle()
+{
+    return pick("#16242F", "#EAF4FC");
+}
+const char* themeColorInfo()
+{
+    return pick("#E5E7EB", "#0E1B2E");
+}
+const char* themeColorSuccess()
+{
+    return pick("#5FCC5F", "#16A34A");
+}
+const char* themeColorSuccessSoft()
+{
+    return pick("#14321F", "#DCFCE7");
+}
+const char* themeColorWarning()
+{
+    return pick("#FFB347", "#EA580C");
+}
+const char* themeColorWarningSoft()
+{
+    return pick("#3D2A14", "#FFEDD5");
+}
+const char* themeColorWarningBorder()
+{
+    return pick("#7A4E1F", "#FED7AA");
+}
+const char* themeColorDanger()
+{
+    return pick("#FF6B6B", "#DC2626");
+}
+const char* themeColorDangerSoft()
+{
+    return pick("#3F1414", "#FEE2E2");
+}
+const char* themeColorDangerBorder()
+{
+    return pick("#7A2929", "#FECACA");
+}
+const char* themeColorWhite()
+{
+    return "#FFFFFF";
+}
 
 QPalette themeDarkPalette()
 {

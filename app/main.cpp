@@ -92,10 +92,8 @@ int main(int argc, char** argv)
 {
     switch (selectMode(argc, argv)) {
     case StartMode::Stdio: return tamberlode::runStdioMode(argc, argv);
-    case StartMode::Http:
-        return runHttpMode(argc, argv);
-    case StartMode::Gui:
-        return tamberlode::runGuiMode(argc, argv);
+    case StartMode::Http: return runHttpMode(argc, argv);
+    case StartMode::Gui: return tamberlode::runGuiMode(argc, argv);
     }
     return 1;
 }

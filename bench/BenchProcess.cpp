@@ -4,8 +4,8 @@
 #include <QFile>
 
 #include <cerrno>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -158,13 +158,11 @@ bool BenchProcess::readLine(QByteArray& line)
 BenchProcess::Usage BenchProcess::finish()
 {
     closeInput();
-    while (fill()) {
-    }
+    while (fill()) {}
     Usage usage;
     usage.output = m_buffer.mid(m_consumed);
     int status = 0;
-    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {}
     usage.wallSeconds = double(nowNsecs() - m_startNsecs) / 1e9;
     m_pid = -1;
     closeIfOpen(m_output);

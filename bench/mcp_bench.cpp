@@ -102,8 +102,8 @@ struct Figure {
 double timeRound(BenchProcess& process, const RequestMaker& request, bool pipelinedMode, int count, int firstId)
 {
     const double start = nowSeconds();
-    const bool ok = pipelinedMode ? pipelined(process, request, count, firstId)
-                                  : oneAtATime(process, request, count, firstId);
+    const bool ok =
+        pipelinedMode ? pipelined(process, request, count, firstId) : oneAtATime(process, request, count, firstId);
     return ok ? (nowSeconds() - start) * 1e6 / count : -1;
 }
 
@@ -126,7 +126,8 @@ Figure microsPerRequest(const QStringList& floorArguments, const RequestMaker& r
     ours.finish();
     floor.finish();
     if (std::min(*std::min_element(oursRounds.begin(), oursRounds.end()),
-                 *std::min_element(floorRounds.begin(), floorRounds.end())) <= 0)
+                 *std::min_element(floorRounds.begin(), floorRounds.end()))
+        <= 0)
         return {};
     return {median(oursRounds), median(floorRounds)};
 }
@@ -160,10 +161,14 @@ double compareStdio(QTextStream& out, const Options& options)
             if (ours <= 0 || floor <= 0)
                 return -1;
             const QString figure = QStringLiteral("%1_%2").arg(QLatin1String(method.name),
-                                                              pipelinedMode ? QStringLiteral("pipelined")
-                                                                            : QStringLiteral("one_at_a_time"));
+                                                               pipelinedMode ? QStringLiteral("pipelined")
+                                                                             : QStringLiteral("one_at_a_time"));
             out << QStringLiteral("%1: answer %2 bytes | ours %3 us, floor %4 us | %1_ratio_vs_floor=%5")
-                       .arg(figure).arg(size).arg(ours, 0, 'f', 1).arg(floor, 0, 'f', 1).arg(ours / floor, 0, 'f', 3)
+                       .arg(figure)
+                       .arg(size)
+                       .arg(ours, 0, 'f', 1)
+                       .arg(floor, 0, 'f', 1)
+                       .arg(ours / floor, 0, 'f', 3)
                 << Qt::endl;
             worst = std::max(worst, ours / floor);
         }
@@ -244,16 +249,23 @@ std::set<QString> printedPaths(const QByteArray& output)
 QString describe(const char* name, const Timing& timing)
 {
     return QStringLiteral("%1 %2 s (cpu %3 s, peak %4 MiB)")
-        .arg(QLatin1String(name)).arg(timing.wall, 0, 'f', 3).arg(timing.cpu, 0, 'f', 3).arg(timing.rssMiB, 0, 'f', 1);
+        .arg(QLatin1String(name))
+        .arg(timing.wall, 0, 'f', 3)
+        .arg(timing.cpu, 0, 'f', 3)
+        .arg(timing.rssMiB, 0, 'f', 1);
 }
 
 bool compareLargeFiles(QTextStream& out, const Options& options, const QString& root)
 {
-    const QJsonObject call{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"},
-                           {"params", QJsonObject{{"name", "find_large_files"},
-                                                  {"arguments", QJsonObject{{"root_path", root},
-                                                                            {"min_size_bytes", kLargeFileThreshold},
-                                                                            {"max_results", 100000000}}}}}};
+    const QJsonObject call{
+        {"jsonrpc", "2.0"},
+        {"id", 1},
+        {"method", "tools/call"},
+        {"params",
+         QJsonObject{
+             {"name", "find_large_files"},
+             {"arguments",
+              QJsonObject{{"root_path", root}, {"min_size_bytes", kLargeFileThreshold}, {"max_results", 100000000}}}}}};
     const QByteArray request = QJsonDocument(call).toJson(QJsonDocument::Compact) + '\n';
     const Timing ours = medianRuns(
         options.rounds, [&] { return BenchProcess::run(options.server, {}, request); }, answeredPaths);
@@ -268,7 +280,8 @@ bool compareLargeFiles(QTextStream& out, const Options& options, const QString& 
         printedPaths);
     const bool same = ours.ok && find.ok && ours.paths == find.paths;
     out << QStringLiteral("find_large_files: hits ours=%1 find=%2 %3 | %4 | %5")
-               .arg(ours.paths.size()).arg(find.paths.size())
+               .arg(ours.paths.size())
+               .arg(find.paths.size())
                .arg(same ? QStringLiteral("same paths") : QStringLiteral("PATHS DIFFER"))
                .arg(describe("ours", ours), describe("find", find))
         << Qt::endl;

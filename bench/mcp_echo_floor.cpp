@@ -54,7 +54,8 @@ int main(int argc, char** argv)
             if (line.empty())
                 continue;
             const QByteArray* reply = nullptr;
-            QMetaObject::invokeMethod(&app, [&reply, &answer] { reply = &answer; }, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(
+                &app, [&reply, &answer] { reply = &answer; }, Qt::BlockingQueuedConnection);
             writeAll(*reply);
         }
         QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);

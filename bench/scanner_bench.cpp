@@ -23,10 +23,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 #include <map>
 #include <set>
-
+#include <vector>
 
 namespace {
 
@@ -69,7 +68,8 @@ bool makeIdenticalGroups(const QString& root)
         fillBytes(bytes, quint64(group) + 1000);
         const int copies = 2 + int(nextRandom(random) % 3);
         for (int copy = 0; copy < copies; ++copy) {
-            const QString path = QStringLiteral("%1/d%2/g%3_%4.bin").arg(root).arg(nextRandom(random) % 64).arg(group).arg(copy);
+            const QString path =
+                QStringLiteral("%1/d%2/g%3_%4.bin").arg(root).arg(nextRandom(random) % 64).arg(group).arg(copy);
             if (!writeFile(path, bytes))
                 return false;
         }
@@ -152,7 +152,10 @@ Measured measure(const Tool& tool, int rounds)
 QString describe(const QString& label, const Measured& measured)
 {
     return QStringLiteral("%1 %2 s (cpu %3 s, peak %4 MiB)")
-        .arg(label).arg(measured.wall, 0, 'f', 3).arg(measured.cpu, 0, 'f', 3).arg(measured.rssMiB, 0, 'f', 1);
+        .arg(label)
+        .arg(measured.wall, 0, 'f', 3)
+        .arg(measured.cpu, 0, 'f', 3)
+        .arg(measured.rssMiB, 0, 'f', 1);
 }
 
 // Groups of paths, one a line, each group followed by a blank line.
@@ -196,9 +199,11 @@ void compareDuplicates(QTextStream& out, const QString& label, const QString& ro
         {QStringLiteral("ours"), driver, {QStringLiteral("dup"), root}},
         {QStringLiteral("jdupes"), QStringLiteral("jdupes"), {QStringLiteral("-r"), QStringLiteral("-q"), root}},
         // Same work as ours: digests decide, no byte-by-byte confirmation.
-        {QStringLiteral("jdupes_quick"), QStringLiteral("jdupes"),
+        {QStringLiteral("jdupes_quick"),
+         QStringLiteral("jdupes"),
          {QStringLiteral("-r"), QStringLiteral("-q"), QStringLiteral("-Q"), root}},
-        {QStringLiteral("fdupes"), QStringLiteral("fdupes"),
+        {QStringLiteral("fdupes"),
+         QStringLiteral("fdupes"),
          {QStringLiteral("-r"), QStringLiteral("-n"), QStringLiteral("-q"), root}},
     };
     std::vector<Measured> results;
@@ -214,8 +219,10 @@ void compareDuplicates(QTextStream& out, const QString& label, const QString& ro
     }
     ratios.agree = ratios.agree && agree;
     out << QStringLiteral("%1: %2 groups, %3 | %4")
-               .arg(label).arg(ours.size()).arg(agree ? QStringLiteral("same groups") : QStringLiteral("GROUPS DIFFER"),
-                                                parts.join(QStringLiteral(" | ")))
+               .arg(label)
+               .arg(ours.size())
+               .arg(agree ? QStringLiteral("same groups") : QStringLiteral("GROUPS DIFFER"),
+                    parts.join(QStringLiteral(" | ")))
         << Qt::endl;
     for (size_t i = 1; i < tools.size(); ++i)
         ratios.add(QStringLiteral("dup_time_ratio_vs_") + tools[i].label, results[0].wall / results[i].wall);
@@ -227,11 +234,14 @@ void compareWalk(QTextStream& out, const QString& root, const QString& driver, i
     const QString sizeTest = QStringLiteral("+%1c").arg(threshold - 1); // find's +Nc is "more than N bytes"
     const std::vector<Tool> tools{
         {QStringLiteral("ours"), driver, {QStringLiteral("walk"), root, QString::number(threshold)}},
-        {QStringLiteral("find"), QStringLiteral("find"),
+        {QStringLiteral("find"),
+         QStringLiteral("find"),
          {root, QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-size"), sizeTest}},
-        {QStringLiteral("fd"), QStringLiteral("fdfind"),
+        {QStringLiteral("fd"),
+         QStringLiteral("fdfind"),
          {QStringLiteral("--type"), QStringLiteral("f"), QStringLiteral("--hidden"), QStringLiteral("--no-ignore"),
-          QStringLiteral("--absolute-path"), QStringLiteral("--size"), QStringLiteral("+%1b").arg(threshold), // fd's +N is "at least N"
+          QStringLiteral("--absolute-path"), QStringLiteral("--size"),
+          QStringLiteral("+%1b").arg(threshold), // fd's +N is "at least N"
           QStringLiteral("."), root}},
     };
     std::vector<Measured> results;
@@ -254,8 +264,10 @@ void compareWalk(QTextStream& out, const QString& root, const QString& driver, i
     }
     ratios.agree = ratios.agree && agree;
     out << QStringLiteral("walk: %1 files of %2 bytes or more, %3 | %4")
-               .arg(ours.size()).arg(threshold)
-               .arg(agree ? QStringLiteral("same paths") : QStringLiteral("PATHS DIFFER"), parts.join(QStringLiteral(" | ")))
+               .arg(ours.size())
+               .arg(threshold)
+               .arg(agree ? QStringLiteral("same paths") : QStringLiteral("PATHS DIFFER"),
+                    parts.join(QStringLiteral(" | ")))
         << Qt::endl;
     for (size_t i = 1; i < tools.size(); ++i)
         if (results[i].wall > 0)
@@ -302,7 +314,8 @@ int main(int argc, char** argv)
         }
         ::sync(); // keep write-back of the fresh trees out of the timings
         out << QStringLiteral("trees generated in %1 s; reader threads up to %2")
-                   .arg(generation.elapsed() / 1000.0, 0, 'f', 1).arg(std::min(QThread::idealThreadCount(), 8))
+                   .arg(generation.elapsed() / 1000.0, 0, 'f', 1)
+                   .arg(std::min(QThread::idealThreadCount(), 8))
             << Qt::endl;
         trees = {{QStringLiteral("(a) identical groups"), a},
                  {QStringLiteral("(b) equal size, different content"), b},

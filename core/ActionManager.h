@@ -15,7 +15,7 @@ namespace tamberlode {
 
 // One window command as the main window registers it.
 struct ActionSpec {
-    QString id;          // "app." and a lower-case word
+    QString id; // "app." and a lower-case word
     QString text;
     QString description; // tooltip; the text when empty
     QIcon icon;

@@ -11,8 +11,7 @@ namespace tamberlode {
 class AtomicFileWriter {
 public:
     // ownerOnly: the new file is readable and writable by its owner alone.
-    static bool write(const QString& path, const QByteArray& content, QString* error = nullptr,
-                      bool ownerOnly = false);
+    static bool write(const QString& path, const QByteArray& content, QString* error = nullptr, bool ownerOnly = false);
 };
 
 } // namespace tamberlode

@@ -2,6 +2,9 @@
 
 namespace tamberlode {
 
-void CancellableWorker::cancel() { m_cancelled.store(true, std::memory_order_relaxed); }
+void CancellableWorker::cancel()
+{
+    m_cancelled.store(true, std::memory_order_relaxed);
+}
 
 } // namespace tamberlode

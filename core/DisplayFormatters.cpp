@@ -18,23 +18,22 @@ QString textAt(const std::array<const char*, N>& texts, int index)
 
 QString formatServiceState(int state)
 {
-    static constexpr std::array<const char*, 8> texts{
-        "已停止", "启动中…", "停止中…", "运行中", "恢复中…", "暂停中…", "已暂停", "未知"};
+    static constexpr std::array<const char*, 8> texts{"已停止",  "启动中…", "停止中…", "运行中",
+                                                      "恢复中…", "暂停中…", "已暂停",  "未知"};
     return textAt(texts, state);
 }
 
 QString formatServiceStartType(int type)
 {
-    static constexpr std::array<const char*, 7> texts{
-        "引导", "系统", "自动", "自动(延迟)", "手动", "已禁用", "未知"};
+    static constexpr std::array<const char*, 7> texts{"引导", "系统", "自动", "自动(延迟)", "手动", "已禁用", "未知"};
     return textAt(texts, type);
 }
 
 QString formatTcpState(int state)
 {
-    static constexpr std::array<const char*, 13> texts{
-        "已关闭",    "监听中",     "SYN_SENT", "SYN_RCVD", "已建立",   "FIN_WAIT_1", "FIN_WAIT_2",
-        "CLOSE_WAIT", "CLOSING", "LAST_ACK", "TIME_WAIT", "DELETE_TCB", "UNKNOWN"};
+    static constexpr std::array<const char*, 13> texts{"已关闭",     "监听中",     "SYN_SENT",   "SYN_RCVD", "已建立",
+                                                       "FIN_WAIT_1", "FIN_WAIT_2", "CLOSE_WAIT", "CLOSING",  "LAST_ACK",
+                                                       "TIME_WAIT",  "DELETE_TCB", "UNKNOWN"};
     return textAt(texts, state);
 }
 

@@ -244,9 +244,7 @@ void JsonTextWriter::value(const QJsonValue& value)
             appendRaw("null"); // JSON has no infinity and no NaN
         break;
     }
-    case QJsonValue::String:
-        string(value.toString());
-        break;
+    case QJsonValue::String: string(value.toString()); break;
     case QJsonValue::Array:
         beginArray();
         writeElements(value.toArray());

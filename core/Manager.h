@@ -9,7 +9,10 @@ namespace tamberlode {
 class Manager : public QObject {
     Q_OBJECT
 public:
-    explicit Manager(QObject* parent) : QObject(parent) {}
+    explicit Manager(QObject* parent)
+        : QObject(parent)
+    {
+    }
 
     // Set-up beyond the constructor; the owner calls it once when the subclass needs it.
     virtual void initialize() {}

@@ -17,7 +17,7 @@ struct OperationRecord {
     QString detail;
     QString source = QStringLiteral("GUI");
     bool undoable = false;
-    QString undoKind;     // "tweak", "startup", "service" or "env"
+    QString undoKind; // "tweak", "startup", "service" or "env"
     QString undoTargetId;
     QString undoArg;
 

@@ -30,10 +30,19 @@ const QString kStartMinimizedKey = QStringLiteral("app/startMinimized");
 // A value without it was written in the clear by an older version and is read as it stands.
 const QString kProtectedPrefix = QStringLiteral("dpapi:");
 
-int clampMonitorInterval(int ms) { return qBound(500, ms, 5000); }
-int clampRingBufferSize(int n) { return qBound(100, n, 10000); }
+int clampMonitorInterval(int ms)
+{
+    return qBound(500, ms, 5000);
+}
+int clampRingBufferSize(int n)
+{
+    return qBound(100, n, 10000);
+}
 // 0 or less switches the alert off.
-int clampThreshold(int pct) { return pct <= 0 ? 0 : qBound(50, pct, 100); }
+int clampThreshold(int pct)
+{
+    return pct <= 0 ? 0 : qBound(50, pct, 100);
+}
 
 bool isValidThemeMode(const QString& mode)
 {
@@ -75,8 +84,8 @@ bool secondName(const QString& path, const QString& name)
 bool readsBack(const QSettings& store, const QString& key, const QVariant& value)
 {
     static int probes = 0;
-    const QString probe = store.fileName()
-        + QStringLiteral(".check-%1-%2").arg(QCoreApplication::applicationPid()).arg(++probes);
+    const QString probe =
+        store.fileName() + QStringLiteral(".check-%1-%2").arg(QCoreApplication::applicationPid()).arg(++probes);
     if (!secondName(store.fileName(), probe))
         return store.status() == QSettings::NoError; // nothing more to learn without space
     bool same = false;
@@ -161,7 +170,7 @@ void SettingsService::update(T& field, const T& value, const QString& key, void 
         return;
     field = value;
     writeKey(key, value);
-    emit (this->*changed)(value);
+    emit(this->*changed)(value);
 }
 
 void SettingsService::setMonitorIntervalMs(int ms)

@@ -51,7 +51,8 @@ bool isOwnExecutable(const QString& executable)
 bool isTrustedPeer(const QLocalSocket& socket)
 {
     const platform::LocalPeer peer = platform::identifyLocalPeer(socket.socketDescriptor());
-    if (peer.identified && peer.sameUser && (hasProgramName(peer.executablePath) || isOwnExecutable(peer.executablePath)))
+    if (peer.identified && peer.sameUser
+        && (hasProgramName(peer.executablePath) || isOwnExecutable(peer.executablePath)))
         return true;
     qWarning().noquote() << "[ConsentClient] 授权端不是本用户的 TamberLode 程序, 未发送请求:"
                          << (peer.identified ? peer.executablePath : QStringLiteral("(无法识别)")) << "pid"

@@ -22,12 +22,12 @@ public:
     static constexpr qsizetype kMaxHeadBytes = 64 * 1024;
 
     enum class Status {
-        Incomplete,     // wait for more bytes; the buffer is kept
-        Complete,       // the request is filled in and the buffer consumed
-        MalformedLine,  // the request line has fewer than three parts
-        BadLength,      // content-length is not a non-negative decimal number
-        BodyTooLarge,   // content-length announces more than kMaxBodyBytes
-        HeadTooLarge,   // the head exceeds kMaxHeadBytes
+        Incomplete,    // wait for more bytes; the buffer is kept
+        Complete,      // the request is filled in and the buffer consumed
+        MalformedLine, // the request line has fewer than three parts
+        BadLength,     // content-length is not a non-negative decimal number
+        BodyTooLarge,  // content-length announces more than kMaxBodyBytes
+        HeadTooLarge,  // the head exceeds kMaxHeadBytes
     };
 
     static Status parse(QByteArray& buffer, HttpRequest& request);

@@ -7,9 +7,8 @@ namespace tamberlode {
 namespace {
 
 const std::array<QByteArray, 5> kAllowedOrigins = {
-    QByteArrayLiteral("http://localhost"),  QByteArrayLiteral("http://127.0.0.1"),
-    QByteArrayLiteral("http://[::1]"),      QByteArrayLiteral("https://localhost"),
-    QByteArrayLiteral("https://127.0.0.1"),
+    QByteArrayLiteral("http://localhost"),  QByteArrayLiteral("http://127.0.0.1"),  QByteArrayLiteral("http://[::1]"),
+    QByteArrayLiteral("https://localhost"), QByteArrayLiteral("https://127.0.0.1"),
 };
 
 const QByteArray kBearerPrefix = QByteArrayLiteral("Bearer ");

@@ -9,8 +9,7 @@ class McpHttpResponse {
 public:
     // A whole response with its length; the CORS headers only when an origin is given,
     // and the challenge header on 401.
-    static QByteArray build(int status, const QByteArray& reason, const QByteArray& body,
-                            const QByteArray& origin);
+    static QByteArray build(int status, const QByteArray& reason, const QByteArray& body, const QByteArray& origin);
 
     static QByteArray streamHead(const QByteArray& origin);
 

@@ -139,11 +139,8 @@ void McpHttpServer::handleClient(QTcpSocket* socket)
 bool McpHttpServer::parseRequest(QTcpSocket* socket, QByteArray& buffer, HttpRequest& request)
 {
     switch (HttpRequestParser::parse(buffer, request)) {
-    case HttpRequestParser::Status::Incomplete:
-        return false;
-    case HttpRequestParser::Status::Complete:
-        socket->setProperty(kBufferProperty, QByteArray());
-        return true;
+    case HttpRequestParser::Status::Incomplete: return false;
+    case HttpRequestParser::Status::Complete: socket->setProperty(kBufferProperty, QByteArray()); return true;
     case HttpRequestParser::Status::MalformedLine:
         answer(socket, 400, "Bad Request", R"({"error":"Malformed request line"})");
         return false;

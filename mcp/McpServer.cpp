@@ -162,7 +162,8 @@ QJsonObject McpServer::handleToolsList()
     QJsonArray tools;
     for (const QString& name : m_registrationOrder) {
         const McpToolEntry& entry = m_tools[name];
-        tools.append(QJsonObject{{"name", name}, {"description", entry.description}, {"inputSchema", entry.inputSchema}});
+        tools.append(
+            QJsonObject{{"name", name}, {"description", entry.description}, {"inputSchema", entry.inputSchema}});
     }
     m_toolsList = QJsonObject{{"tools", tools}};
     return m_toolsList;

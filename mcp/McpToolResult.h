@@ -18,7 +18,7 @@ public:
     // written, after the handler has returned, and must not throw.
     using MemberWriter = std::function<void(JsonTextWriter& writer)>;
 
-    McpToolResult() = default; // the empty object
+    McpToolResult() = default;         // the empty object
     McpToolResult(QJsonObject object); // implicit: most handlers return their object
     static McpToolResult writtenBy(MemberWriter writeMembers);
 

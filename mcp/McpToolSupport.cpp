@@ -66,8 +66,8 @@ QStringList textListArgument(const QJsonObject& arguments, const QString& key)
 void requireConsent(const QString& action, const QString& title, const QString& summary, const QString& detail,
                     const QJsonObject& arguments)
 {
-    const ConsentReply reply = requestConsent(ConsentRequest{action, title, summary, detail,
-                                                             textArgument(arguments, QStringLiteral("reason"))});
+    const ConsentReply reply = requestConsent(
+        ConsentRequest{action, title, summary, detail, textArgument(arguments, QStringLiteral("reason"))});
     if (!reply.granted)
         fail(reply.message.isEmpty() ? QStringLiteral("用户未授权此操作") : reply.message);
 }
@@ -77,9 +77,15 @@ QString megabyteFigure(qint64 bytes)
     return QString::number(double(bytes) / kBytesPerMiB, 'f', 1);
 }
 
-QString megabytesText(double megabytes) { return formatMegabytes(megabytes); }
+QString megabytesText(double megabytes)
+{
+    return formatMegabytes(megabytes);
+}
 
-QString sizeText(double megabytes) { return formatMegabytesOrGigabytes(megabytes); }
+QString sizeText(double megabytes)
+{
+    return formatMegabytesOrGigabytes(megabytes);
+}
 
 QString signatureWord(int status)
 {
@@ -90,7 +96,8 @@ QString signatureWord(int status)
 QJsonObject connectionJson(const NetConnection& connection)
 {
     const bool udp = connection.protocol != NetProtocolTcp;
-    const QString localPattern = connection.family == NetFamilyIPv6 ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2");
+    const QString localPattern =
+        connection.family == NetFamilyIPv6 ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2");
     const QString local = localPattern.arg(connection.localAddress, QString::number(connection.localPort));
     return QJsonObject{
         {"protocol", udp ? QStringLiteral("UDP") : QStringLiteral("TCP")},

@@ -16,7 +16,7 @@ struct StoredFileContent {
     bool ok = false;      // the whole regular file was read into `bytes`
     bool missing = false; // nothing stands at the path
     QByteArray bytes;
-    QString error;        // why it was not read, when it exists
+    QString error; // why it was not read, when it exists
 };
 
 // Reads a whole regular file without blocking on whatever else may stand at `path`.

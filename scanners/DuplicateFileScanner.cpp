@@ -145,9 +145,8 @@ void DuplicateFileScanner::digestBatch(std::vector<Candidate>& batch, QThreadPoo
 
     // Handing a batch to the pool costs far more than looking at its sizes: a batch of small
     // files only goes once, for their digests.
-    const bool anyFiltered = std::any_of(batch.begin(), batch.end(), [](const Candidate& c) {
-        return c.sizeBytes >= kFirstBlockFilterFromBytes;
-    });
+    const bool anyFiltered = std::any_of(batch.begin(), batch.end(),
+                                         [](const Candidate& c) { return c.sizeBytes >= kFirstBlockFilterFromBytes; });
     if (anyFiltered) {
         runAll([this](Candidate& candidate) {
             if (candidate.sizeBytes >= kFirstBlockFilterFromBytes && !isCancelled())
@@ -198,8 +197,8 @@ bool DuplicateFileScanner::appendGroups(const SizeClass& sizeClass, const Candid
         for (std::size_t i : members) {
             const QString path = platform::decodePath(sizeClass.paths[i]);
             const QFileInfo info(path);
-            items.append({QDir::fromNativeSeparators(path), info.size(), info.lastModified(), groupCount,
-                          digests[i].digest});
+            items.append(
+                {QDir::fromNativeSeparators(path), info.size(), info.lastModified(), groupCount, digests[i].digest});
             if (items.size() >= m_maxResults)
                 return false;
         }

@@ -41,7 +41,8 @@ char* threadReadBuffer()
 
 QString lowerHex(const unsigned char* bytes, unsigned int length)
 {
-    return QString::fromLatin1(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), qsizetype(length)).toHex());
+    return QString::fromLatin1(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), qsizetype(length)).toHex());
 }
 
 } // namespace

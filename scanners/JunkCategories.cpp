@@ -26,9 +26,9 @@ QStringList browserCacheCandidates(const QString& profile)
 
 } // namespace
 
-void addJunkCategory(QList<JunkCategory>& table, const QString& id, const QString& name,
-                     const QString& description, qint32 group, qint32 safety, const QStringList& candidates,
-                     const QStringList& patterns, const QStringList& blockingProcesses)
+void addJunkCategory(QList<JunkCategory>& table, const QString& id, const QString& name, const QString& description,
+                     qint32 group, qint32 safety, const QStringList& candidates, const QStringList& patterns,
+                     const QStringList& blockingProcesses)
 {
     QStringList paths;
     for (const QString& candidate : candidates) {
@@ -80,14 +80,12 @@ QList<JunkCategory> junkCategories()
     addJunkCategory(table, "windows_temp", "系统临时文件",
                     "Windows\\Temp 系统级临时文件, 各程序/安装器的残留, 可安全清理", JunkGroupSystem, JunkSafetySafe,
                     {windows("/Temp")});
-    addJunkCategory(table, "crash_dumps", "崩溃转储文件", "程序崩溃时生成的 .dmp 转储, 排障后即可删除",
-                    JunkGroupSystem, JunkSafetySafe, {local("/CrashDumps")});
-    addJunkCategory(table, "wer_reports", "Windows 错误报告", "WER 错误报告与归档, 上报后无保留价值",
-                    JunkGroupSystem, JunkSafetySafe,
-                    {local("/Microsoft/Windows/WER"), shared("/Microsoft/Windows/WER")});
-    addJunkCategory(table, "windows_logs", "系统日志文件",
-                    "Windows 各组件运行日志, 排障后可清理 (部分被占用的会跳过)", JunkGroupSystem, JunkSafetySafe,
-                    {windows("/Logs"), windows("/System32/LogFiles")});
+    addJunkCategory(table, "crash_dumps", "崩溃转储文件", "程序崩溃时生成的 .dmp 转储, 排障后即可删除", JunkGroupSystem,
+                    JunkSafetySafe, {local("/CrashDumps")});
+    addJunkCategory(table, "wer_reports", "Windows 错误报告", "WER 错误报告与归档, 上报后无保留价值", JunkGroupSystem,
+                    JunkSafetySafe, {local("/Microsoft/Windows/WER"), shared("/Microsoft/Windows/WER")});
+    addJunkCategory(table, "windows_logs", "系统日志文件", "Windows 各组件运行日志, 排障后可清理 (部分被占用的会跳过)",
+                    JunkGroupSystem, JunkSafetySafe, {windows("/Logs"), windows("/System32/LogFiles")});
     addJunkCategory(table, "inetcache", "IE/系统网络缓存", "INetCache 系统级网络下载缓存", JunkGroupSystem,
                     JunkSafetySafe, {local("/Microsoft/Windows/INetCache")});
     addJunkCategory(table, "d3d_shader", "D3D 着色器缓存", "DirectX 着色器编译缓存, 删后游戏/图形程序会自动重建",
@@ -96,14 +94,14 @@ QList<JunkCategory> junkCategories()
                     JunkGroupSystem, JunkSafetySafe,
                     {local("/NVIDIA/DXCache"), local("/NVIDIA/GLCache"), shared("/NVIDIA Corporation/NV_Cache")});
     addJunkCategory(table, "delivery_optimization", "更新分发缓存",
-                    "Windows 更新点对点分发(Delivery Optimization)缓存, 删后自动重建", JunkGroupSystem,
-                    JunkSafetySafe, {shared("/Microsoft/Windows/DeliveryOptimization/Cache")});
+                    "Windows 更新点对点分发(Delivery Optimization)缓存, 删后自动重建", JunkGroupSystem, JunkSafetySafe,
+                    {shared("/Microsoft/Windows/DeliveryOptimization/Cache")});
     addJunkCategory(table, "thumbnail_cache", "缩略图/图标缓存",
                     "资源管理器缩略图与图标缓存(thumbcache/iconcache), 可能被占用, 清理后自动重建", JunkGroupSystem,
                     JunkSafetyCaution, {local("/Microsoft/Windows/Explorer")},
                     {QStringLiteral("thumbcache_*.db"), QStringLiteral("iconcache_*.db")});
-    addJunkCategory(table, "font_cache", "字体缓存", "字体渲染缓存, 可能被字体服务占用, 删后自动重建",
-                    JunkGroupSystem, JunkSafetyCaution, {local("/FontCache")});
+    addJunkCategory(table, "font_cache", "字体缓存", "字体渲染缓存, 可能被字体服务占用, 删后自动重建", JunkGroupSystem,
+                    JunkSafetyCaution, {local("/FontCache")});
     addJunkCategory(table, "windows_update", "Windows 更新缓存",
                     "已下载的更新安装包缓存, 删后下次更新会重新下载, 不影响已装更新", JunkGroupSystem,
                     JunkSafetyCaution, {windows("/SoftwareDistribution/Download")});
@@ -120,9 +118,9 @@ QList<JunkCategory> junkCategories()
                     JunkGroupBrowser, JunkSafetySafe,
                     browserCacheCandidates(local("/Microsoft/Edge/User Data/Default")), {},
                     {QStringLiteral("msedge.exe")});
-    addJunkCategory(table, "firefox_cache", "Firefox 缓存", "Firefox 各 profile 的 cache2 网页缓存, 清理前请关闭 Firefox",
-                    JunkGroupBrowser, JunkSafetySafe, junkFirefoxCacheDirs(localAppData), {},
-                    {QStringLiteral("firefox.exe")});
+    addJunkCategory(table, "firefox_cache", "Firefox 缓存",
+                    "Firefox 各 profile 的 cache2 网页缓存, 清理前请关闭 Firefox", JunkGroupBrowser, JunkSafetySafe,
+                    junkFirefoxCacheDirs(localAppData), {}, {QStringLiteral("firefox.exe")});
     addJunkCategory(table, "npm_cache", "npm 缓存", "Node.js npm 下载包缓存(= npm cache clean), 删后自动重下",
                     JunkGroupDevtools, JunkSafetySafe, {local("/npm-cache"), roaming("/npm-cache")});
     addJunkCategory(table, "pip_cache", "pip 缓存", "Python pip 下载包缓存, 删后自动重下", JunkGroupDevtools,
@@ -144,8 +142,9 @@ QList<JunkCategory> junkCategories()
                     "JetBrains 全系 IDE 的索引/缓存/日志(仅 Local, 不含配置插件), 删后下次打开项目会重建索引(较慢), "
                     "请先关闭 IDE",
                     JunkGroupDevtools, JunkSafetyCaution, {local("/JetBrains")});
-    addJunkCategory(table, "maven_repo", "Maven 本地仓库", "Maven 下载的依赖仓库(.m2/repository), 删后构建时全部重下(耗时)",
-                    JunkGroupDevtools, JunkSafetyCaution, {home("/.m2/repository")});
+    addJunkCategory(table, "maven_repo", "Maven 本地仓库",
+                    "Maven 下载的依赖仓库(.m2/repository), 删后构建时全部重下(耗时)", JunkGroupDevtools,
+                    JunkSafetyCaution, {home("/.m2/repository")});
     addJunkCategory(table, "nuget_cache", "NuGet 缓存", ".NET NuGet 全局包缓存, 删后构建时重下", JunkGroupDevtools,
                     JunkSafetyCaution, {home("/.nuget/packages")});
     addJunkCategory(table, "conda_cache", "Conda 包缓存", "Anaconda/Miniconda 下载的包缓存(.conda/pkgs), 删后重下",

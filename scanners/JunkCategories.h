@@ -13,9 +13,9 @@ QList<JunkCategory> junkCategories();
 
 // Appends a row to `table` with those of `candidates` that are non-empty and exist, cleaned
 // and in their order; appends nothing when none does.
-void addJunkCategory(QList<JunkCategory>& table, const QString& id, const QString& name,
-                     const QString& description, qint32 group, qint32 safety, const QStringList& candidates,
-                     const QStringList& patterns = {}, const QStringList& blockingProcesses = {});
+void addJunkCategory(QList<JunkCategory>& table, const QString& id, const QString& name, const QString& description,
+                     qint32 group, qint32 safety, const QStringList& candidates, const QStringList& patterns = {},
+                     const QStringList& blockingProcesses = {});
 
 // The existing "cache2" folders of the Firefox profiles below `localAppData`, in listing order.
 QStringList junkFirefoxCacheDirs(const QString& localAppData);

@@ -92,15 +92,11 @@ $result | ConvertTo-Json -Compress -Depth 5
 QString scriptKindValue(int kind)
 {
     switch (kind) {
-    case VirusScanner::CustomPathScan:
-        return QStringLiteral("custom-collect");
-    case VirusScanner::QuickScan:
-        return QStringLiteral("quick");
-    case VirusScanner::FullScan:
-        return QStringLiteral("full");
+    case VirusScanner::CustomPathScan: return QStringLiteral("custom-collect");
+    case VirusScanner::QuickScan: return QStringLiteral("quick");
+    case VirusScanner::FullScan: return QStringLiteral("full");
     case VirusScanner::StatusProbe:
-    default:
-        return QStringLiteral("status");
+    default: return QStringLiteral("status");
     }
 }
 
@@ -140,7 +136,8 @@ QString findCommandLineScanner()
 {
     if (!platform::supportsDefender())
         return {};
-    const QDir platformDir(qEnvironmentVariable("ProgramData") + QStringLiteral("/Microsoft/Windows Defender/Platform"));
+    const QDir platformDir(qEnvironmentVariable("ProgramData")
+                           + QStringLiteral("/Microsoft/Windows Defender/Platform"));
     if (platformDir.exists()) {
         const QStringList versions =
             platformDir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
@@ -190,10 +187,10 @@ bool parseDefenderOutput(const QByteArray& standardOutput, const QByteArray& sta
                                                   : QJsonArray{};
     for (const QJsonValue& value : detections) {
         const QJsonObject detection = value.toObject();
-        threats.append({json::string(detection, QStringLiteral("file")), json::string(detection, QStringLiteral("name")),
-                        json::string(detection, QStringLiteral("severity")),
-                        json::string(detection, QStringLiteral("action")),
-                        json::string(detection, QStringLiteral("time"))});
+        threats.append(
+            {json::string(detection, QStringLiteral("file")), json::string(detection, QStringLiteral("name")),
+             json::string(detection, QStringLiteral("severity")), json::string(detection, QStringLiteral("action")),
+             json::string(detection, QStringLiteral("time"))});
     }
     return true;
 }
@@ -277,8 +274,9 @@ bool VirusScanner::scanOneFile(const QString& scannerProgram, const QString& fil
 {
     emit fileProgress(done, total, file);
     QProcess scanner;
-    scanner.start(scannerProgram, {QStringLiteral("-Scan"), QStringLiteral("-ScanType"), QStringLiteral("3"),
-                                   QStringLiteral("-File"), file});
+    scanner.start(
+        scannerProgram,
+        {QStringLiteral("-Scan"), QStringLiteral("-ScanType"), QStringLiteral("3"), QStringLiteral("-File"), file});
     // A scanner that does not start is passed over; its verdict is collected afterwards
     // from Defender's detection list, so its exit code and output are not needed.
     if (!scanner.waitForStarted(kFileScanStartMs))

@@ -90,8 +90,9 @@ bool EnvironmentService::restore(const QString& undoTargetId, const QString& und
         return false;
     if (!existed.toBool())
         return broadcastOnSuccess(platform::deleteEnvironmentVariable(scope, name));
-    return broadcastOnSuccess(platform::writeEnvironmentVariable(scope, name, json::string(previous, QStringLiteral("value")),
-                                                                 json::boolean(previous, QStringLiteral("expandable"), false)));
+    return broadcastOnSuccess(
+        platform::writeEnvironmentVariable(scope, name, json::string(previous, QStringLiteral("value")),
+                                           json::boolean(previous, QStringLiteral("expandable"), false)));
 }
 
 } // namespace tamberlode

@@ -18,7 +18,10 @@ FileUnlockService::FileUnlockService()
 
 FileUnlockService::~FileUnlockService() = default;
 
-ToolResult FileUnlockService::killProcess(quint32 pid) { return platform::killProcess(pid); }
+ToolResult FileUnlockService::killProcess(quint32 pid)
+{
+    return platform::killProcess(pid);
+}
 
 UnlockQueryResult FileUnlockService::querySync(const QStringList&)
 {

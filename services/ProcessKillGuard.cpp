@@ -8,13 +8,25 @@
 
 namespace tamberlode::processkill {
 
-bool isSystemCritical(quint32 pid) { return pid == 0 || pid == 4; }
+bool isSystemCritical(quint32 pid)
+{
+    return pid == 0 || pid == 4;
+}
 
-bool isOwnProcess(quint32 pid) { return pid == quint32(QCoreApplication::applicationPid()); }
+bool isOwnProcess(quint32 pid)
+{
+    return pid == quint32(QCoreApplication::applicationPid());
+}
 
-bool mayEnd(quint32 pid) { return !isSystemCritical(pid) && !isOwnProcess(pid); }
+bool mayEnd(quint32 pid)
+{
+    return !isSystemCritical(pid) && !isOwnProcess(pid);
+}
 
-QString goneText(quint32 pid) { return QStringLiteral("找不到 PID %1 对应的进程 — 可能已退出").arg(pid); }
+QString goneText(quint32 pid)
+{
+    return QStringLiteral("找不到 PID %1 对应的进程 — 可能已退出").arg(pid);
+}
 
 namespace {
 

@@ -153,8 +153,14 @@ void SignatureService::storePersisted(const QString& path, qint64 modifiedMs, in
 // The operating-system work, done by the back-end in use.
 
 // Called from pool threads: the back-end's verifier is reentrant.
-int SignatureService::platformVerify(const QString& path) { return platform::backend().verifySignature(path); }
+int SignatureService::platformVerify(const QString& path)
+{
+    return platform::backend().verifySignature(path);
+}
 
-QString SignatureService::platformSigner(const QString& path) { return platform::backend().signatureSigner(path); }
+QString SignatureService::platformSigner(const QString& path)
+{
+    return platform::backend().signatureSigner(path);
+}
 
 } // namespace tamberlode

@@ -45,19 +45,11 @@ QList<StartupItem> StartupService::listItems(int source)
     QString error;
     QList<StartupItem> items;
     switch (source) {
-    case StartupSourceRunKey:
-        return listRunKeyItems();
-    case StartupSourceAutoService:
-        items = listAutoStartServices(&error);
-        break;
-    case StartupSourceScheduledTask:
-        items = platformListScheduledTasks(&error);
-        break;
-    case StartupSourceShellExtension:
-        items = platformListShellExtensions(&error);
-        break;
-    default:
-        break;
+    case StartupSourceRunKey: return listRunKeyItems();
+    case StartupSourceAutoService: items = listAutoStartServices(&error); break;
+    case StartupSourceScheduledTask: items = platformListScheduledTasks(&error); break;
+    case StartupSourceShellExtension: items = platformListShellExtensions(&error); break;
+    default: break;
     }
     m_lastError.set(error);
     return items;

@@ -85,8 +85,7 @@ void TrayService::show()
     m_shown = true;
 }
 
-void TrayService::showMessage(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon,
-                              int msecs)
+void TrayService::showMessage(const QString& title, const QString& text, QSystemTrayIcon::MessageIcon icon, int msecs)
 {
     if (m_icon && m_shown)
         displayMessage(title, text, icon, msecs);

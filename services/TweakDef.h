@@ -21,7 +21,7 @@ struct TweakDef {
     QString registryPath; // hive first; empty for Special
     QString valueName;    // empty for Special
     QVariant onValue;
-    QVariant offValue;    // also what a missing value counts as
+    QVariant offValue; // also what a missing value counts as
     bool needsExplorerRestart = false;
 };
 

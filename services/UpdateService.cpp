@@ -32,7 +32,8 @@ constexpr int kStallTimeoutMs = 30000;
 QNetworkRequest makeRequest(const QUrl& url, const QString& agent)
 {
     QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("TamberLode/%1 (%2)").arg(kApplicationVersion, agent));
+    request.setHeader(QNetworkRequest::UserAgentHeader,
+                      QStringLiteral("TamberLode/%1 (%2)").arg(kApplicationVersion, agent));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(kStallTimeoutMs);
     return request;
@@ -106,7 +107,8 @@ void UpdateService::autoCheck()
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     // A time after now was written while the clock ran ahead; it must not hold checks off for good.
     if (last > 0 && last <= now && now - last <= kThrottleMs) {
-        qInfo().noquote() << QStringLiteral("[Update] check throttled · last %1h ago").arg((now - last) / 3600000.0, 0, 'f', 1);
+        qInfo().noquote()
+            << QStringLiteral("[Update] check throttled · last %1h ago").arg((now - last) / 3600000.0, 0, 'f', 1);
         return;
     }
     check(false);
@@ -154,7 +156,8 @@ void UpdateService::onManifestReply(QNetworkReply* reply, bool manual)
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
     if (!document.isObject()) {
         const QString reason = QStringLiteral("更新清单格式错误: %1").arg(parseError.errorString());
-        qWarning().noquote() << "[Update] manifest parse failed:" << reason << "· body =" << QString::fromUtf8(body.left(200));
+        qWarning().noquote() << "[Update] manifest parse failed:" << reason
+                             << "· body =" << QString::fromUtf8(body.left(200));
         failCheck(reason, manual);
         return;
     }
@@ -202,7 +205,8 @@ void UpdateService::downloadUpdate()
         return;
     }
     // Only the parsed numbers name the file, so no text from the manifest reaches the path.
-    const QString fileName = QStringLiteral("TamberLode-Setup-v%1.%2.%3.exe").arg((*version)[0]).arg((*version)[1]).arg((*version)[2]);
+    const QString fileName =
+        QStringLiteral("TamberLode-Setup-v%1.%2.%3.exe").arg((*version)[0]).arg((*version)[1]).arg((*version)[2]);
     const QString target = QDir(QDir::tempPath()).filePath(fileName);
     qInfo().noquote() << QStringLiteral("[Update] download GET %1 → %2").arg(url.toString(), target);
     setPhase(Downloading, 0);
@@ -235,8 +239,8 @@ void UpdateService::onDownloadReply(QNetworkReply* reply, const QString& target)
         return;
     }
     m_downloadedPath = target;
-    qInfo().noquote() << QStringLiteral("[Update] downloaded · %1 (%2 bytes)")
-                             .arg(target, QString::number(QFileInfo(target).size()));
+    qInfo().noquote()
+        << QStringLiteral("[Update] downloaded · %1 (%2 bytes)").arg(target, QString::number(QFileInfo(target).size()));
     setPhase(Ready);
 }
 

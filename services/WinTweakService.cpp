@@ -17,8 +17,16 @@ namespace {
 TweakDef dword(const char* id, const char* name, const char* description, const char* category, const char* valueName,
                int on, int off)
 {
-    return {QString::fromUtf8(id), QString::fromUtf8(name), QString::fromUtf8(description), QString::fromUtf8(category),
-            TweakKind::DwordValue, WinTweakService::kExplorerKey, QString::fromUtf8(valueName), on, off, true};
+    return {QString::fromUtf8(id),
+            QString::fromUtf8(name),
+            QString::fromUtf8(description),
+            QString::fromUtf8(category),
+            TweakKind::DwordValue,
+            WinTweakService::kExplorerKey,
+            QString::fromUtf8(valueName),
+            on,
+            off,
+            true};
 }
 
 } // namespace
@@ -26,17 +34,29 @@ TweakDef dword(const char* id, const char* name, const char* description, const 
 WinTweakService::WinTweakService()
 {
     m_tweaks = {
-        dword("show-file-ext", "显示文件扩展名", "始终显示 .exe/.txt 等后缀,防伪装文件钓鱼", "资源管理器", "HideFileExt", 0, 1),
+        dword("show-file-ext", "显示文件扩展名", "始终显示 .exe/.txt 等后缀,防伪装文件钓鱼", "资源管理器",
+              "HideFileExt", 0, 1),
         dword("show-hidden-files", "显示隐藏文件", "显示隐藏属性的文件和文件夹", "资源管理器", "Hidden", 1, 2),
-        dword("taskbar-left-align", "任务栏图标左对齐", "Win11 任务栏图标改回左对齐(经典风格)", "任务栏", "TaskbarAl", 0, 1),
-        dword("hide-taskbar-widgets", "隐藏任务栏小组件", "移除任务栏左侧天气/资讯小组件按钮", "任务栏", "TaskbarDa", 0, 1),
-        dword("clock-show-seconds", "任务栏时钟显示秒", "系统托盘时钟显示到秒", "任务栏", "ShowSecondsInSystemClock", 1, 0),
-        {QStringLiteral("numlock-on-boot"), QStringLiteral("开机锁定 NumLock"), QStringLiteral("开机/登录后默认开启数字小键盘锁定"),
-         QStringLiteral("键盘"), TweakKind::StringValue, kKeyboardKey, QStringLiteral("InitialKeyboardIndicators"),
-         QStringLiteral("2147483650"), QStringLiteral("2147483648"), false},
-        {QStringLiteral("classic-context-menu"), QStringLiteral("恢复 Win10 经典右键菜单"),
-         QStringLiteral("取消 Win11 \"显示更多选项\"二级菜单,直接展开完整右键菜单"), QStringLiteral("右键菜单"), TweakKind::Special,
-         {}, {}, {}, {}, true},
+        dword("taskbar-left-align", "任务栏图标左对齐", "Win11 任务栏图标改回左对齐(经典风格)", "任务栏", "TaskbarAl",
+              0, 1),
+        dword("hide-taskbar-widgets", "隐藏任务栏小组件", "移除任务栏左侧天气/资讯小组件按钮", "任务栏", "TaskbarDa", 0,
+              1),
+        dword("clock-show-seconds", "任务栏时钟显示秒", "系统托盘时钟显示到秒", "任务栏", "ShowSecondsInSystemClock", 1,
+              0),
+        {QStringLiteral("numlock-on-boot"), QStringLiteral("开机锁定 NumLock"),
+         QStringLiteral("开机/登录后默认开启数字小键盘锁定"), QStringLiteral("键盘"), TweakKind::StringValue,
+         kKeyboardKey, QStringLiteral("InitialKeyboardIndicators"), QStringLiteral("2147483650"),
+         QStringLiteral("2147483648"), false},
+        {QStringLiteral("classic-context-menu"),
+         QStringLiteral("恢复 Win10 经典右键菜单"),
+         QStringLiteral("取消 Win11 \"显示更多选项\"二级菜单,直接展开完整右键菜单"),
+         QStringLiteral("右键菜单"),
+         TweakKind::Special,
+         {},
+         {},
+         {},
+         {},
+         true},
     };
 }
 
@@ -125,7 +145,8 @@ bool WinTweakService::restartExplorer()
 {
     if (!isSupported())
         return false;
-    QProcess::execute(QStringLiteral("taskkill"), {QStringLiteral("/F"), QStringLiteral("/IM"), QStringLiteral("explorer.exe")});
+    QProcess::execute(QStringLiteral("taskkill"),
+                      {QStringLiteral("/F"), QStringLiteral("/IM"), QStringLiteral("explorer.exe")});
     return QProcess::startDetached(QStringLiteral("explorer.exe"), {});
 }
 

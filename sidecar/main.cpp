@@ -3,4 +3,7 @@
 
 #include "mcp/StdioMode.h"
 
-int main(int argc, char** argv) { return tamberlode::runStdioMode(argc, argv); }
+int main(int argc, char** argv)
+{
+    return tamberlode::runStdioMode(argc, argv);
+}

@@ -128,13 +128,13 @@ void addDialogButtons(QVBoxLayout* layout, const PromoEntry& entry, QDialog* dia
     row->addStretch();
     if (!entry.url.isEmpty()) {
         // The hover colour keeps the white text readable in the dark theme too.
-        QPushButton* visit = dialogButton(
-            QStringLiteral("访问官网"),
-            QStringLiteral("QPushButton { background: %1; color: white; border: none; padding: 7px 18px; "
-                           "border-radius: 8px; font-size: 12px; font-weight: 500; }"
-                           "QPushButton:hover { background: %2; }")
-                .arg(color(themeColorAccent()), color(themeColorAccentHover())),
-            dialog);
+        QPushButton* visit =
+            dialogButton(QStringLiteral("访问官网"),
+                         QStringLiteral("QPushButton { background: %1; color: white; border: none; padding: 7px 18px; "
+                                        "border-radius: 8px; font-size: 12px; font-weight: 500; }"
+                                        "QPushButton:hover { background: %2; }")
+                             .arg(color(themeColorAccent()), color(themeColorAccentHover())),
+                         dialog);
         const QUrl url(entry.url);
         QObject::connect(visit, &QPushButton::clicked, dialog, [url] { QDesktopServices::openUrl(url); });
         row->addWidget(visit);
@@ -160,7 +160,8 @@ QList<PromoEntry> promoEntries()
     notes.tagline = QStringLiteral("随手记下命令、路径与排查笔记");
     notes.subtitle = QStringLiteral("TamberLode 同系列的轻量便签 (示例)");
     notes.description = QStringLiteral("本地保存、全文搜索, 适合记录排查过程中的命令和发现。");
-    notes.stats = {{QStringLiteral("2 MB"), QStringLiteral("安装包")}, {QStringLiteral("0"), QStringLiteral("联网需求")}};
+    notes.stats = {{QStringLiteral("2 MB"), QStringLiteral("安装包")},
+                   {QStringLiteral("0"), QStringLiteral("联网需求")}};
     notes.tags = {QStringLiteral("笔记"), QStringLiteral("离线")};
     notes.features = {{QStringLiteral("全文搜索"), QStringLiteral("输入即搜, 标题与内容一起匹配。")},
                       {QStringLiteral("纯本地"), QStringLiteral("数据只存在本机, 不上传。")}};
@@ -254,7 +255,8 @@ QWidget* AboutSection::buildAuthorBlock(QWidget* parent)
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(8);
-    header->addWidget(textLabel(QStringLiteral("TamberLode 开发组"), stylesheet::label(themeColorText(), 14, 400), block));
+    header->addWidget(
+        textLabel(QStringLiteral("TamberLode 开发组"), stylesheet::label(themeColorText(), 14, 400), block));
     for (const QString& role : {QStringLiteral("独立开发"), QStringLiteral("开源爱好者")})
         header->addWidget(makeChip(role, block));
     header->addStretch();
@@ -318,16 +320,19 @@ QWidget* AboutSection::buildPromoList(QWidget* section, const QList<PromoEntry>&
         text->setContentsMargins(0, 0, 0, 0);
         text->setSpacing(1);
         QLabel* title = textLabel(entry.title, stylesheet::label(themeColorText(), 13, 400) + transparent, banner);
-        QLabel* tagline = textLabel(entry.tagline, stylesheet::label(themeColorTextSecondary(), 11) + transparent, banner);
+        QLabel* tagline =
+            textLabel(entry.tagline, stylesheet::label(themeColorTextSecondary(), 11) + transparent, banner);
         text->addWidget(title);
         text->addWidget(tagline);
         row->addLayout(text, 1);
-        QLabel* mark = textLabel(QStringLiteral("›"), stylesheet::label(themeColorTextTertiary(), 16) + transparent, banner);
+        QLabel* mark =
+            textLabel(QStringLiteral("›"), stylesheet::label(themeColorTextTertiary(), 16) + transparent, banner);
         row->addWidget(mark, 0, Qt::AlignVCenter);
         // A press anywhere on the banner belongs to the card.
         for (QLabel* label : {icon, title, tagline, mark})
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        QObject::connect(banner, &ClickableCard::clicked, section, [section, entry] { showPromoDetail(section, entry); });
+        QObject::connect(banner, &ClickableCard::clicked, section,
+                         [section, entry] { showPromoDetail(section, entry); });
         layout->addWidget(banner);
     }
     return list;

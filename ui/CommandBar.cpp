@@ -33,8 +33,8 @@ struct RankKey {
 
 QString rowText(const CommandBar::Entry& entry)
 {
-    QString text = entry.category.isEmpty() ? entry.title
-                                            : QStringLiteral("%1  \u203A  %2").arg(entry.category, entry.title);
+    QString text =
+        entry.category.isEmpty() ? entry.title : QStringLiteral("%1  \u203A  %2").arg(entry.category, entry.title);
     if (!entry.shortcut.isEmpty())
         text += QStringLiteral("    [%1]").arg(entry.shortcut);
     return text;
@@ -69,12 +69,13 @@ CommandBar::CommandBar(QWidget* parent)
     layout->addWidget(searchField, 0);
 
     resultList = new QListWidget(this);
-    resultList->setStyleSheet(QStringLiteral("QListWidget { background: transparent; border: none;   font-size: 13px; "
-                                             "color: %1; outline: none; }"
-                                             "QListWidget::item { padding: 8px 18px; border: none; }"
-                                             "QListWidget::item:hover { background: %2; }"
-                                             "QListWidget::item:selected { background: %3; color: %4; }")
-                                  .arg(themeColorText(), themeColorHover(), themeColorAccentSoft(), themeColorAccent()));
+    resultList->setStyleSheet(
+        QStringLiteral("QListWidget { background: transparent; border: none;   font-size: 13px; "
+                       "color: %1; outline: none; }"
+                       "QListWidget::item { padding: 8px 18px; border: none; }"
+                       "QListWidget::item:hover { background: %2; }"
+                       "QListWidget::item:selected { background: %3; color: %4; }")
+            .arg(themeColorText(), themeColorHover(), themeColorAccentSoft(), themeColorAccent()));
     connect(resultList, &QListWidget::itemActivated, this, &CommandBar::onItemActivated);
     layout->addWidget(resultList, 1);
 
@@ -185,10 +186,9 @@ void CommandBar::showEmptyState(const QString& query)
 {
     resultList->hide();
     emptyLabel->setText(
-        query.isEmpty()
-            ? QStringLiteral("<b>输入关键词执行命令</b><br>面板导航、全局操作和快捷入口会在这里匹配显示。")
-            : QStringLiteral("<b>没有匹配命令: %1</b><br>试试输入功能名、面板名、操作关键词或快捷键提示。")
-                  .arg(query.toHtmlEscaped()));
+        query.isEmpty() ? QStringLiteral("<b>输入关键词执行命令</b><br>面板导航、全局操作和快捷入口会在这里匹配显示。")
+                        : QStringLiteral("<b>没有匹配命令: %1</b><br>试试输入功能名、面板名、操作关键词或快捷键提示。")
+                              .arg(query.toHtmlEscaped()));
     emptyLabel->show();
 }
 
@@ -229,18 +229,11 @@ void CommandBar::keyPressEvent(QKeyEvent* event)
     // The search field keeps the focus; the keys it leaves alone steer the list from here.
     switch (event->key()) {
     case Qt::Key_Up:
-    case Qt::Key_Down:
-        QCoreApplication::sendEvent(resultList, event);
-        return;
+    case Qt::Key_Down: QCoreApplication::sendEvent(resultList, event); return;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        onItemActivated(resultList->currentItem());
-        return;
-    case Qt::Key_Escape:
-        reject();
-        return;
-    default:
-        QDialog::keyPressEvent(event);
+    case Qt::Key_Enter: onItemActivated(resultList->currentItem()); return;
+    case Qt::Key_Escape: reject(); return;
+    default: QDialog::keyPressEvent(event);
     }
 }
 

@@ -14,10 +14,10 @@ class GuardedMessageBox {
 public:
     // The button the user chose, or nothing when the parent went away meanwhile: then the
     // caller returns without touching itself.
-    static std::optional<QMessageBox::StandardButton>
-    exec(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
-         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    static std::optional<QMessageBox::StandardButton> exec(
+        QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
     // A Yes/No question with No the default; true only for Yes while the parent lives.
     static bool confirm(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);

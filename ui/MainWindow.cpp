@@ -29,13 +29,13 @@
 #include "ui/panels/network/PortPanel.h"
 #include "ui/panels/processes/ProcessExplorerPanel.h"
 #include "ui/panels/services/ServicePanel.h"
+#include "ui/panels/software/UninstallModel.h"
+#include "ui/panels/software/UninstallPanel.h"
 #include "ui/panels/startup/StartupModel.h"
 #include "ui/panels/startup/StartupPanel.h"
 #include "ui/panels/tools/AlertModel.h"
 #include "ui/panels/tools/AlertPanel.h"
 #include "ui/panels/tools/ClipboardHistoryPanel.h"
-#include "ui/panels/software/UninstallModel.h"
-#include "ui/panels/software/UninstallPanel.h"
 #include "ui/panels/tools/EnvironmentEditorPanel.h"
 #include "ui/panels/tools/MonitorPanel.h"
 #include "ui/panels/tools/NetToolsPanel.h"
@@ -102,14 +102,20 @@ constexpr PanelEntry kPaletteNavigation[] = {
     {"MCP Server", "mcp"},
 };
 
-QString rateField(double kbPerSecond) { return formatRate(kbPerSecond).rightJustified(10, QLatin1Char(' ')); }
+QString rateField(double kbPerSecond)
+{
+    return formatRate(kbPerSecond).rightJustified(10, QLatin1Char(' '));
+}
 
 QString percentField(double percent, int width)
 {
     return QString::number(percent, 'f', 0).rightJustified(width, QLatin1Char(' '));
 }
 
-QColor themeColor(const char* token) { return QColor(QLatin1String(token)); }
+QColor themeColor(const char* token)
+{
+    return QColor(QLatin1String(token));
+}
 
 void setIcon(QToolButton* button, const QString& path, const char* color, int size)
 {
@@ -145,9 +151,15 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::showPanel(const QString& panelId) { onPanelRequested(panelId); }
+void MainWindow::showPanel(const QString& panelId)
+{
+    onPanelRequested(panelId);
+}
 
-void MainWindow::bringToFront() { WindowChrome::bringToFront(this); }
+void MainWindow::bringToFront()
+{
+    WindowChrome::bringToFront(this);
+}
 
 void MainWindow::repositionFloatingControls()
 {
@@ -168,11 +180,20 @@ void MainWindow::onPanelRequested(const QString& panelId)
     m_currentPanelId = panelId;
 }
 
-void MainWindow::onAiRequested() { onPanelRequested(panelwiring::kChatPanelId); }
+void MainWindow::onAiRequested()
+{
+    onPanelRequested(panelwiring::kChatPanelId);
+}
 
-void MainWindow::onOpenAiSettings() { onPanelRequested(kSettingsPanelId); }
+void MainWindow::onOpenAiSettings()
+{
+    onPanelRequested(kSettingsPanelId);
+}
 
-void MainWindow::onOpenSettings() { onPanelRequested(kSettingsPanelId); }
+void MainWindow::onOpenSettings()
+{
+    onPanelRequested(kSettingsPanelId);
+}
 
 void MainWindow::onShowCommandBar()
 {
@@ -347,31 +368,36 @@ void MainWindow::buildPanels()
     // changes nothing.
     const QList<PageRow> pages = {
         {{QStringLiteral("unlocker")}, [this] { return new UnlockerPanel(m_unlockerManager, this); }},
-        {{QStringLiteral("ai-chat")}, [this] {
+        {{QStringLiteral("ai-chat")},
+         [this] {
              auto* page = new AiChatPanel(this);
              connect(page, &AiChatPanel::openAiSettingsRequested, this, &MainWindow::onOpenAiSettings);
              return page;
          }},
-        {{QStringLiteral("processes")}, [this] {
+        {{QStringLiteral("processes")},
+         [this] {
              auto* page = new ProcessExplorerPanel(this);
              routeExplain(this, page, &ProcessExplorerPanel::explainProcessRequested, chatPage(),
                           &AiChatPanel::explainProcess);
              return page;
          }},
-        {{QStringLiteral("startup")}, [this] {
+        {{QStringLiteral("startup")},
+         [this] {
              auto* page = new StartupPanel(this);
              routeExplain(this, page, &StartupPanel::explainStartupRequested, chatPage(), &AiChatPanel::explainStartup);
              showCountBadge<StartupModel>(m_sidebar, page, QStringLiteral("startup"));
              return page;
          }},
-        {{QStringLiteral("network")}, [this] {
+        {{QStringLiteral("network")},
+         [this] {
              auto* page = new NetMonitorPanel(this);
              routeExplain(this, page, &NetMonitorPanel::explainConnectionRequested, chatPage(),
                           &AiChatPanel::explainConnection);
              return page;
          }},
         {{QStringLiteral("ports")}, [this] { return new PortPanel(this); }},
-        {{QStringLiteral("services")}, [this] {
+        {{QStringLiteral("services")},
+         [this] {
              auto* page = new ServicePanel(this);
              routeExplain(this, page, &ServicePanel::explainServiceRequested, chatPage(), &AiChatPanel::explainService);
              return page;
@@ -379,7 +405,8 @@ void MainWindow::buildPanels()
         {{QStringLiteral("tweaks")}, [this] { return new WinTweakPanel(this); }},
         {{QStringLiteral("toolbox")}, [this] { return new ToolboxPanel(this); }},
         {{QStringLiteral("nettools")}, [this] { return new NetToolsPanel(this); }},
-        {{QStringLiteral("uninstaller")}, [this] {
+        {{QStringLiteral("uninstaller")},
+         [this] {
              auto* page = new UninstallPanel(this);
              routeExplain(this, page, &UninstallPanel::explainSoftwareRequested, chatPage(),
                           &AiChatPanel::explainSoftware);
@@ -392,17 +419,20 @@ void MainWindow::buildPanels()
              routeExplain(this, page, &FileCleanupPanel::explainFileRequested, chatPage(), &AiChatPanel::explainFile);
              return page;
          }},
-        {{QStringLiteral("junk-clean")}, [this] {
+        {{QStringLiteral("junk-clean")},
+         [this] {
              auto* page = new JunkCleanPanel(this);
              routeExplain(this, page, &JunkCleanPanel::explainJunkRequested, chatPage(), &AiChatPanel::explainJunk);
              return page;
          }},
-        {{QStringLiteral("monitor")}, [this] {
+        {{QStringLiteral("monitor")},
+         [this] {
              auto* page = new MonitorPanel(this);
              routeExplain(this, page, &MonitorPanel::explainMemoryRequested, chatPage(), &AiChatPanel::explainMemory);
              return page;
          }},
-        {{QStringLiteral("alerts")}, [this] {
+        {{QStringLiteral("alerts")},
+         [this] {
              auto* page = new AlertPanel(this);
              routeExplain(this, page, &AlertPanel::explainAlertRequested, chatPage(), &AiChatPanel::explainAlert);
              showAlertBadge<AlertModel>(m_sidebar, page, QStringLiteral("alerts"));
@@ -410,7 +440,8 @@ void MainWindow::buildPanels()
          }},
         {{QStringLiteral("oplog")}, [this] { return new OperationLogPanel(this); }},
         {{QStringLiteral("env-editor")}, [this] { return new EnvironmentEditorPanel(this); }},
-        {{QStringLiteral("virus-scan")}, [this] {
+        {{QStringLiteral("virus-scan")},
+         [this] {
              auto* page = new VirusScanPanel(this);
              routeExplain(this, page, &VirusScanPanel::explainThreatRequested, chatPage(), &AiChatPanel::explainThreat);
              return page;

@@ -32,7 +32,10 @@ void routeExplain(Window* window, Page* page, void (Sender::*signal)(Record), QW
 }
 
 // A row count as badge text: empty, and so hidden, when there are no rows.
-inline QString countBadgeText(int rows) { return rows > 0 ? QString::number(rows) : QString(); }
+inline QString countBadgeText(int rows)
+{
+    return rows > 0 ? QString::number(rows) : QString();
+}
 
 // Runs `update` now and whenever the model's rows change. The sidebar is the context: it
 // lives as long as the window, and the connection ends with it or with the model.

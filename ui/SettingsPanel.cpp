@@ -91,9 +91,9 @@ void SettingsPanel::setupUi()
     layout->setContentsMargins(24, 0, 24, 18);
     layout->setSpacing(12);
 
-    auto* header = new PanelHeader(QStringLiteral("设置"),
-                                   QStringLiteral("运行时参数 · 阈值告警 · AI 配置 · 外观主题 —— 修改即时生效,无需重启"),
-                                   this);
+    auto* header =
+        new PanelHeader(QStringLiteral("设置"),
+                        QStringLiteral("运行时参数 · 阈值告警 · AI 配置 · 外观主题 —— 修改即时生效,无需重启"), this);
     header->addChip(QStringLiteral("Ctrl+,"));
     layout->addWidget(header);
 
@@ -110,8 +110,8 @@ void SettingsPanel::setupUi()
     contentLayout->setSpacing(14);
 
     QVBoxLayout* monitor = makeCard(content, contentLayout, QStringLiteral("实时监控"));
-    intervalSpin = makeSpinBox(kIntervalMin, kIntervalMax, 100, QStringLiteral(" ms"),
-                               &SettingsService::setMonitorIntervalMs);
+    intervalSpin =
+        makeSpinBox(kIntervalMin, kIntervalMax, 100, QStringLiteral(" ms"), &SettingsService::setMonitorIntervalMs);
     addRow(monitor, QStringLiteral("采样间隔"),
            QStringLiteral("PDH 周期采样间隔。范围 %1 - %2 ms,默认 %3 ms。修改立即生效。")
                .arg(kIntervalMin)
@@ -135,7 +135,8 @@ void SettingsPanel::setupUi()
     QVBoxLayout* alerts = makeCard(content, contentLayout, QStringLiteral("异常告警"));
     ringSpin = makeSpinBox(kRingMin, kRingMax, 100, QStringLiteral(" 条"), &SettingsService::setAlertRingBufferSize);
     addRow(alerts, QStringLiteral("保留事件数"),
-           QStringLiteral("内存中保留的最近告警事件条数。范围 %1 - %2 条,默认 %3 条。修改立即生效,调小时立即丢弃最旧的事件。")
+           QStringLiteral(
+               "内存中保留的最近告警事件条数。范围 %1 - %2 条,默认 %3 条。修改立即生效,调小时立即丢弃最旧的事件。")
                .arg(kRingMin)
                .arg(kRingMax)
                .arg(kRingDefault),
@@ -146,7 +147,8 @@ void SettingsPanel::setupUi()
     autoStartSwitch->setCursor(Qt::PointingHandCursor);
     connect(autoStartSwitch, &ToggleSwitch::toggled, this, &SettingsPanel::onAutoStartToggled);
     addRow(startup, QStringLiteral("开机自启动"),
-           QStringLiteral("登录 Windows 时自动启动 TamberLode —— 以管理员身份静默运行到托盘, 不弹 UAC(通过任务计划实现)。"),
+           QStringLiteral(
+               "登录 Windows 时自动启动 TamberLode —— 以管理员身份静默运行到托盘, 不弹 UAC(通过任务计划实现)。"),
            autoStartSwitch);
     startMinSwitch = new ToggleSwitch(this);
     startMinSwitch->setCursor(Qt::PointingHandCursor);
@@ -169,8 +171,8 @@ void SettingsPanel::setupUi()
     for (int id = 0; id < labels.size(); ++id) {
         auto* button = new QRadioButton(labels.at(id), themes);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(
-            QStringLiteral("QRadioButton { font-size: 13px; color: %1; background: transparent; }").arg(color(themeColorText())));
+        button->setStyleSheet(QStringLiteral("QRadioButton { font-size: 13px; color: %1; background: transparent; }")
+                                  .arg(color(themeColorText())));
         themeGroup->addButton(button, id);
         themesLayout->addWidget(button);
     }

@@ -44,43 +44,68 @@ struct NavGroup {
 const QList<NavGroup>& navigationTable()
 {
     static const QList<NavGroup> table = {
-        {QStringLiteral("diag"), QStringLiteral("诊断 · AI"), QStringLiteral("nav/activity.svg"),
+        {QStringLiteral("diag"),
+         QStringLiteral("诊断 · AI"),
+         QStringLiteral("nav/activity.svg"),
          {
              {QStringLiteral("monitor"), QStringLiteral("实时监控"), QStringLiteral("nav/activity.svg"), {}, {}},
-             {QStringLiteral("ai-chat"), QStringLiteral("AI 诊断"), QStringLiteral("nav/bot.svg"),
-              QStringLiteral("AI"), QStringLiteral("badge-ai")},
-             {QStringLiteral("mcp"), QStringLiteral("MCP 接入"), QStringLiteral("nav/mcp.svg"),
-              QStringLiteral("AI"), QStringLiteral("badge-mcp")},
-             {QStringLiteral("alerts"), QStringLiteral("异常告警"), QStringLiteral("nav/alert.svg"), {},
+             {QStringLiteral("ai-chat"), QStringLiteral("AI 诊断"), QStringLiteral("nav/bot.svg"), QStringLiteral("AI"),
+              QStringLiteral("badge-ai")},
+             {QStringLiteral("mcp"), QStringLiteral("MCP 接入"), QStringLiteral("nav/mcp.svg"), QStringLiteral("AI"),
+              QStringLiteral("badge-mcp")},
+             {QStringLiteral("alerts"),
+              QStringLiteral("异常告警"),
+              QStringLiteral("nav/alert.svg"),
+              {},
               QStringLiteral("badge")},
          }},
-        {QStringLiteral("file"), QStringLiteral("文件"), QStringLiteral("nav/folder.svg"),
+        {QStringLiteral("file"),
+         QStringLiteral("文件"),
+         QStringLiteral("nav/folder.svg"),
          {
              {QStringLiteral("unlocker"), QStringLiteral("文件解锁"), QStringLiteral("nav/unlock.svg"), {}, {}},
-             {QStringLiteral("file-cleanup"), QStringLiteral("文件查找"), QStringLiteral("nav/file-search.svg"), {}, {}},
+             {QStringLiteral("file-cleanup"),
+              QStringLiteral("文件查找"),
+              QStringLiteral("nav/file-search.svg"),
+              {},
+              {}},
              {QStringLiteral("junk-clean"), QStringLiteral("垃圾清理"), QStringLiteral("nav/sweep.svg"), {}, {}},
          }},
-        {QStringLiteral("sysproc"), QStringLiteral("软件 · 进程"), QStringLiteral("nav/layout-grid.svg"),
+        {QStringLiteral("sysproc"),
+         QStringLiteral("软件 · 进程"),
+         QStringLiteral("nav/layout-grid.svg"),
          {
-             {QStringLiteral("uninstaller"), QStringLiteral("软件管理"), QStringLiteral("nav/uninstall.svg"), {},
+             {QStringLiteral("uninstaller"),
+              QStringLiteral("软件管理"),
+              QStringLiteral("nav/uninstall.svg"),
+              {},
               QStringLiteral("badge-count")},
              {QStringLiteral("processes"), QStringLiteral("进程管理"), QStringLiteral("nav/processes.svg"), {}, {}},
              {QStringLiteral("services"), QStringLiteral("服务管理"), QStringLiteral("nav/server.svg"), {}, {}},
-             {QStringLiteral("startup"), QStringLiteral("启动项管理"), QStringLiteral("nav/startup.svg"), {},
+             {QStringLiteral("startup"),
+              QStringLiteral("启动项管理"),
+              QStringLiteral("nav/startup.svg"),
+              {},
               QStringLiteral("badge-count")},
          }},
-        {QStringLiteral("security"), QStringLiteral("安全"), QStringLiteral("nav/shield-check.svg"),
+        {QStringLiteral("security"),
+         QStringLiteral("安全"),
+         QStringLiteral("nav/shield-check.svg"),
          {
              {QStringLiteral("virus-scan"), QStringLiteral("病毒扫描"), QStringLiteral("nav/shield-check.svg"), {}, {}},
              {QStringLiteral("oplog"), QStringLiteral("操作记录"), QStringLiteral("nav/history.svg"), {}, {}},
          }},
-        {QStringLiteral("network"), QStringLiteral("网络"), QStringLiteral("nav/globe.svg"),
+        {QStringLiteral("network"),
+         QStringLiteral("网络"),
+         QStringLiteral("nav/globe.svg"),
          {
              {QStringLiteral("network"), QStringLiteral("网络监视"), QStringLiteral("nav/network.svg"), {}, {}},
              {QStringLiteral("ports"), QStringLiteral("端口占用"), QStringLiteral("nav/plug.svg"), {}, {}},
              {QStringLiteral("nettools"), QStringLiteral("网络工具"), QStringLiteral("nav/globe.svg"), {}, {}},
          }},
-        {QStringLiteral("tools"), QStringLiteral("实用工具"), QStringLiteral("nav/wrench.svg"),
+        {QStringLiteral("tools"),
+         QStringLiteral("实用工具"),
+         QStringLiteral("nav/wrench.svg"),
          {
              {QStringLiteral("tweaks"), QStringLiteral("系统优化"), QStringLiteral("nav/palette.svg"), {}, {}},
              {QStringLiteral("toolbox"), QStringLiteral("工具箱"), QStringLiteral("nav/wrench.svg"), {}, {}},
@@ -373,8 +398,8 @@ void Sidebar::applyExpandedState()
 
 void Sidebar::refreshGroupStyles()
 {
-    const QString countStyle = QStringLiteral("QLabel { color: %1; font-size: 11px; background: transparent; }")
-                                   .arg(themeColorTextTertiary());
+    const QString countStyle =
+        QStringLiteral("QLabel { color: %1; font-size: 11px; background: transparent; }").arg(themeColorTextTertiary());
     for (Group* group : std::as_const(groups)) {
         group->headerButton->setIcon(IconHelper::icon(group->iconPath, QColor(themeColorAccent()), kIconSize));
         group->countLabel->setStyleSheet(countStyle);
@@ -432,9 +457,8 @@ void Sidebar::loadExpandedGroups()
     const QSettings settings;
     // An empty list is stored as an invalid value, which still counts as present and
     // converts to an empty list: the user closed every group.
-    const QStringList stored = settings.contains(kExpandedGroupsKey)
-        ? settings.value(kExpandedGroupsKey).toStringList()
-        : defaultExpandedGroups;
+    const QStringList stored = settings.contains(kExpandedGroupsKey) ? settings.value(kExpandedGroupsKey).toStringList()
+                                                                     : defaultExpandedGroups;
     expandedGroups = QSet<QString>(stored.cbegin(), stored.cend());
 }
 

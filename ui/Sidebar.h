@@ -33,8 +33,8 @@ public:
         QLabel* countLabel = nullptr;
         QWidget* body = nullptr;
         QVBoxLayout* bodyLayout = nullptr;
-        QList<QWidget*> rows;  // the row button, or its "menu-row" wrapper when it has a badge
-        QStringList labels;    // parallel to rows: what the search matches
+        QList<QWidget*> rows; // the row button, or its "menu-row" wrapper when it has a badge
+        QStringList labels;   // parallel to rows: what the search matches
     };
 
     // The groups open on a first start, before anything is stored.

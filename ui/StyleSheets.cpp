@@ -10,7 +10,10 @@ namespace tamberlode::stylesheet {
 
 namespace {
 
-QString token(const char* color) { return QString::fromLatin1(color); }
+QString token(const char* color)
+{
+    return QString::fromLatin1(color);
+}
 
 } // namespace
 
@@ -37,7 +40,10 @@ QString chip(const char* color, const char* background, const char* padding)
         .arg(token(background), token(color), token(padding));
 }
 
-QString outlineButton() { return outlineButton(OutlineLook{}); }
+QString outlineButton()
+{
+    return outlineButton(OutlineLook{});
+}
 
 QString outlineButton(const OutlineLook& look)
 {

@@ -32,7 +32,10 @@ void applyTo(QWidget* widget)
 
 } // namespace
 
-QString toolTipRule() { return kToolTipRule; }
+QString toolTipRule()
+{
+    return kToolTipRule;
+}
 
 void applyToolTipStyle(QWidget* root)
 {

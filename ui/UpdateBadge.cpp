@@ -68,9 +68,8 @@ UpdateBadge::UpdateBadge(QWidget* parent)
     connect(&updates, &UpdateService::noUpdate, this, [this](const QString& version) {
         setToolTip(asPlainText(QStringLiteral("已是最新版本 (v%1)").arg(version)));
     });
-    connect(&updates, &UpdateService::checkFailed, this, [this](const QString& reason) {
-        setToolTip(asPlainText(QStringLiteral("检查更新失败: %1").arg(reason)));
-    });
+    connect(&updates, &UpdateService::checkFailed, this,
+            [this](const QString& reason) { setToolTip(asPlainText(QStringLiteral("检查更新失败: %1").arg(reason))); });
     connect(&updates, &UpdateService::downloadFailed, this, [this](const QString& reason) {
         setToolTip(asPlainText(QStringLiteral("下载失败: %1 — 点击重试").arg(reason)));
     });
@@ -117,40 +116,29 @@ void UpdateBadge::applyPhase(UpdateService::Phase newPhase, int pct)
 QString UpdateBadge::phaseLabel() const
 {
     switch (phase) {
-    case UpdateService::Checking:
-        return QStringLiteral("检查中");
-    case UpdateService::Available:
-        return QStringLiteral("有新版本");
-    case UpdateService::Downloading:
-        return QStringLiteral("%1%").arg(std::max(percent, 0));
-    case UpdateService::Ready:
-        return QStringLiteral("重启更新");
-    case UpdateService::Installing:
-        return QStringLiteral("重启中");
-    default:
-        return QStringLiteral("v") + UpdateService::currentVersion();
+    case UpdateService::Checking: return QStringLiteral("检查中");
+    case UpdateService::Available: return QStringLiteral("有新版本");
+    case UpdateService::Downloading: return QStringLiteral("%1%").arg(std::max(percent, 0));
+    case UpdateService::Ready: return QStringLiteral("重启更新");
+    case UpdateService::Installing: return QStringLiteral("重启中");
+    default: return QStringLiteral("v") + UpdateService::currentVersion();
     }
 }
 
 QString UpdateBadge::phaseToolTip() const
 {
     switch (phase) {
-    case UpdateService::Checking:
-        return QStringLiteral("正在检查更新…");
-    case UpdateService::Available:
-        return QStringLiteral("发现新版本 v%1").arg(service().latestVersion());
-    case UpdateService::Downloading:
-        return QStringLiteral("正在下载新版本 %1%").arg(std::max(percent, 0));
+    case UpdateService::Checking: return QStringLiteral("正在检查更新…");
+    case UpdateService::Available: return QStringLiteral("发现新版本 v%1").arg(service().latestVersion());
+    case UpdateService::Downloading: return QStringLiteral("正在下载新版本 %1%").arg(std::max(percent, 0));
     case UpdateService::Ready: {
         QString tip = QStringLiteral("新版本 v%1 已就绪 — 点击重启更新").arg(service().latestVersion());
         if (!service().notes().isEmpty())
             tip += QLatin1Char('\n') + service().notes();
         return tip;
     }
-    case UpdateService::Installing:
-        return QStringLiteral("正在重启安装…");
-    default:
-        return QStringLiteral("当前版本 v%1 — 点击检查更新").arg(UpdateService::currentVersion());
+    case UpdateService::Installing: return QStringLiteral("正在重启安装…");
+    default: return QStringLiteral("当前版本 v%1 — 点击检查更新").arg(UpdateService::currentVersion());
     }
 }
 
@@ -158,12 +146,9 @@ QString UpdateBadge::phaseIconPath() const
 {
     switch (phase) {
     case UpdateService::Available:
-    case UpdateService::Downloading:
-        return QStringLiteral("action/download.svg");
-    case UpdateService::Ready:
-        return QStringLiteral("action/check.svg");
-    default:
-        return QStringLiteral("action/refresh.svg");
+    case UpdateService::Downloading: return QStringLiteral("action/download.svg");
+    case UpdateService::Ready: return QStringLiteral("action/check.svg");
+    default: return QStringLiteral("action/refresh.svg");
     }
 }
 
@@ -171,13 +156,10 @@ const char* UpdateBadge::phaseColor() const
 {
     switch (phase) {
     case UpdateService::Available:
-    case UpdateService::Downloading:
-        return themeColorSuccess();
+    case UpdateService::Downloading: return themeColorSuccess();
     case UpdateService::Ready:
-    case UpdateService::Installing:
-        return themeColorAccent();
-    default:
-        return themeColorTextSoft();
+    case UpdateService::Installing: return themeColorAccent();
+    default: return themeColorTextSoft();
     }
 }
 
@@ -293,17 +275,10 @@ void UpdateBadge::mousePressEvent(QMouseEvent* event)
     // Accepted in every phase, so a press on a busy badge does not reach the window behind.
     event->accept();
     switch (phase) {
-    case UpdateService::Idle:
-        service().checkNow();
-        break;
-    case UpdateService::Available:
-        service().downloadUpdate();
-        break;
-    case UpdateService::Ready:
-        confirmInstall();
-        break;
-    default:
-        break;
+    case UpdateService::Idle: service().checkNow(); break;
+    case UpdateService::Available: service().downloadUpdate(); break;
+    case UpdateService::Ready: confirmInstall(); break;
+    default: break;
     }
 }
 
@@ -312,8 +287,8 @@ void UpdateBadge::confirmInstall()
     QMessageBox box(this);
     box.setIcon(QMessageBox::Question);
     box.setWindowTitle(QStringLiteral("更新就绪"));
-    box.setText(asPlainText(
-        QStringLiteral("新版本 v%1 已下载完成, 是否立即重启并安装?").arg(service().latestVersion())));
+    box.setText(
+        asPlainText(QStringLiteral("新版本 v%1 已下载完成, 是否立即重启并安装?").arg(service().latestVersion())));
     if (!service().notes().isEmpty())
         box.setInformativeText(asPlainText(service().notes()));
     QPushButton* restart = box.addButton(QStringLiteral("立即重启"), QMessageBox::AcceptRole);

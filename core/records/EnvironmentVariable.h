@@ -7,7 +7,10 @@ namespace tamberlode {
 
 enum class EnvScope : qint32 { User = 0, System = 1 };
 
-inline QString envScopeText(EnvScope scope) { return scope == EnvScope::System ? QStringLiteral("system") : QStringLiteral("user"); }
+inline QString envScopeText(EnvScope scope)
+{
+    return scope == EnvScope::System ? QStringLiteral("system") : QStringLiteral("user");
+}
 
 struct EnvironmentVariable {
     QString name;

@@ -12,7 +12,7 @@ struct ProcessSnapshot {
     quint32 pid = 0;
     quint32 parentPid = 0;
     QString name;
-    QString exePath;          // empty when the process cannot be opened
+    QString exePath; // empty when the process cannot be opened
     qint64 workingSetBytes = 0;
     qint64 privateBytes = 0;
     double cpuPercent = -1.0; // -1 until the process has been sampled twice

@@ -32,7 +32,7 @@ struct ServiceItem {
     QString displayName;
     QString description;
     QString binaryPath;
-    qint32 state = qint32(ServiceState::Unknown);     // ServiceState
+    qint32 state = qint32(ServiceState::Unknown);         // ServiceState
     qint32 startType = qint32(ServiceStartType::Unknown); // ServiceStartType
     quint32 pid = 0;
 };

@@ -16,7 +16,10 @@ enum : qint32 {
 };
 } // namespace SignatureStatus
 
-inline bool isSuspiciousSignature(int status) { return status == SignatureStatus::Invalid || status == SignatureStatus::Unsigned; }
+inline bool isSuspiciousSignature(int status)
+{
+    return status == SignatureStatus::Invalid || status == SignatureStatus::Unsigned;
+}
 
 inline QString signatureStatusLabel(int status)
 {

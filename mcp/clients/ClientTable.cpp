@@ -21,15 +21,21 @@ struct InstanceNaming {
 };
 
 constexpr InstanceNaming claudeNaming{
-    QLatin1String("/.claude.json"),       QLatin1String("/.claude-dev/.claude.json"),
-    QLatin1String(".claude-*"),           QLatin1String(R"(^\.claude-instance-(\d+)$)"),
-    QLatin1String(R"(^\.claude-dev-instance-(\d+)$)"), QLatin1String("/.claude.json"),
+    QLatin1String("/.claude.json"),
+    QLatin1String("/.claude-dev/.claude.json"),
+    QLatin1String(".claude-*"),
+    QLatin1String(R"(^\.claude-instance-(\d+)$)"),
+    QLatin1String(R"(^\.claude-dev-instance-(\d+)$)"),
+    QLatin1String("/.claude.json"),
 };
 
 constexpr InstanceNaming codexNaming{
-    QLatin1String("/.codex/config.toml"), QLatin1String("/.codex-dev/config.toml"),
-    QLatin1String(".codex-*"),            QLatin1String(R"(^\.codex-instance-(\d+)$)"),
-    QLatin1String(R"(^\.codex-dev-instance-(\d+)$)"), QLatin1String("/config.toml"),
+    QLatin1String("/.codex/config.toml"),
+    QLatin1String("/.codex-dev/config.toml"),
+    QLatin1String(".codex-*"),
+    QLatin1String(R"(^\.codex-instance-(\d+)$)"),
+    QLatin1String(R"(^\.codex-dev-instance-(\d+)$)"),
+    QLatin1String("/config.toml"),
 };
 
 QString inHome(QLatin1String suffix)
@@ -46,9 +52,11 @@ QList<AiClientInstance> numberedInstances(const QString& home, const InstanceNam
 {
     QList<AiClientInstance> targets;
     if (devBuild)
-        targets.append({QStringLiteral("开发环境(默认)"), QDir::toNativeSeparators(home + naming.developmentDefault), true});
+        targets.append(
+            {QStringLiteral("开发环境(默认)"), QDir::toNativeSeparators(home + naming.developmentDefault), true});
     else
-        targets.append({QStringLiteral("本地生产环境(全局)"), QDir::toNativeSeparators(home + naming.productionDefault), true});
+        targets.append(
+            {QStringLiteral("本地生产环境(全局)"), QDir::toNativeSeparators(home + naming.productionDefault), true});
 
     const QRegularExpression folderName(devBuild ? naming.developmentFolder : naming.productionFolder);
     const QString labelPattern = devBuild ? QStringLiteral("开发实例 %1") : QStringLiteral("实例 %1");
@@ -83,7 +91,7 @@ bool isDevBuild(const QString& executablePath)
     if (!qEnvironmentVariableIsEmpty("TAMBERLODE_DEV"))
         return true;
     static constexpr QLatin1String markers[] = {QLatin1String("/build/"), QLatin1String("/build-release/"),
-                                                    QLatin1String("/cmake-build-"), QLatin1String("/out/")};
+                                                QLatin1String("/cmake-build-"), QLatin1String("/out/")};
     const QString path = QDir::fromNativeSeparators(executablePath);
     return std::any_of(std::begin(markers), std::end(markers),
                        [&path](QLatin1String marker) { return path.contains(marker, Qt::CaseInsensitive); });
@@ -158,8 +166,11 @@ QList<AiClient> supportedClients()
     return {
         {QStringLiteral("claude-code"), QStringLiteral("Claude Code"), claudeCodeConfigPath(),
          ConfigFormat::JsonMcpServers, claudeCliCommand()},
-        {QStringLiteral("claude-desktop"), QStringLiteral("Claude Desktop"), claudeDesktopConfigPath(),
-         ConfigFormat::JsonMcpServers, {}},
+        {QStringLiteral("claude-desktop"),
+         QStringLiteral("Claude Desktop"),
+         claudeDesktopConfigPath(),
+         ConfigFormat::JsonMcpServers,
+         {}},
         {QStringLiteral("codex"), QStringLiteral("Codex"), codexConfigPath(), ConfigFormat::TomlCodex, {}},
         {QStringLiteral("cursor"), QStringLiteral("Cursor"), cursorConfigPath(), ConfigFormat::JsonMcpServers, {}},
         {QStringLiteral("cline"), QStringLiteral("Cline"), clineConfigPath(), ConfigFormat::JsonMcpServers, {}},

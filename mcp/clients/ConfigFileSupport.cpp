@@ -52,8 +52,9 @@ QString missingSidecarError()
     const QString sidecar = sidecarPath();
     if (QFileInfo::exists(sidecar))
         return {};
-    return QStringLiteral("未找到 MCP sidecar:%1\n(它应与 tamber-lode 主程序在同一目录)。可能是安装包未携带或被杀软删除 —— "
-                          "请重新安装 TamberLode 后再接入。")
+    return QStringLiteral(
+               "未找到 MCP sidecar:%1\n(它应与 tamber-lode 主程序在同一目录)。可能是安装包未携带或被杀软删除 —— "
+               "请重新安装 TamberLode 后再接入。")
         .arg(sidecar);
 }
 

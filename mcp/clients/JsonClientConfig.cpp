@@ -21,12 +21,9 @@ QString commandPathOf(const QJsonObject& entry, ConfigFormat format)
 {
     const QJsonValue command = entry.value(QStringLiteral("command"));
     switch (format) {
-    case ConfigFormat::JsonZed:
-        return command.toObject().value(QStringLiteral("path")).toString();
-    case ConfigFormat::JsonOpenCode:
-        return command.toArray().at(0).toString(); // an empty array reads as an empty path
-    default:
-        return command.toString();
+    case ConfigFormat::JsonZed: return command.toObject().value(QStringLiteral("path")).toString();
+    case ConfigFormat::JsonOpenCode: return command.toArray().at(0).toString(); // an empty array reads as an empty path
+    default: return command.toString();
     }
 }
 
@@ -42,12 +39,9 @@ bool serverMapIsForeign(const QJsonObject& root, const QString& key)
 QString serverMapKey(ConfigFormat format)
 {
     switch (format) {
-    case ConfigFormat::JsonZed:
-        return QStringLiteral("context_servers");
-    case ConfigFormat::JsonOpenCode:
-        return QStringLiteral("mcp");
-    default:
-        return QStringLiteral("mcpServers");
+    case ConfigFormat::JsonZed: return QStringLiteral("context_servers");
+    case ConfigFormat::JsonOpenCode: return QStringLiteral("mcp");
+    default: return QStringLiteral("mcpServers");
     }
 }
 
@@ -66,8 +60,7 @@ QJsonObject buildEntry(ConfigFormat format)
         return {{QStringLiteral("type"), QStringLiteral("local")},
                 {QStringLiteral("command"), QJsonArray{sidecarCommand()}},
                 {QStringLiteral("enabled"), true}};
-    default:
-        return buildStdioEntry();
+    default: return buildStdioEntry();
     }
 }
 
@@ -131,7 +124,8 @@ InstallResult installJsonEntry(const QString& path, ConfigFormat format)
         }
         root = document.object();
         if (serverMapIsForeign(root, key)) {
-            result.error = QStringLiteral("原文件中 %1 不是 JSON 对象(已备份到 %2,未修改原文件)").arg(key, result.backupPath);
+            result.error =
+                QStringLiteral("原文件中 %1 不是 JSON 对象(已备份到 %2,未修改原文件)").arg(key, result.backupPath);
             return result;
         }
     }

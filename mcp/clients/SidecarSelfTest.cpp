@@ -46,7 +46,10 @@ QByteArray handshakeLines()
 // result whatever they carry, everything else is ignored.
 class HandshakeReader {
 public:
-    explicit HandshakeReader(SelfTestResult* result) : m_result(result) {}
+    explicit HandshakeReader(SelfTestResult* result)
+        : m_result(result)
+    {
+    }
 
     void take(const QByteArray& output)
     {
@@ -79,8 +82,7 @@ private:
             m_result->toolCount = int(result.value(QStringLiteral("tools")).toArray().size());
             m_toolsSeen = true;
             break;
-        default:
-            break;
+        default: break;
         }
     }
 

@@ -70,8 +70,9 @@ QString commandPathOf(const TomlSection& section)
         if (line.startsWith(QLatin1Char('#')) || equals < 0)
             continue;
         QString key = line.left(equals).trimmed();
-        if (key.size() >= 2 && ((key.startsWith(QLatin1Char('"')) && key.endsWith(QLatin1Char('"'))) ||
-                                (key.startsWith(QLatin1Char('\'')) && key.endsWith(QLatin1Char('\'')))))
+        if (key.size() >= 2
+            && ((key.startsWith(QLatin1Char('"')) && key.endsWith(QLatin1Char('"')))
+                || (key.startsWith(QLatin1Char('\'')) && key.endsWith(QLatin1Char('\'')))))
             key = key.mid(1, key.size() - 2);
         if (key == QLatin1String("command"))
             return commandValue(line.mid(equals + 1).trimmed());
@@ -107,7 +108,8 @@ InstallResult installTomlEntry(const QString& path)
     if (!prepareInstall(path, &result, &original))
         return result;
     if (const QString syntax = tomlSyntaxError(original); !syntax.isEmpty()) {
-        result.error = QStringLiteral("原文件 TOML 解析失败:%1(已备份到 %2,未修改原文件)").arg(syntax, result.backupPath);
+        result.error =
+            QStringLiteral("原文件 TOML 解析失败:%1(已备份到 %2,未修改原文件)").arg(syntax, result.backupPath);
         return result;
     }
 

@@ -144,9 +144,8 @@ QStringList closingTrivia(const TomlSection& section)
             lastValue = i;
     }
     const QStringList trivia = section.lines.mid(lastValue + 1);
-    const bool holdsComment = std::any_of(trivia.begin(), trivia.end(), [](const QString& line) {
-        return line.trimmed().startsWith(QLatin1Char('#'));
-    });
+    const bool holdsComment = std::any_of(
+        trivia.begin(), trivia.end(), [](const QString& line) { return line.trimmed().startsWith(QLatin1Char('#')); });
     return holdsComment ? trivia : QStringList();
 }
 
@@ -179,14 +178,13 @@ QStringList renderTomlSection()
     const QString name = entryName();
     const QString key = bareKey.match(name).hasMatch() ? name : QStringLiteral("\"%1\"").arg(escapedTomlText(name));
     return {QStringLiteral("[mcp_servers.%1]").arg(key),
-            QStringLiteral("command = \"%1\"").arg(escapedTomlText(sidecarCommand())),
-            QStringLiteral("args = []")};
+            QStringLiteral("command = \"%1\"").arg(escapedTomlText(sidecarCommand())), QStringLiteral("args = []")};
 }
 
 bool isEntrySection(const TomlSection& section, const QString& name)
 {
-    return section.keyParts.size() >= 2 && section.keyParts[0] == QLatin1String("mcp_servers") &&
-           section.keyParts[1] == name;
+    return section.keyParts.size() >= 2 && section.keyParts[0] == QLatin1String("mcp_servers")
+        && section.keyParts[1] == name;
 }
 
 TomlWithoutEntry withoutEntrySections(const TomlDocument& document, const QString& name)

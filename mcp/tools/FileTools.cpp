@@ -136,7 +136,10 @@ QJsonObject scannedEntry(const JunkItem& item)
     };
 }
 
-QString cleanSizeText(qint64 bytes) { return formatTotalSize(bytes); }
+QString cleanSizeText(qint64 bytes)
+{
+    return formatTotalSize(bytes);
+}
 
 QSet<QString> wantedCategoryIds(const QJsonObject& arguments)
 {
@@ -208,10 +211,11 @@ QJsonObject nothingCleaned(const CleanPlan& plan)
 
 void askToClean(const CleanPlan& plan, const QJsonObject& arguments)
 {
-    const QString summary = QStringLiteral("AI 请求清理 %1 类垃圾 (共 %2 个文件, 约 %3 MB) 到回收站")
-                                .arg(QString::number(plan.targets.size()), QString::number(plan.fileCount),
-                                     megabyteFigure(plan.bytes));
-    const QString detail = QStringLiteral("将移到回收站 (可从回收站恢复) 的分类:\n%1").arg(plan.summaryLines.join('\n'));
+    const QString summary =
+        QStringLiteral("AI 请求清理 %1 类垃圾 (共 %2 个文件, 约 %3 MB) 到回收站")
+            .arg(QString::number(plan.targets.size()), QString::number(plan.fileCount), megabyteFigure(plan.bytes));
+    const QString detail =
+        QStringLiteral("将移到回收站 (可从回收站恢复) 的分类:\n%1").arg(plan.summaryLines.join('\n'));
     requireConsent(QStringLiteral("clean_junk"), QStringLiteral("清理磁盘垃圾"), summary, detail, arguments);
 }
 
@@ -260,7 +264,7 @@ struct SignatureCounts {
 QString processLine(const ProcessInfo& process)
 {
     return process.name.isEmpty() ? QStringLiteral("PID %1").arg(process.pid)
-                                   : QStringLiteral("%1 (PID %2)").arg(process.name, QString::number(process.pid));
+                                  : QStringLiteral("%1 (PID %2)").arg(process.name, QString::number(process.pid));
 }
 
 void askToUnlock(const QString& nativePath, const QList<ProcessInfo>& processes, const QJsonObject& arguments)
@@ -269,8 +273,9 @@ void askToUnlock(const QString& nativePath, const QList<ProcessInfo>& processes,
     for (const ProcessInfo& process : processes)
         lines.append(processLine(process));
     const QString summary = QStringLiteral("AI 请求解锁文件「%1」").arg(QFileInfo(nativePath).fileName());
-    const QString detail = QStringLiteral("路径: %1\n将关闭以下 %2 个占用进程的句柄:\n  - %3")
-                               .arg(nativePath, QString::number(processes.size()), lines.join(QStringLiteral("\n  - ")));
+    const QString detail =
+        QStringLiteral("路径: %1\n将关闭以下 %2 个占用进程的句柄:\n  - %3")
+            .arg(nativePath, QString::number(processes.size()), lines.join(QStringLiteral("\n  - ")));
     requireConsent(QStringLiteral("unlock_file"), QStringLiteral("解锁文件"), summary, detail, arguments);
 }
 
@@ -278,7 +283,8 @@ QJsonArray closedProcessEntries(const QList<ProcessInfo>& processes)
 {
     QJsonArray entries;
     for (const ProcessInfo& process : processes)
-        entries.append(QJsonObject{{"pid", qint64(process.pid)}, {"app_name", process.name}, {"exe_path", process.path}});
+        entries.append(
+            QJsonObject{{"pid", qint64(process.pid)}, {"app_name", process.name}, {"exe_path", process.path}});
     return entries;
 }
 
@@ -399,12 +405,9 @@ QJsonObject toolVerifySignatures(const QJsonObject& arguments, const McpProgress
     signatures.flush();
 
     QJsonObject answer{
-        {"total", paths.size()},
-        {"trusted", counts.trusted},
-        {"untrusted", counts.untrusted},
-        {"unsigned", counts.unsignedCount},
-        {"unknown", counts.unknown},
-        {"results", results},
+        {"total", paths.size()},         {"trusted", counts.trusted},
+        {"untrusted", counts.untrusted}, {"unsigned", counts.unsignedCount},
+        {"unknown", counts.unknown},     {"results", results},
     };
     if (onlySuspicious) {
         answer.insert(QLatin1String("only_suspicious"), true);
@@ -428,7 +431,8 @@ QJsonObject toolUnlockFile(const QJsonObject& arguments, const McpProgressCallba
     if (!query.ok)
         fail(query.error);
     if (query.processes.isEmpty())
-        return QJsonObject{{"unlocked", true}, {"path", path}, {"note", QStringLiteral("该文件当前未被任何进程占用,无需解锁")}};
+        return QJsonObject{
+            {"unlocked", true}, {"path", path}, {"note", QStringLiteral("该文件当前未被任何进程占用,无需解锁")}};
 
     askToUnlock(path, query.processes, arguments);
 

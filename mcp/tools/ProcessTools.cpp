@@ -94,7 +94,8 @@ QList<PortTarget> portTargets(const QList<NetConnection>& connections, quint16 p
 bool stillHoldsPort(const QList<NetConnection>& connections, quint16 port, const PortTarget& target)
 {
     for (const NetConnection& connection : connections) {
-        if (connection.localPort == port && connection.pid == target.pid && connection.processName == target.processName)
+        if (connection.localPort == port && connection.pid == target.pid
+            && connection.processName == target.processName)
             return true;
     }
     return false;
@@ -140,7 +141,9 @@ QJsonObject toolListProcesses(const QJsonObject&, const McpProgressCallback&)
         {"trusted_cached", statusCounts.value(SignatureStatus::Signed)},
         {"untrusted_cached", statusCounts.value(SignatureStatus::Invalid)},
         {"unsigned_cached", statusCounts.value(SignatureStatus::Unsigned)},
-        {"note", QStringLiteral("签名仅返回 panel/MCP 已查询过的缓存值;TamberLode GUI 里点「验签可见行」会触发实际 WinVerifyTrust")},
+        {"note",
+         QStringLiteral(
+             "签名仅返回 panel/MCP 已查询过的缓存值;TamberLode GUI 里点「验签可见行」会触发实际 WinVerifyTrust")},
     };
     return QJsonObject{{"total", elements.size()}, {"processes", elements}, {"signature_summary", summary}};
 }
@@ -198,11 +201,13 @@ QJsonObject toolKillProcess(const QJsonObject& arguments, const McpProgressCallb
     if (!target || target->name.isEmpty())
         fail(processkill::goneText(pid));
 
-    QString detail = QStringLiteral("可执行路径: %1").arg(target->exePath.isEmpty() ? QStringLiteral("(未知)") : target->exePath);
+    QString detail =
+        QStringLiteral("可执行路径: %1").arg(target->exePath.isEmpty() ? QStringLiteral("(未知)") : target->exePath);
     if (target->workingSetBytes > 0)
         detail += QStringLiteral("\n内存占用: %1 MB").arg(megabyteFigure(target->workingSetBytes));
     requireConsent(QStringLiteral("kill_process"), QStringLiteral("结束进程"),
-                   QStringLiteral("AI 请求强制结束进程「%1」(PID %2)").arg(target->name, QString::number(pid)), detail, arguments);
+                   QStringLiteral("AI 请求强制结束进程「%1」(PID %2)").arg(target->name, QString::number(pid)), detail,
+                   arguments);
 
     // The consent wait can be long enough for the process to end and its pid to be reused:
     // kill only the process the user agreed to.
@@ -213,7 +218,8 @@ QJsonObject toolKillProcess(const QJsonObject& arguments, const McpProgressCallb
     const ToolResult result = FileUnlockService::instance().killProcess(pid);
     if (!result.ok)
         fail(result.message);
-    return QJsonObject{{"killed", true}, {"pid", qint64(pid)}, {"process_name", target->name}, {"message", result.message}};
+    return QJsonObject{
+        {"killed", true}, {"pid", qint64(pid)}, {"process_name", target->name}, {"message", result.message}};
 }
 
 QJsonObject toolKillByPort(const QJsonObject& arguments, const McpProgressCallback&)
@@ -240,14 +246,18 @@ QJsonObject toolKillByPort(const QJsonObject& arguments, const McpProgressCallba
     QJsonArray failed;
     for (const PortTarget& target : targets) {
         if (!stillHoldsPort(current, port, target)) {
-            failed.append(killOutcome(target.pid, QStringLiteral("PID %1 在授权期间已不再占用端口 %2 — 未结束").arg(target.pid).arg(port)));
+            failed.append(killOutcome(
+                target.pid, QStringLiteral("PID %1 在授权期间已不再占用端口 %2 — 未结束").arg(target.pid).arg(port)));
             continue;
         }
         const ToolResult result = FileUnlockService::instance().killProcess(target.pid);
         (result.ok ? killed : failed).append(killOutcome(target.pid, result.message));
     }
-    return QJsonObject{{"port", port}, {"killed_count", killed.size()}, {"failed_count", failed.size()},
-                       {"killed", killed}, {"failed", failed}};
+    return QJsonObject{{"port", port},
+                       {"killed_count", killed.size()},
+                       {"failed_count", failed.size()},
+                       {"killed", killed},
+                       {"failed", failed}};
 }
 
 } // namespace tamberlode

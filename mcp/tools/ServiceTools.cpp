@@ -27,7 +27,8 @@ ServiceStartType startTypeArgument(const QString& word)
     const QString lower = word.toLower();
     if (lower == QLatin1String("auto"))
         return ServiceStartType::Automatic;
-    if (lower == QLatin1String("auto_delayed") || lower == QLatin1String("auto-delayed") || lower == QLatin1String("delayed"))
+    if (lower == QLatin1String("auto_delayed") || lower == QLatin1String("auto-delayed")
+        || lower == QLatin1String("delayed"))
         return ServiceStartType::AutomaticDelayed;
     if (lower == QLatin1String("manual") || lower == QLatin1String("demand"))
         return ServiceStartType::Manual;
@@ -78,11 +79,12 @@ QJsonObject toolStartService(const QJsonObject& arguments, const McpProgressCall
     const ServiceItem service = findService(name);
     if (service.state == qint32(ServiceState::Running))
         return unchanged(name, QStringLiteral("服务已在运行"));
-    requireConsent(QStringLiteral("start_service"), QStringLiteral("启动服务"),
-                   QStringLiteral("AI 请求启动服务「%1」(%2)").arg(service.displayName, name),
-                   QStringLiteral("二进制路径: %1\n当前状态: %2\n启动类型: %3")
-                       .arg(service.binaryPath, formatServiceState(service.state), formatServiceStartType(service.startType)),
-                   arguments);
+    requireConsent(
+        QStringLiteral("start_service"), QStringLiteral("启动服务"),
+        QStringLiteral("AI 请求启动服务「%1」(%2)").arg(service.displayName, name),
+        QStringLiteral("二进制路径: %1\n当前状态: %2\n启动类型: %3")
+            .arg(service.binaryPath, formatServiceState(service.state), formatServiceStartType(service.startType)),
+        arguments);
     return changedResult(name, ServiceManagerService::instance().startService(name));
 }
 
@@ -114,7 +116,8 @@ QJsonObject toolSetServiceStartType(const QJsonObject& arguments, const McpProgr
                        QStringLiteral("AI 请求把服务「%1」启动类型从「%2」改为「%3」")
                            .arg(service.displayName, formatServiceStartType(service.startType),
                                 formatServiceStartType(qint32(target))),
-                       QStringLiteral("服务名: %1\n二进制路径: %2\n(下次启动生效)").arg(name, service.binaryPath), arguments);
+                       QStringLiteral("服务名: %1\n二进制路径: %2\n(下次启动生效)").arg(name, service.binaryPath),
+                       arguments);
         result = changedResult(name, ServiceManagerService::instance().setStartType(name, target));
     }
     result.insert(QLatin1String("start_type"), startTypeText);

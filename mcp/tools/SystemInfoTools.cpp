@@ -42,8 +42,9 @@ QString startupSourcePath(const StartupItem& item)
 {
     switch (item.source) {
     case StartupSourceRunKey:
-        return item.scope == StartupScopeSystem ? QStringLiteral("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run")
-                                                : QStringLiteral("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+        return item.scope == StartupScopeSystem
+            ? QStringLiteral("HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run")
+            : QStringLiteral("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
     case StartupSourceAutoService: return QStringLiteral("Windows 服务 (自动启动)");
     case StartupSourceScheduledTask: return QStringLiteral("任务计划程序 (登录/开机触发)");
     case StartupSourceShellExtension: return QStringLiteral("Shell 扩展 (已批准)");
@@ -120,7 +121,8 @@ QJsonObject toolGetSystemMetrics(const QJsonObject&, const McpProgressCallback&)
         {"net_recv_kbs", metrics.netRecvKBs},
         {"net_send_kbs", metrics.netSendKBs},
         {"commit_note",
-         QStringLiteral("提交内存(commit charge)是 OS 的承诺计数器, 非物理占用, 无法'清理'; 逼近上限(commit_percent>90)才是真风险(新内存分配失败/程序崩溃)。memory_percent 高但 commit 充裕多为正常缓存, 无需处理。")},
+         QStringLiteral(
+             "提交内存(commit charge)是 OS 的承诺计数器, 非物理占用, 无法'清理'; 逼近上限(commit_percent>90)才是真风险(新内存分配失败/程序崩溃)。memory_percent 高但 commit 充裕多为正常缓存, 无需处理。")},
     };
 }
 
@@ -165,9 +167,8 @@ QJsonObject toolSetStartupItemEnabled(const QJsonObject& arguments, const McpPro
 
     StartupService& service = StartupService::instance();
     const QList<StartupItem> items = service.listRunKeyItems();
-    const auto target = std::find_if(items.cbegin(), items.cend(), [&](const StartupItem& item) {
-        return item.scope == scope && item.name == name;
-    });
+    const auto target = std::find_if(items.cbegin(), items.cend(),
+                                     [&](const StartupItem& item) { return item.scope == scope && item.name == name; });
     if (target == items.cend())
         fail(QStringLiteral("找不到启动项 source=%1 name=%2").arg(scopeWord(scope), name));
 
@@ -178,11 +179,12 @@ QJsonObject toolSetStartupItemEnabled(const QJsonObject& arguments, const McpPro
         return result;
     }
 
-    requireConsent(QStringLiteral("set_startup_item_enabled"),
-                   enabled ? QStringLiteral("启用启动项") : QStringLiteral("禁用启动项"),
-                   (enabled ? QStringLiteral("AI 请求启用启动项「%1」(%2)") : QStringLiteral("AI 请求禁用启动项「%1」(%2)"))
-                       .arg(name, startupSourceLabel(*target)),
-                   QStringLiteral("命令: %1\n注册表: %2").arg(target->command, startupSourcePath(*target)), arguments);
+    requireConsent(
+        QStringLiteral("set_startup_item_enabled"),
+        enabled ? QStringLiteral("启用启动项") : QStringLiteral("禁用启动项"),
+        (enabled ? QStringLiteral("AI 请求启用启动项「%1」(%2)") : QStringLiteral("AI 请求禁用启动项「%1」(%2)"))
+            .arg(name, startupSourceLabel(*target)),
+        QStringLiteral("命令: %1\n注册表: %2").arg(target->command, startupSourcePath(*target)), arguments);
 
     const ToolResult change = service.setEnabled(scope, name, enabled);
     if (!change.ok)
@@ -205,8 +207,11 @@ QJsonObject toolListNetworkConnections(const QJsonObject&, const McpProgressCall
         ipv6 += connection.family == NetFamilyIPv6 ? 1 : 0;
         elements.append(connectionJson(connection));
     }
-    return QJsonObject{{"total", elements.size()}, {"tcp_count", tcp}, {"udp_count", elements.size() - tcp},
-                       {"ipv6_count", ipv6}, {"connections", elements}};
+    return QJsonObject{{"total", elements.size()},
+                       {"tcp_count", tcp},
+                       {"udp_count", elements.size() - tcp},
+                       {"ipv6_count", ipv6},
+                       {"connections", elements}};
 }
 
 QJsonObject toolListUninstallEntries(const QJsonObject&, const McpProgressCallback&)

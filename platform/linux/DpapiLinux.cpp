@@ -143,8 +143,14 @@ struct CipherContext {
     ~CipherContext() { EVP_CIPHER_CTX_free(ctx); }
 };
 
-auto* bytesOf(QByteArray& data) { return reinterpret_cast<unsigned char*>(data.data()); }
-auto* bytesOf(const QByteArray& data) { return reinterpret_cast<const unsigned char*>(data.constData()); }
+auto* bytesOf(QByteArray& data)
+{
+    return reinterpret_cast<unsigned char*>(data.data());
+}
+auto* bytesOf(const QByteArray& data)
+{
+    return reinterpret_cast<const unsigned char*>(data.constData());
+}
 
 QByteArray encrypt(const QByteArray& key, const QByteArray& plain)
 {

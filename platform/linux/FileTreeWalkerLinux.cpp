@@ -125,16 +125,13 @@ void readDirectory(bool isRoot, DirectoryBatch& batch, std::vector<QByteArray>& 
         FileTreeEntry entry;
         entry.nameDecodes = batch.directoryDecodes && survivesDecoding(item->d_name, std::strlen(item->d_name));
         switch (classify(fd, *item, entry)) {
-        case EntryKind::Directory:
-            children.push_back(joined(batch.directory, item->d_name));
-            break;
+        case EntryKind::Directory: children.push_back(joined(batch.directory, item->d_name)); break;
         case EntryKind::Listed:
             batch.nameOffsets.push_back(batch.names.size());
             batch.names.append(item->d_name, std::strlen(item->d_name) + 1);
             batch.entries.push_back(entry);
             break;
-        case EntryKind::Skipped:
-            break;
+        case EntryKind::Skipped: break;
         }
     }
     closedir(stream);

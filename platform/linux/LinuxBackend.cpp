@@ -40,14 +40,38 @@ std::atomic_flag signaturesLogged = ATOMIC_FLAG_INIT;
 
 } // namespace
 
-bool LinuxBackend::isSystemDarkMode() { return false; }
-bool LinuxBackend::isAutoStartEnabled() { return false; }
-ToolResult LinuxBackend::setAutoStart(bool) { return ToolResult::failure(QStringLiteral("当前平台暂不支持开机自启")); }
-bool LinuxBackend::setKeepAwake(bool) { return false; }
-int LinuxBackend::toggleForegroundTopmost() { return -1; }
-bool LinuxBackend::isClassicContextMenuEnabled() { return false; }
-bool LinuxBackend::setClassicContextMenu(bool) { return false; }
-bool LinuxBackend::canGuardNumLock() { return false; }
+bool LinuxBackend::isSystemDarkMode()
+{
+    return false;
+}
+bool LinuxBackend::isAutoStartEnabled()
+{
+    return false;
+}
+ToolResult LinuxBackend::setAutoStart(bool)
+{
+    return ToolResult::failure(QStringLiteral("当前平台暂不支持开机自启"));
+}
+bool LinuxBackend::setKeepAwake(bool)
+{
+    return false;
+}
+int LinuxBackend::toggleForegroundTopmost()
+{
+    return -1;
+}
+bool LinuxBackend::isClassicContextMenuEnabled()
+{
+    return false;
+}
+bool LinuxBackend::setClassicContextMenu(bool)
+{
+    return false;
+}
+bool LinuxBackend::canGuardNumLock()
+{
+    return false;
+}
 void LinuxBackend::setNumLock(bool) {}
 void LinuxBackend::installNumLockHook(std::function<void()>) {}
 
@@ -66,22 +90,64 @@ ToolResult LinuxBackend::killProcess(quint32)
     return ToolResult::failure(QStringLiteral("killProcess 仅支持 Windows"));
 }
 
-bool LinuxBackend::emptyRecycleBin() { return false; }
-bool LinuxBackend::unblockFile(const QString&) { return false; }
-QString LinuxBackend::processCommandLine(quint32) { return {}; }
-void LinuxBackend::sampleSystemMetrics(SystemMetrics& metrics) { metrics = SystemMetrics{}; }
-void LinuxBackend::sampleCommitCharge(SystemMetrics& metrics) { metrics = SystemMetrics{}; }
+bool LinuxBackend::emptyRecycleBin()
+{
+    return false;
+}
+bool LinuxBackend::unblockFile(const QString&)
+{
+    return false;
+}
+QString LinuxBackend::processCommandLine(quint32)
+{
+    return {};
+}
+void LinuxBackend::sampleSystemMetrics(SystemMetrics& metrics)
+{
+    metrics = SystemMetrics{};
+}
+void LinuxBackend::sampleCommitCharge(SystemMetrics& metrics)
+{
+    metrics = SystemMetrics{};
+}
 
-bool LinuxBackend::launchUnelevated(const QString&) { return false; }
-bool LinuxBackend::verifyPeerImage(qintptr, const QString&) { return false; }
-quint32 LinuxBackend::peerProcessId(qintptr) { return 0; }
-bool LinuxBackend::isForegroundWindow(quintptr) { return true; }
-bool LinuxBackend::isDragInProgress() { return false; }
-bool LinuxBackend::isWindowUnderCursorOwnedBy(quint32) { return true; }
+bool LinuxBackend::launchUnelevated(const QString&)
+{
+    return false;
+}
+bool LinuxBackend::verifyPeerImage(qintptr, const QString&)
+{
+    return false;
+}
+quint32 LinuxBackend::peerProcessId(qintptr)
+{
+    return 0;
+}
+bool LinuxBackend::isForegroundWindow(quintptr)
+{
+    return true;
+}
+bool LinuxBackend::isDragInProgress()
+{
+    return false;
+}
+bool LinuxBackend::isWindowUnderCursorOwnedBy(quint32)
+{
+    return true;
+}
 
-QList<EnvironmentVariable> LinuxBackend::listEnvironmentVariables(EnvScope) { return {}; }
-bool LinuxBackend::writeEnvironmentVariable(EnvScope, const QString&, const QString&, bool) { return false; }
-bool LinuxBackend::deleteEnvironmentVariable(EnvScope, const QString&) { return false; }
+QList<EnvironmentVariable> LinuxBackend::listEnvironmentVariables(EnvScope)
+{
+    return {};
+}
+bool LinuxBackend::writeEnvironmentVariable(EnvScope, const QString&, const QString&, bool)
+{
+    return false;
+}
+bool LinuxBackend::deleteEnvironmentVariable(EnvScope, const QString&)
+{
+    return false;
+}
 void LinuxBackend::broadcastEnvironmentChange() {}
 
 QList<ProcessSnapshot> LinuxBackend::listProcesses(ProcessCpuBaseline&, QString* error)
@@ -134,12 +200,30 @@ QList<ServiceItem> LinuxBackend::listServices(QString* error)
     return failWith<QList<ServiceItem>>(error, kServiceManagementUnsupported);
 }
 
-ToolResult LinuxBackend::startService(const QString&) { return serviceManagementUnsupported(); }
-ToolResult LinuxBackend::stopService(const QString&) { return serviceManagementUnsupported(); }
-ToolResult LinuxBackend::setServiceStartType(const QString&, ServiceStartType) { return serviceManagementUnsupported(); }
-ToolResult LinuxBackend::setServiceFlag(const QString&, bool) { return serviceManagementUnsupported(); }
-QStringList LinuxBackend::serviceDependents(const QString&) { return {}; }
-QStringList LinuxBackend::serviceDependencies(const QString&) { return {}; }
+ToolResult LinuxBackend::startService(const QString&)
+{
+    return serviceManagementUnsupported();
+}
+ToolResult LinuxBackend::stopService(const QString&)
+{
+    return serviceManagementUnsupported();
+}
+ToolResult LinuxBackend::setServiceStartType(const QString&, ServiceStartType)
+{
+    return serviceManagementUnsupported();
+}
+ToolResult LinuxBackend::setServiceFlag(const QString&, bool)
+{
+    return serviceManagementUnsupported();
+}
+QStringList LinuxBackend::serviceDependents(const QString&)
+{
+    return {};
+}
+QStringList LinuxBackend::serviceDependencies(const QString&)
+{
+    return {};
+}
 
 int LinuxBackend::verifySignature(const QString&)
 {
@@ -147,10 +231,16 @@ int LinuxBackend::verifySignature(const QString&)
     return SignatureStatus::Unknown;
 }
 
-QString LinuxBackend::signatureSigner(const QString&) { return {}; }
+QString LinuxBackend::signatureSigner(const QString&)
+{
+    return {};
+}
 
 // Neither PowerShell nor Defender exists here: the virus scanner fails at once instead of
 // looking for them.
-bool LinuxBackend::supportsDefender() { return false; }
+bool LinuxBackend::supportsDefender()
+{
+    return false;
+}
 
 } // namespace tamberlode::platform

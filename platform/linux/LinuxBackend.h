@@ -38,8 +38,7 @@ public:
     LocalPeer identifyLocalPeer(qintptr socketDescriptor) override;
 
     QList<EnvironmentVariable> listEnvironmentVariables(EnvScope scope) override;
-    bool writeEnvironmentVariable(EnvScope scope, const QString& name, const QString& value,
-                                  bool expandable) override;
+    bool writeEnvironmentVariable(EnvScope scope, const QString& name, const QString& value, bool expandable) override;
     bool deleteEnvironmentVariable(EnvScope scope, const QString& name) override;
     void broadcastEnvironmentChange() override;
 

@@ -38,8 +38,7 @@ LocalPeer LinuxBackend::identifyLocalPeer(qintptr socketDescriptor)
 {
     ucred credentials{};
     socklen_t size = sizeof credentials;
-    if (socketDescriptor < 0
-        || ::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0
+    if (socketDescriptor < 0 || ::getsockopt(int(socketDescriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0
         || size != sizeof credentials || credentials.pid <= 0)
         return {};
     LocalPeer peer;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ai/AiChatPanel.h"
 #include "ProfileStoreFixture.h"
+#include "ai/AiChatPanel.h"
 #include "ai/AiProfileService.h"
 #include "support/LoopbackHttpServer.h"
 
@@ -104,7 +104,8 @@ struct Page {
     {
         for (QWidget* row : rows())
             if (auto* bubble = row->findChild<QFrame*>(QStringLiteral("asst-bubble")))
-                if (auto* label = bubble->findChild<QLabel*>(); label && label->text().startsWith(QStringLiteral("正在思考")))
+                if (auto* label = bubble->findChild<QLabel*>();
+                    label && label->text().startsWith(QStringLiteral("正在思考")))
                     return label;
         return nullptr;
     }
@@ -120,7 +121,6 @@ struct Page {
     QStackedWidget* stack;
     QScrollArea* area;
 };
-
 
 inline void useProfile(const QString& baseUrl, const QString& name = QStringLiteral("test"),
                        const QString& model = QStringLiteral("model-1"))

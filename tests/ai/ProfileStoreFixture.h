@@ -27,8 +27,8 @@ inline QJsonObject profileJson(const QString& id, const QString& name, const QSt
                                const QString& model = QStringLiteral("claude-sonnet-4-5"),
                                const QString& provider = QStringLiteral("anthropic"))
 {
-    return {{"id", id}, {"name", name}, {"provider", provider}, {"baseUrl", ""}, {"apiKeyEnc", apiKeyEnc},
-            {"model", model}};
+    return {{"id", id},      {"name", name},           {"provider", provider},
+            {"baseUrl", ""}, {"apiKeyEnc", apiKeyEnc}, {"model", model}};
 }
 
 inline QByteArray storeJson(const QString& activeId, const QList<QJsonObject>& profiles)

@@ -30,7 +30,8 @@ QStringList diskLinePatterns()
             continue;
         patterns << QStringLiteral("^- 磁盘 %1 已用 \\d+% · 剩余 \\d+\\.\\d / %2 GB$")
                         .arg(QRegularExpression::escape(volume.rootPath()),
-                             QRegularExpression::escape(QString::number(double(volume.bytesTotal()) / (1 << 30), 'f', 1)));
+                             QRegularExpression::escape(
+                                 QString::number(double(volume.bytesTotal()) / (1 << 30), 'f', 1)));
     }
     return patterns;
 }
@@ -85,7 +86,7 @@ private slots:
         QVERIFY(page.label(QStringLiteral("🔍 一键系统巡检")));
 
         const QString fixedLines = kZeroSample + QStringLiteral("\n- 注册表启动项: 共 0 项, 启用 0 项")
-                                   + QStringLiteral("\n- 系统服务: 本次未能枚举(可能需要管理员权限)");
+            + QStringLiteral("\n- 系统服务: 本次未能枚举(可能需要管理员权限)");
         const QString prompt = lastPrompt(*m_standIn);
         const QString head = QStringLiteral("你是「系统医生」。基于下面这台 Windows 电脑的真实快照做一次整体巡检, "
                                             "出一份结构化报告。\n\n系统快照:\n");
@@ -96,7 +97,8 @@ private slots:
         const QString snapshot = prompt.mid(head.size(), prompt.indexOf(tail) - head.size());
         QCOMPARE(prompt, inspectionPrompt(snapshot));
 
-        const QStringList disks = prompt.mid(disksAt, prompt.indexOf(tail) - disksAt).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList disks =
+            prompt.mid(disksAt, prompt.indexOf(tail) - disksAt).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         const QStringList patterns = diskLinePatterns();
         QVERIFY(!patterns.isEmpty());
         QCOMPARE(disks.size(), patterns.size());
@@ -119,9 +121,9 @@ private slots:
                                       {signedOne, SignatureStatus::Signed}};
         for (const QString& path : {unsignedA, unsignedB, invalid, signedOne})
             SignatureService::instance().verify(path);
-        platform.runKeyItems = QList<StartupItem>{runEntry("A", unsignedA), runEntry("B", unsignedB, false),
-                                                  runEntry("C", invalid), runEntry("D", signedOne),
-                                                  runEntry("E", unverified)};
+        platform.runKeyItems =
+            QList<StartupItem>{runEntry("A", unsignedA), runEntry("B", unsignedB, false), runEntry("C", invalid),
+                               runEntry("D", signedOne), runEntry("E", unverified)};
         StartupItem task;
         task.source = StartupSourceScheduledTask;
         task.name = QStringLiteral("T");
@@ -147,10 +149,12 @@ private slots:
 
         HealthCheckCounts extras = collectHealthCheckCounts();
         extras.disks.clear(); // the machine's own volumes are the Linux case's business
-        QCOMPARE(inspectionSnapshotText(SystemMetrics{}, extras),
-                 kZeroSample + QStringLiteral("\n- 注册表启动项: 共 5 项, 启用 4 项, 其中未签名/签名不可信 3 项 (1 项本次未验签)"
-                                              "\n- 登录/开机计划任务: 共 2 项, 启用 1 项\n- 已批准的 Shell 扩展: 1 项"
-                                              "\n- 系统服务: 共 10 个, 运行中 3, 自动启动 4, 已禁用 1"));
+        QCOMPARE(
+            inspectionSnapshotText(SystemMetrics{}, extras),
+            kZeroSample
+                + QStringLiteral("\n- 注册表启动项: 共 5 项, 启用 4 项, 其中未签名/签名不可信 3 项 (1 项本次未验签)"
+                                 "\n- 登录/开机计划任务: 共 2 项, 启用 1 项\n- 已批准的 Shell 扩展: 1 项"
+                                 "\n- 系统服务: 共 10 个, 运行中 3, 自动启动 4, 已禁用 1"));
     }
 
     void sampleAndDiskFigures()
@@ -170,11 +174,12 @@ private slots:
         HealthCheckCounts extras;
         extras.servicesEnumerated = true;
         extras.disks = {{"C:/", quint64(100) << 30, quint64(975) * (quint64(1) << 30) / 10}, {"D:/", 0, 0}};
-        QCOMPARE(inspectionSnapshotText(sample, extras),
-                 QStringLiteral("- CPU: 12.3%\n- 物理内存: 10.0 / 16.0 GB (62%)\n- 提交内存: 12.0 / 30.0 GB (40%)\n"
-                                "- 磁盘 IO: 读 512 KB/s / 写 2.0 MB/s\n- 网络: 下载 1.5 MB/s / 上传 3 KB/s"
-                                "\n- 注册表启动项: 共 0 项, 启用 0 项\n- 系统服务: 共 0 个, 运行中 0, 自动启动 0, 已禁用 0"
-                                "\n- 磁盘 C:/ 已用 3% · 剩余 97.5 / 100.0 GB\n- 磁盘 D:/ 已用 0% · 剩余 0.0 / 0.0 GB"));
+        QCOMPARE(
+            inspectionSnapshotText(sample, extras),
+            QStringLiteral("- CPU: 12.3%\n- 物理内存: 10.0 / 16.0 GB (62%)\n- 提交内存: 12.0 / 30.0 GB (40%)\n"
+                           "- 磁盘 IO: 读 512 KB/s / 写 2.0 MB/s\n- 网络: 下载 1.5 MB/s / 上传 3 KB/s"
+                           "\n- 注册表启动项: 共 0 项, 启用 0 项\n- 系统服务: 共 0 个, 运行中 0, 自动启动 0, 已禁用 0"
+                           "\n- 磁盘 C:/ 已用 3% · 剩余 97.5 / 100.0 GB\n- 磁盘 D:/ 已用 0% · 剩余 0.0 / 0.0 GB"));
     }
 
     void presetFillsTheInputAndSendsNothing()
@@ -182,9 +187,11 @@ private slots:
         AiChatPanel panel;
         Page page(panel);
         page.button(QStringLiteral("磁盘空间分析"))->click();
-        QCOMPARE(page.input->toPlainText(),
-                 QStringLiteral("请指导我判断哪些大文件可以删、哪些不能删。请强调先备份和不要删除系统关键文件。\n\n当前系统快照:\n")
-                     + kZeroSample);
+        QCOMPARE(
+            page.input->toPlainText(),
+            QStringLiteral(
+                "请指导我判断哪些大文件可以删、哪些不能删。请强调先备份和不要删除系统关键文件。\n\n当前系统快照:\n")
+                + kZeroSample);
         QTest::qWait(50);
         QCOMPARE(m_standIn->requests().size(), 0);
         QVERIFY(!AiService::instance().isBusy());

@@ -29,10 +29,7 @@ private:
     QList<QStringList> sentMessages() const { return test::sentMessages(*m_standIn); }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_silent.listen(QHostAddress::LocalHost, 0));
-    }
+    void initTestCase() { QVERIFY(m_silent.listen(QHostAddress::LocalHost, 0)); }
 
     void init()
     {
@@ -103,8 +100,7 @@ private slots:
 
         type(page, QStringLiteral("然后呢"));
         QTRY_COMPARE(page.replies().size(), 2);
-        QCOMPARE(sentMessages().last(),
-                 QStringList({"user:电脑很慢", "assistant:## 标题\n- **要点**", "user:然后呢"}));
+        QCOMPARE(sentMessages().last(), QStringList({"user:电脑很慢", "assistant:## 标题\n- **要点**", "user:然后呢"}));
         for (const LoopbackHttpServer::Request& request : m_standIn->requests())
             QVERIFY(!QJsonDocument::fromJson(request.body).object().contains("system"));
         // User, reply, user, reply: the newest row is last and in view.
@@ -125,7 +121,8 @@ private slots:
         QCOMPARE(page.thinkingLabel()->text(), QStringLiteral("正在思考 ·"));
         // A busy machine may poll past one step; the text comes round again 1200 ms later.
         for (const char* dots : {"··", "···", "·"})
-            QTRY_COMPARE_WITH_TIMEOUT(page.thinkingLabel()->text(), QStringLiteral("正在思考 ") + QString::fromUtf8(dots), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(page.thinkingLabel()->text(),
+                                      QStringLiteral("正在思考 ") + QString::fromUtf8(dots), 5000);
 
         // While busy: Enter keeps the text, both copy buttons are off.
         page.input->setPlainText(QStringLiteral("再问"));
@@ -175,8 +172,8 @@ private slots:
         panel.sendPrompt(QStringLiteral("第三"), QStringLiteral("P3"));
         panel.sendPrompt(QStringLiteral("空"), QStringLiteral(" \n "));
         QTRY_COMPARE(page.replies().size(), 2);
-        QCOMPARE(sentMessages(), QList<QStringList>({{"user:" + longPrompt},
-                                                      {"user:" + longPrompt, "assistant:好的", "user:P3"}}));
+        QCOMPARE(sentMessages(),
+                 QList<QStringList>({{"user:" + longPrompt}, {"user:" + longPrompt, "assistant:好的", "user:P3"}}));
         QVERIFY(page.label(longPrompt.left(48)));
         QVERIFY(page.label(QStringLiteral("第三")));
         QVERIFY(!page.label(QStringLiteral("第二")));
@@ -231,10 +228,13 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("widest"); // empty: the bubble is at its limit
         const QString longLine = QString(120, QChar(u'宽'));
-        QTest::newRow("user, one word") << true << "word" << "word";
-        QTest::newRow("user, two lines: the wider counts") << true << "ab\nwider line" << "wider line";
+        QTest::newRow("user, one word") << true << "word"
+                                        << "word";
+        QTest::newRow("user, two lines: the wider counts") << true << "ab\nwider line"
+                                                           << "wider line";
         QTest::newRow("user, long line") << true << longLine << "";
-        QTest::newRow("reply, one word") << false << "word" << "word";
+        QTest::newRow("reply, one word") << false << "word"
+                                         << "word";
         QTest::newRow("reply, long line") << false << longLine << "";
     }
 
@@ -253,7 +253,8 @@ private slots:
         QVERIFY(label);
         const int extra = user ? 24 : 26;
         const int limit = user ? 380 : 460;
-        const int expected = widest.isEmpty() ? extra + limit : label->fontMetrics().horizontalAdvance(widest) + extra + 8;
+        const int expected =
+            widest.isEmpty() ? extra + limit : label->fontMetrics().horizontalAdvance(widest) + extra + 8;
         QCOMPARE(label->width(), expected);
         QVERIFY(label->wordWrap());
     }
@@ -328,7 +329,8 @@ private slots:
             QVERIFY(!path.isEmpty());
             qInfo().noquote() << "picture:" << path;
             const QImage picture = panel.grab().toImage();
-            QCOMPARE(WidgetShot::colorAt(picture, QPoint(3, 300)), QString::fromLatin1(themeColorBackground()).toUpper());
+            QCOMPARE(WidgetShot::colorAt(picture, QPoint(3, 300)),
+                     QString::fromLatin1(themeColorBackground()).toUpper());
         }
         WidgetShot::useTheme("light");
     }

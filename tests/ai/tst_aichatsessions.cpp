@@ -156,7 +156,9 @@ private slots:
         QList<Row> listed = rows(page);
         QCOMPARE(listed.size(), 1);
         QCOMPARE(listed.first().title, QStringLiteral("a b"));
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d \\d\\d:\\d\\d · 1 轮$")).match(listed.first().time).hasMatch(),
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d \\d\\d:\\d\\d · 1 轮$"))
+                     .match(listed.first().time)
+                     .hasMatch(),
                  qPrintable(listed.first().time));
         QCOMPARE(currentId(page), 1);
         QCOMPARE(savedIds(), QList<int>({1}));
@@ -180,7 +182,8 @@ private slots:
     {
         AiChatPanel panel;
         Page page(panel);
-        const QString view = QStringLiteral("请 AI 解释这个进程: 一个名字非常非常长的进程.exe (PID 4242) 还有更多更多的文字");
+        const QString view =
+            QStringLiteral("请 AI 解释这个进程: 一个名字非常非常长的进程.exe (PID 4242) 还有更多更多的文字");
         panel.sendPrompt(view, QStringLiteral("长长的提示"));
         const Row row = rows(page).first();
         QCOMPARE(row.toolTip, view);
@@ -193,8 +196,8 @@ private slots:
 
     void restartListsSavedSessionsNoneOpen()
     {
-        ChatSessionStore::save({storedSession(7, {kQuestion, kAnswer}), storedSession(3, {kQuestion}, QString()),
-                                storedSession(9, {})});
+        ChatSessionStore::save(
+            {storedSession(7, {kQuestion, kAnswer}), storedSession(3, {kQuestion}, QString()), storedSession(9, {})});
         AiChatPanel panel;
         Page page(panel);
         QCOMPARE(ids(page), QList<int>({7, 3}));

@@ -1,5 +1,5 @@
-#include "ai/AiProfileService.h"
 #include "ProfileStoreFixture.h"
+#include "ai/AiProfileService.h"
 #include "support/FileTree.h"
 #include "support/MessageRecorder.h"
 #include "support/TestMain.h"

@@ -1,10 +1,10 @@
+#include "ConnectionTestFixture.h"
+#include "ProfileStoreFixture.h"
 #include "ai/AiProfilePanel.h"
 #include "ai/AiProfileService.h"
 #include "ai/AiService.h"
 #include "ai/ProfileEditDialog.h"
 #include "app/Theme.h"
-#include "ConnectionTestFixture.h"
-#include "ProfileStoreFixture.h"
 #include "platform/Dpapi.h"
 #include "support/GuiTestMain.h"
 #include "support/ModalDialogDriver.h"
@@ -202,10 +202,10 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("cards");
         QTest::newRow("share text") << QString::fromUtf8(AiProfileService::exportEnvelope(shared))
-                                    << QMessageBox::Information
-                                    << "已导入并设为使用中, 可在卡片上核对后再测试连通。" << 2;
-        QTest::newRow("blanks") << " \n\t \n" << QMessageBox::Information
-                                << "剪贴板为空, 请先复制 ai.profile 分享文本。" << 1;
+                                    << QMessageBox::Information << "已导入并设为使用中, 可在卡片上核对后再测试连通。"
+                                    << 2;
+        QTest::newRow("blanks") << " \n\t \n"
+                                << QMessageBox::Information << "剪贴板为空, 请先复制 ai.profile 分享文本。" << 1;
         QTest::newRow("other text") << R"({"kind":"other"})" << QMessageBox::Warning
                                     << "导入失败: 不是 ai.profile 协议 (kind=other)" << 1;
     }
@@ -397,9 +397,10 @@ private slots:
     void picturesInBothThemes()
     {
         const WidgetShot::ProgramFont font;
-        writeStore("b", {storedProfile("a", "Claude 主力", "claude-opus-4-8", "anthropic"),
-                         storedProfile("b", "DeepSeek", "deepseek-chat", "openai_compatible", "https://api.deepseek.com"),
-                         storedProfile("c", "", "", "openai_compatible")});
+        writeStore("b",
+                   {storedProfile("a", "Claude 主力", "claude-opus-4-8", "anthropic"),
+                    storedProfile("b", "DeepSeek", "deepseek-chat", "openai_compatible", "https://api.deepseek.com"),
+                    storedProfile("c", "", "", "openai_compatible")});
         for (const char* mode : {"light", "dark"}) {
             WidgetShot::useTheme(mode);
             QWidget window;

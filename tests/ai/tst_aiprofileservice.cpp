@@ -1,5 +1,5 @@
-#include "ai/AiProfileService.h"
 #include "ProfileStoreFixture.h"
+#include "ai/AiProfileService.h"
 #include "support/FileTree.h"
 #include "support/MessageRecorder.h"
 #include "support/TestMain.h"
@@ -255,8 +255,10 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("model");
-        QTest::newRow("spaces as key") << "   " << "gpt-4o";
-        QTest::newRow("spaces as model") << "sk-x" << " \t ";
+        QTest::newRow("spaces as key") << "   "
+                                       << "gpt-4o";
+        QTest::newRow("spaces as model") << "sk-x"
+                                         << " \t ";
     }
 
     void unusableProfilesAreNotStored()
@@ -335,7 +337,8 @@ private slots:
         const QJsonObject envelope = QJsonDocument::fromJson(text).object();
         QCOMPARE(envelope.value("kind").toString(), QStringLiteral("ai.profile"));
         QCOMPARE(envelope.value("v").toInt(), 1);
-        QCOMPARE(envelope.value("data").toObject().keys(), QStringList({"apiKey", "baseURL", "model", "name", "provider"}));
+        QCOMPARE(envelope.value("data").toObject().keys(),
+                 QStringList({"apiKey", "baseURL", "model", "name", "provider"}));
         QCOMPARE(envelope.value("data")["provider"].toString(), QStringLiteral("openai"));
     }
 
@@ -393,44 +396,77 @@ private slots:
         const auto openAi = AiProvider::OpenAiCompatible;
         const QJsonObject key{{"apiKey", "sk-k"}};
 
-        QTest::newRow("torn JSON") << QByteArray("{\"kind\":") << parseError("{\"kind\":") << openAi << "" << "" << "";
-        QTest::newRow("array") << QByteArray("[1]") << parseError("[1]") << openAi << "" << "" << "";
+        QTest::newRow("torn JSON") << QByteArray("{\"kind\":") << parseError("{\"kind\":") << openAi << ""
+                                   << ""
+                                   << "";
+        QTest::newRow("array") << QByteArray("[1]") << parseError("[1]") << openAi << ""
+                               << ""
+                               << "";
         QTest::newRow("other kind") << QByteArray(R"({"kind":"ai.preset","v":1,"data":{"apiKey":"k"}})")
-                                    << "不是 ai.profile 协议 (kind=ai.preset)" << openAi << "" << "" << "";
-        QTest::newRow("kind not a string") << QByteArray(R"({"kind":1,"v":1,"data":{"apiKey":"k"}})")
-                                           << "不是 ai.profile 协议 (kind=)" << openAi << "" << "" << "";
+                                    << "不是 ai.profile 协议 (kind=ai.preset)" << openAi << ""
+                                    << ""
+                                    << "";
+        QTest::newRow("kind not a string")
+            << QByteArray(R"({"kind":1,"v":1,"data":{"apiKey":"k"}})") << "不是 ai.profile 协议 (kind=)" << openAi << ""
+            << ""
+            << "";
         QTest::newRow("v as a string") << envelope(key, "1") << "不支持的协议版本 v=0 (当前仅支持 v1)" << openAi << ""
-                                       << "" << "";
-        QTest::newRow("v 2") << envelope(key, 2) << "不支持的协议版本 v=2 (当前仅支持 v1)" << openAi << "" << ""
+                                       << ""
+                                       << "";
+        QTest::newRow("v 2") << envelope(key, 2) << "不支持的协议版本 v=2 (当前仅支持 v1)" << openAi << ""
+                             << ""
                              << "";
         QTest::newRow("v 1.0") << QByteArray(R"({"kind":"ai.profile","v":1.0,"data":{"apiKey":"sk-k"}})") << ""
-                               << openAi << "openai_compatible" << "gpt-4o" << "";
-        QTest::newRow("empty data") << envelope({}) << "data 字段缺失或非对象" << openAi << "" << "" << "";
+                               << openAi << "openai_compatible"
+                               << "gpt-4o"
+                               << "";
+        QTest::newRow("empty data") << envelope({}) << "data 字段缺失或非对象" << openAi << ""
+                                    << ""
+                                    << "";
         QTest::newRow("data not an object") << QByteArray(R"({"kind":"ai.profile","v":1,"data":[{"apiKey":"k"}]})")
-                                            << "data 字段缺失或非对象" << openAi << "" << "" << "";
+                                            << "data 字段缺失或非对象" << openAi << ""
+                                            << ""
+                                            << "";
         QTest::newRow("blank key") << envelope({{"apiKey", "   "}, {"model", "m"}}) << "缺少 apiKey — 无法导入"
-                                   << openAi << "" << "" << "";
-        QTest::newRow("only a key") << envelope(key) << "" << openAi << "openai_compatible" << "gpt-4o" << "";
+                                   << openAi << ""
+                                   << ""
+                                   << "";
+        QTest::newRow("only a key") << envelope(key) << "" << openAi << "openai_compatible"
+                                    << "gpt-4o"
+                                    << "";
         QTest::newRow("codex hint beats the word")
             << envelope({{"apiKey", "sk-k"}, {"provider", "anthropic"}, {"hints", QJsonObject{{"toolId", "  Codex "}}}})
-            << "" << openAi << "openai_compatible" << "gpt-4o" << "";
+            << "" << openAi << "openai_compatible"
+            << "gpt-4o"
+            << "";
         QTest::newRow("claude_code hint beats the word")
             << envelope({{"apiKey", "sk-k"}, {"provider", "openai"}, {"hints", QJsonObject{{"toolId", "claude_code"}}}})
-            << "" << anthropic << "anthropic" << "claude-sonnet-4-5" << "";
+            << "" << anthropic << "anthropic"
+            << "claude-sonnet-4-5"
+            << "";
         QTest::newRow("claude model without hint")
             << envelope({{"apiKey", "sk-k"}, {"provider", "openai"}, {"model", " Claude-opus-4 "}}) << "" << anthropic
-            << "anthropic" << "Claude-opus-4" << "";
-        QTest::newRow("word naming claude") << envelope({{"apiKey", "sk-k"}, {"provider", " My-Claude-Proxy "}}) << ""
-                                            << anthropic << "anthropic" << "claude-sonnet-4-5" << "";
+            << "anthropic"
+            << "Claude-opus-4"
+            << "";
+        QTest::newRow("word naming claude")
+            << envelope({{"apiKey", "sk-k"}, {"provider", " My-Claude-Proxy "}}) << "" << anthropic << "anthropic"
+            << "claude-sonnet-4-5"
+            << "";
         QTest::newRow("fields trimmed, base URL not")
             << envelope({{"apiKey", " sk-k "}, {"name", "  名字 "}, {"model", " m "}, {"baseURL", " https://a/ "}})
-            << "" << openAi << "名字" << "m" << " https://a/ ";
+            << "" << openAi << "名字"
+            << "m"
+            << " https://a/ ";
         QTest::newRow("baseUrl when baseURL is empty")
             << envelope({{"apiKey", "sk-k"}, {"baseURL", ""}, {"baseUrl", "https://b"}, {"base_url", "https://c"}})
-            << "" << openAi << "openai_compatible" << "gpt-4o" << "https://b";
-        QTest::newRow("base_url last")
-            << envelope({{"apiKey", "sk-k"}, {"baseUrl", ""}, {"base_url", "https://c"}}) << "" << openAi
-            << "openai_compatible" << "gpt-4o" << "https://c";
+            << "" << openAi << "openai_compatible"
+            << "gpt-4o"
+            << "https://b";
+        QTest::newRow("base_url last") << envelope({{"apiKey", "sk-k"}, {"baseUrl", ""}, {"base_url", "https://c"}})
+                                       << "" << openAi << "openai_compatible"
+                                       << "gpt-4o"
+                                       << "https://c";
     }
 
     void importReadsOtherToolsTexts()

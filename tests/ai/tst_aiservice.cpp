@@ -1,7 +1,7 @@
+#include "ProfileStoreFixture.h"
 #include "ai/AiProfileService.h"
 #include "ai/AiProtocol.h"
 #include "ai/AiService.h"
-#include "ProfileStoreFixture.h"
 #include "support/FileTree.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestMain.h"
@@ -130,19 +130,26 @@ private slots:
         const QJsonObject s{{"role", "system"}, {"content", "S"}};
         const auto anthropic = AiProvider::Anthropic;
         const auto openAi = AiProvider::OpenAiCompatible;
-        QTest::newRow("anthropic") << anthropic << "%1" << "" << kAnthropicPath
-                                   << QJsonObject{{"model", "model-1"}, {"max_tokens", 4096},
+        QTest::newRow("anthropic") << anthropic << "%1"
+                                   << "" << kAnthropicPath
+                                   << QJsonObject{{"model", "model-1"},
+                                                  {"max_tokens", 4096},
                                                   {"messages", QJsonArray{a, b, c}}};
         QTest::newRow("anthropic with system prompt")
-            << anthropic << "%1" << "S" << kAnthropicPath
-            << QJsonObject{{"model", "model-1"}, {"max_tokens", 4096}, {"system", "S"}, {"messages", QJsonArray{a, b, c}}};
-        QTest::newRow("openai-compatible") << openAi << "%1" << "" << kOpenAiPath
-                                           << QJsonObject{{"model", "model-1"}, {"messages", QJsonArray{a, b, c}}};
+            << anthropic << "%1"
+            << "S" << kAnthropicPath
+            << QJsonObject{
+                   {"model", "model-1"}, {"max_tokens", 4096}, {"system", "S"}, {"messages", QJsonArray{a, b, c}}};
+        QTest::newRow("openai-compatible")
+            << openAi << "%1"
+            << "" << kOpenAiPath << QJsonObject{{"model", "model-1"}, {"messages", QJsonArray{a, b, c}}};
         QTest::newRow("openai-compatible with system prompt")
-            << openAi << "%1" << "S" << kOpenAiPath
-            << QJsonObject{{"model", "model-1"}, {"messages", QJsonArray{s, a, b, c}}};
-        QTest::newRow("base trimmed") << anthropic << "  %1 \t" << "" << kAnthropicPath
-                                      << QJsonObject{{"model", "model-1"}, {"max_tokens", 4096},
+            << openAi << "%1"
+            << "S" << kOpenAiPath << QJsonObject{{"model", "model-1"}, {"messages", QJsonArray{s, a, b, c}}};
+        QTest::newRow("base trimmed") << anthropic << "  %1 \t"
+                                      << "" << kAnthropicPath
+                                      << QJsonObject{{"model", "model-1"},
+                                                     {"max_tokens", 4096},
                                                      {"messages", QJsonArray{a, b, c}}};
     }
 
@@ -185,9 +192,10 @@ private slots:
         QTest::addColumn<AiProvider>("provider");
         QTest::addColumn<QString>("base");
         QTest::addColumn<QString>("url");
-        QTest::newRow("blank anthropic") << AiProvider::Anthropic << "  " << "https://api.anthropic.com/v1/messages";
-        QTest::newRow("blank openai-compatible")
-            << AiProvider::OpenAiCompatible << "" << "https://api.openai.com/v1/chat/completions";
+        QTest::newRow("blank anthropic") << AiProvider::Anthropic << "  "
+                                         << "https://api.anthropic.com/v1/messages";
+        QTest::newRow("blank openai-compatible") << AiProvider::OpenAiCompatible << ""
+                                                 << "https://api.openai.com/v1/chat/completions";
         QTest::newRow("trailing slash") << AiProvider::Anthropic << " https://llm.example/ "
                                         << "https://llm.example//v1/messages";
         QTest::newRow("path kept") << AiProvider::OpenAiCompatible << "https://llm.example/api"
@@ -213,15 +221,18 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("outcome");
         const QByteArray emptyChoices =
-            QJsonDocument(QJsonObject{{"choices", QJsonArray()}, {"note", QString(300, 'n')}}).toJson(QJsonDocument::Compact);
+            QJsonDocument(QJsonObject{{"choices", QJsonArray()}, {"note", QString(300, 'n')}})
+                .toJson(QJsonDocument::Compact);
         const QByteArray noText = R"({"content":[{"type":"image","text":"not this"}]})";
         QTest::newRow("text blocks around another block")
             << AiProvider::Anthropic
-            << QByteArray(R"({"content":[{"type":"text","text":"Hel"},{"type":"tool_use","text":"NO"},{"type":"text","text":"lo"}]})")
+            << QByteArray(
+                   R"({"content":[{"type":"text","text":"Hel"},{"type":"tool_use","text":"NO"},{"type":"text","text":"lo"}]})")
             << "reply:Hello";
-        QTest::newRow("first choice") << AiProvider::OpenAiCompatible
-                                      << QByteArray(R"({"choices":[{"message":{"content":"你好"}},{"message":{"content":"x"}}]})")
-                                      << "reply:你好";
+        QTest::newRow("first choice")
+            << AiProvider::OpenAiCompatible
+            << QByteArray(R"({"choices":[{"message":{"content":"你好"}},{"message":{"content":"x"}}]})")
+            << "reply:你好";
         QTest::newRow("empty choices, quoted to 200 bytes")
             << AiProvider::OpenAiCompatible << emptyChoices
             << "failed:AI 响应解析失败,原始内容: " + QString::fromUtf8(emptyChoices.left(200));
@@ -261,9 +272,11 @@ private slots:
         QTest::newRow("404 with detail") << 404 << error("model: m")
                                          << "API 端点或模型不存在 (HTTP 404),请检查 Base URL 和 Model — model: m";
         QTest::newRow("404") << 404 << QByteArray() << "API 端点或模型不存在 (HTTP 404),请检查 Base URL 和 Model";
-        QTest::newRow("429 with detail") << 429 << error("slow down") << "请求过于频繁,请稍后重试 (HTTP 429): slow down";
+        QTest::newRow("429 with detail") << 429 << error("slow down")
+                                         << "请求过于频繁,请稍后重试 (HTTP 429): slow down";
         QTest::newRow("503 without JSON") << 503 << QByteArray("Service Unavailable") << "服务端错误 (HTTP 503)";
-        QTest::newRow("500 detail with a placeholder") << 500 << error("boom %1 %2") << "服务端错误 (HTTP 500): boom %1 %2";
+        QTest::newRow("500 detail with a placeholder")
+            << 500 << error("boom %1 %2") << "服务端错误 (HTTP 500): boom %1 %2";
         QTest::newRow("418") << 418 << QByteArray("{}") << "HTTP 418 错误";
         QTest::newRow("418 with detail") << 418 << error("teapot") << "HTTP 418 错误: teapot";
     }
@@ -374,7 +387,8 @@ private slots:
         QTest::newRow("no profile") << QJsonObject() << kNoProfile;
         QTest::newRow("blank model") << profileJson("a", "A", legacyPlainKey("k"), " ")
                                      << "AI 配置不完整 (API Key 或 Model 缺失)";
-        QTest::newRow("blank key") << profileJson("a", "A", legacyPlainKey("  ")) << "AI 配置不完整 (API Key 或 Model 缺失)";
+        QTest::newRow("blank key") << profileJson("a", "A", legacyPlainKey("  "))
+                                   << "AI 配置不完整 (API Key 或 Model 缺失)";
         QTest::newRow("key that cannot be unprotected")
             << profileJson("a", "A", sealedElsewhere()) << "AI 配置不完整 (API Key 或 Model 缺失)";
     }
@@ -404,8 +418,10 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QString>("error");
-        QTest::newRow("text") << kAnthropicOk << "ok" << "";
-        QTest::newRow("no text") << QByteArray(R"({"content":[]})") << "" << "AI 响应解析失败";
+        QTest::newRow("text") << kAnthropicOk << "ok"
+                              << "";
+        QTest::newRow("no text") << QByteArray(R"({"content":[]})") << ""
+                                 << "AI 响应解析失败";
     }
 
     void askAnswersItsOwnCallbacks()

@@ -21,7 +21,9 @@ private:
         QJsonArray list;
         for (int i = 0; i < turns; ++i)
             list.append(QJsonObject{{"role", "user"}, {"content", "c"}, {"view", "v"}});
-        return {{"id", id}, {"title", QStringLiteral("会话 %1").arg(id)}, {"updatedAt", "2024-05-01T10:20:30"},
+        return {{"id", id},
+                {"title", QStringLiteral("会话 %1").arg(id)},
+                {"updatedAt", "2024-05-01T10:20:30"},
                 {"turns", list}};
     }
 
@@ -86,7 +88,9 @@ private slots:
     {
         const QDateTime wholeSecond = QDateTime::fromString("2024-05-01T10:20:30", Qt::ISODate); // local time
         const QDateTime when = wholeSecond.addMSecs(789);
-        ChatSession first{4, QStringLiteral("磁盘为什么满了"), when,
+        ChatSession first{4,
+                          QStringLiteral("磁盘为什么满了"),
+                          when,
                           {{"user", "long prompt", "short view"}, {"assistant", "**答**\n两行", "**答**\n两行"}}};
         ChatSession empty{9, QStringLiteral("empty"), when, {}};
         ChatSession second{2, QString(), QDateTime(), {{"user", "c", ""}}};
@@ -99,7 +103,8 @@ private slots:
         const QJsonObject root = QJsonDocument::fromJson(content).object();
         QCOMPARE(root.value("version").toInt(), 1);
         const QString stamp = root.value("sessions")[0]["updatedAt"].toString();
-        QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$").match(stamp).hasMatch(), qPrintable(stamp));
+        QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$").match(stamp).hasMatch(),
+                 qPrintable(stamp));
 
         int next = 0;
         const QList<ChatSession> loaded = ChatSessionStore::load(next);

@@ -34,9 +34,18 @@ QString heading(int size, const QString& inner)
         .arg(QLatin1String(themeColorText()), inner);
 }
 
-QString ul(const QString& inner) { return QStringLiteral("<ul style=\"margin:4px 0;\">%1</ul>").arg(inner); }
-QString ol(const QString& inner) { return QStringLiteral("<ol style=\"margin:4px 0;\">%1</ol>").arg(inner); }
-QString li(const QString& inner) { return QStringLiteral("<li>%1</li>").arg(inner); }
+QString ul(const QString& inner)
+{
+    return QStringLiteral("<ul style=\"margin:4px 0;\">%1</ul>").arg(inner);
+}
+QString ol(const QString& inner)
+{
+    return QStringLiteral("<ol style=\"margin:4px 0;\">%1</ol>").arg(inner);
+}
+QString li(const QString& inner)
+{
+    return QStringLiteral("<li>%1</li>").arg(inner);
+}
 
 } // namespace
 
@@ -63,13 +72,13 @@ private slots:
         QTest::newRow("link address holding a code span stays text")
             << "[a](https://x.org/`\" onmouseover=\"x`)"
             << para("[a](https://x.org/" + code("&quot; onmouseover=&quot;x") + ")");
-        QTest::newRow("script line") << "<script>alert(1)</script>"
-                                     << para("&lt;script&gt;alert(1)&lt;/script&gt;");
-        QTest::newRow("img onerror line") << "<img src=x onerror=alert(1)>"
-                                          << para("&lt;img src=x onerror=alert(1)&gt;");
+        QTest::newRow("script line") << "<script>alert(1)</script>" << para("&lt;script&gt;alert(1)&lt;/script&gt;");
+        QTest::newRow("img onerror line")
+            << "<img src=x onerror=alert(1)>" << para("&lt;img src=x onerror=alert(1)&gt;");
 
         // Code blocks.
-        QTest::newRow("unclosed fence") << "intro\n```\na <1>\n\n  **b**" << para("intro") + pre("a &lt;1&gt;\n\n  **b**");
+        QTest::newRow("unclosed fence") << "intro\n```\na <1>\n\n  **b**"
+                                        << para("intro") + pre("a &lt;1&gt;\n\n  **b**");
         QTest::newRow("language fence") << "```cpp\nint a;\n```\nafter" << pre("int a;") + para("after");
 
         // Headings.

@@ -1,9 +1,9 @@
+#include "ConnectionTestFixture.h"
+#include "ProfileStoreFixture.h"
 #include "ai/AiProfileService.h"
 #include "ai/AiProtocol.h"
 #include "ai/AiService.h"
 #include "ai/ProfileEditDialog.h"
-#include "ConnectionTestFixture.h"
-#include "ProfileStoreFixture.h"
 #include "support/GuiTestMain.h"
 #include "support/ModalDialogDriver.h"
 
@@ -89,8 +89,9 @@ private slots:
         QCOMPARE(form.provider->count(), 8);
         QCOMPARE(form.provider->currentData().toInt(), 0);
         QVERIFY(form.baseUrl->isHidden());
-        QCOMPARE(form.models(), QStringList({"claude-opus-4-8", "claude-opus-4-7", "claude-sonnet-4-6",
-                                             "claude-sonnet-4-5", "claude-haiku-4-5"}));
+        QCOMPARE(form.models(),
+                 QStringList({"claude-opus-4-8", "claude-opus-4-7", "claude-sonnet-4-6", "claude-sonnet-4-5",
+                              "claude-haiku-4-5"}));
         QCOMPARE(form.model->currentText(), QStringLiteral("claude-opus-4-8"));
         QCOMPARE(dialog.focusWidget(), form.name);
 
@@ -125,21 +126,28 @@ private slots:
         const auto anthropic = AiProvider::Anthropic;
         const auto openAi = AiProvider::OpenAiCompatible;
         const QStringList openAiModels{"gpt-4o", "gpt-4o-mini", "gpt-4.1"};
-        QTest::newRow("openai preset unchanged") << openAi << "https://api.openai.com" << "gpt-4o-mini" << 6 << openAiModels;
-        QTest::newRow("openai preset with slash") << openAi << "https://api.openai.com/" << "gpt-4o" << 7 << QStringList{"gpt-4o"};
-        QTest::newRow("openai preset with path") << openAi << "https://api.openai.com/v2" << "gpt-4o" << 7 << QStringList{"gpt-4o"};
-        QTest::newRow("preset in other case") << openAi << "HTTPS://API.Groq.com/OpenAI" << "llama-3.1-8b-instant" << 3
-                                              << QStringList{"llama-3.3-70b-versatile", "llama-3.1-8b-instant",
-                                                             "openai/gpt-oss-120b"};
-        QTest::newRow("edited deepseek base") << openAi << "https://api.deepseek.com/beta" << "deepseek-chat" << 7
-                                              << QStringList{"deepseek-chat"};
-        QTest::newRow("openai-compatible blank base") << openAi << "" << "local-model" << 7 << QStringList{"local-model"};
-        QTest::newRow("anthropic blank base") << anthropic << "" << "claude-haiku-4-5" << 0
+        QTest::newRow("openai preset unchanged") << openAi << "https://api.openai.com"
+                                                 << "gpt-4o-mini" << 6 << openAiModels;
+        QTest::newRow("openai preset with slash") << openAi << "https://api.openai.com/"
+                                                  << "gpt-4o" << 7 << QStringList{"gpt-4o"};
+        QTest::newRow("openai preset with path") << openAi << "https://api.openai.com/v2"
+                                                 << "gpt-4o" << 7 << QStringList{"gpt-4o"};
+        QTest::newRow("preset in other case")
+            << openAi << "HTTPS://API.Groq.com/OpenAI"
+            << "llama-3.1-8b-instant" << 3
+            << QStringList{"llama-3.3-70b-versatile", "llama-3.1-8b-instant", "openai/gpt-oss-120b"};
+        QTest::newRow("edited deepseek base") << openAi << "https://api.deepseek.com/beta"
+                                              << "deepseek-chat" << 7 << QStringList{"deepseek-chat"};
+        QTest::newRow("openai-compatible blank base") << openAi << ""
+                                                      << "local-model" << 7 << QStringList{"local-model"};
+        QTest::newRow("anthropic blank base") << anthropic << ""
+                                              << "claude-haiku-4-5" << 0
                                               << QStringList{"claude-opus-4-8", "claude-opus-4-7", "claude-sonnet-4-6",
                                                              "claude-sonnet-4-5", "claude-haiku-4-5"};
-        QTest::newRow("anthropic any base") << anthropic << "https://relay.example" << "claude-x" << 1
-                                            << QStringList{"claude-opus-4-8", "claude-sonnet-4-6", "claude-sonnet-4-5",
-                                                           "claude-haiku-4-5", "claude-x"};
+        QTest::newRow("anthropic any base")
+            << anthropic << "https://relay.example"
+            << "claude-x" << 1
+            << QStringList{"claude-opus-4-8", "claude-sonnet-4-6", "claude-sonnet-4-5", "claude-haiku-4-5", "claude-x"};
     }
 
     void editingShowsTheStoredProfileUnderItsRow()
@@ -178,13 +186,16 @@ private slots:
         QTest::addColumn<AiProvider>("provider");
         QTest::addColumn<QString>("storedName");
         QTest::addColumn<QString>("storedBase");
-        QTest::newRow("anthropic, blank name")
-            << "Anthropic 官方" << "" << AiProvider::Anthropic << "anthropic" << "";
+        QTest::newRow("anthropic, blank name") << "Anthropic 官方"
+                                               << "" << AiProvider::Anthropic << "anthropic"
+                                               << "";
         QTest::newRow("custom, blank name")
-            << "其它 OpenAI 兼容 (自定义 Base URL)" << "  http://127.0.0.1:8000 " << AiProvider::OpenAiCompatible
-            << "openai_compatible" << "http://127.0.0.1:8000";
-        QTest::newRow("claude code, blank base")
-            << "Claude Code 客户端 (自定义 /v1/messages)" << "" << AiProvider::Anthropic << "anthropic" << "";
+            << "其它 OpenAI 兼容 (自定义 Base URL)"
+            << "  http://127.0.0.1:8000 " << AiProvider::OpenAiCompatible << "openai_compatible"
+            << "http://127.0.0.1:8000";
+        QTest::newRow("claude code, blank base") << "Claude Code 客户端 (自定义 /v1/messages)"
+                                                 << "" << AiProvider::Anthropic << "anthropic"
+                                                 << "";
     }
 
     void saveStoresTheTrimmedFields()
@@ -218,9 +229,12 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("model");
-        QTest::newRow("blank key") << "" << "claude-opus-4-8";
-        QTest::newRow("key of spaces") << "   " << "claude-opus-4-8";
-        QTest::newRow("model of spaces") << "sk-1" << "  ";
+        QTest::newRow("blank key") << ""
+                                   << "claude-opus-4-8";
+        QTest::newRow("key of spaces") << "   "
+                                       << "claude-opus-4-8";
+        QTest::newRow("model of spaces") << "sk-1"
+                                         << "  ";
     }
 
     void saveRefusesAMissingKeyOrModel()

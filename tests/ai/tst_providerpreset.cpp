@@ -21,8 +21,9 @@ private slots:
             ids << preset.id;
             protocols << preset.protocol;
         }
-        QCOMPARE(ids, QStringList({"anthropic", "claude_code", "deepseek", "groq", "moonshot", "zhipu", "openai",
-                                   "custom"}));
+        QCOMPARE(
+            ids,
+            QStringList({"anthropic", "claude_code", "deepseek", "groq", "moonshot", "zhipu", "openai", "custom"}));
         const auto a = AiProvider::Anthropic;
         const auto o = AiProvider::OpenAiCompatible;
         QCOMPARE(protocols, QList<AiProvider>({a, a, o, o, o, o, o, o}));

@@ -82,7 +82,9 @@ class TestGuiConsent : public QObject {
         {
             if (!process.start(QStringLiteral("tamberlode-mcp")))
                 return false;
-            process.writeLine(compact({{"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"},
+            process.writeLine(compact({{"jsonrpc", "2.0"},
+                                       {"id", 1},
+                                       {"method", "initialize"},
                                        {"params", QJsonObject{{"protocolVersion", "2024-11-05"}}}}));
             return process.readLine().has_value();
         }
@@ -100,11 +102,14 @@ class TestGuiConsent : public QObject {
         }
         void askToCleanCrashDumps()
         {
-            process.writeLine(compact(
-                {{"jsonrpc", "2.0"}, {"id", 3}, {"method", "tools/call"},
-                 {"params", QJsonObject{{"name", "clean_junk"},
-                                        {"arguments", QJsonObject{{"category_ids", QJsonArray{"crash_dumps"}},
-                                                                  {"reason", "cross-process consent test"}}}}}}));
+            process.writeLine(compact({{"jsonrpc", "2.0"},
+                                       {"id", 3},
+                                       {"method", "tools/call"},
+                                       {"params",
+                                        QJsonObject{{"name", "clean_junk"},
+                                                    {"arguments",
+                                                     QJsonObject{{"category_ids", QJsonArray{"crash_dumps"}},
+                                                                 {"reason", "cross-process consent test"}}}}}}));
         }
         // The tool's text and whether it is an error, once the answer is in.
         std::optional<std::pair<QString, bool>> answer(int timeoutMs)

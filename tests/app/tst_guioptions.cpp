@@ -13,20 +13,26 @@ private slots:
         QTest::addColumn<bool>("minimized");
         QTest::addColumn<QString>("shot");
         QTest::addColumn<QString>("panel");
-        QTest::newRow("none") << QStringList() << false << "" << "";
-        QTest::newRow("minimized") << QStringList({"--minimized"}) << true << "" << "";
+        QTest::newRow("none") << QStringList() << false << ""
+                              << "";
+        QTest::newRow("minimized") << QStringList({"--minimized"}) << true << ""
+                                   << "";
         QTest::newRow("shot and panel") << QStringList({"--shot", "a.png", "--panel", "monitor"}) << false << "a.png"
                                         << "monitor";
-        QTest::newRow("shot last") << QStringList({"--minimized", "--shot"}) << true << "" << "";
-        QTest::newRow("panel last keeps earlier") << QStringList({"--panel", "x", "--panel"}) << false << "" << "x";
+        QTest::newRow("shot last") << QStringList({"--minimized", "--shot"}) << true << ""
+                                   << "";
+        QTest::newRow("panel last keeps earlier") << QStringList({"--panel", "x", "--panel"}) << false << ""
+                                                  << "x";
         QTest::newRow("later replaces") << QStringList({"--shot", "a.png", "--shot", "b.png"}) << false << "b.png"
                                         << "";
-        QTest::newRow("value is also read as option") << QStringList({"--shot", "--minimized"}) << true
-                                                      << "--minimized" << "";
+        QTest::newRow("value is also read as option") << QStringList({"--shot", "--minimized"}) << true << "--minimized"
+                                                      << "";
         QTest::newRow("value naming another option") << QStringList({"--panel", "--shot", "s.png"}) << false << "s.png"
                                                      << "--shot";
-        QTest::newRow("unknown ignored") << QStringList({"--verbose", "x", "--mcp"}) << false << "" << "";
-        QTest::newRow("exact match only") << QStringList({"--Minimized", "--shot=a.png"}) << false << "" << "";
+        QTest::newRow("unknown ignored") << QStringList({"--verbose", "x", "--mcp"}) << false << ""
+                                         << "";
+        QTest::newRow("exact match only") << QStringList({"--Minimized", "--shot=a.png"}) << false << ""
+                                          << "";
     }
 
     void parse()

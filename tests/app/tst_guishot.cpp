@@ -93,9 +93,9 @@ private slots:
         QByteArray output;
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(runUnderXvfb({test::ChildProcess::builtProgram(QStringLiteral("tamber-lode")), "--shot", path},
-                              &output),
-                 0);
+        QCOMPARE(
+            runUnderXvfb({test::ChildProcess::builtProgram(QStringLiteral("tamber-lode")), "--shot", path}, &output),
+            0);
         QVERIFY2(clock.elapsed() >= 1400, "the picture waits for 900 + 500 ms");
         const QImage picture(path);
         QVERIFY2(!picture.isNull(), output.constData());
@@ -118,8 +118,8 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("seen");
         QTest::newRow("minimized") << QStringList{"--minimized"} << QByteArray("running=1 shown=0");
-        QTest::newRow("minimized with panel") << QStringList{"--minimized", "--panel", "monitor"}
-                                              << QByteArray("running=1 shown=0");
+        QTest::newRow("minimized with panel")
+            << QStringList{"--minimized", "--panel", "monitor"} << QByteArray("running=1 shown=0");
         QTest::newRow("plain start") << QStringList() << QByteArray("running=1 shown=1");
     }
 

@@ -123,7 +123,8 @@ private slots:
         QCOMPARE(ruleCount(dark), 28);
         QCOMPARE(ruleCount(light), 32);
         QCOMPARE(dark.count(QLatin1Char('}')), 28);
-        for (const char* selector : {"QMenu::item {", "QMenu::item:disabled", "add-page:vertical", "add-page:horizontal"}) {
+        for (const char* selector :
+             {"QMenu::item {", "QMenu::item:disabled", "add-page:vertical", "add-page:horizontal"}) {
             QVERIFY2(!dark.contains(QLatin1String(selector)), selector);
             QVERIFY2(light.contains(QLatin1String(selector)), selector);
         }

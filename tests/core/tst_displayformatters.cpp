@@ -143,14 +143,22 @@ private slots:
         QTest::addColumn<QString>("process");
         QTest::addColumn<QString>("total");
         constexpr qint64 mib = 1048576;
-        QTest::newRow("negative") << qint64(-5) << "—" << "0 MB";
-        QTest::newRow("zero") << qint64(0) << "—" << "0 MB";
-        QTest::newRow("12.34 MiB") << qint64(12.34 * mib) << "12.3 MB" << "12.3 MB";
-        QTest::newRow("just below 100") << qint64(104857599) << "100.0 MB" << "100.0 MB";
-        QTest::newRow("100 MiB") << qint64(104857600) << "100 MB" << "100 MB";
-        QTest::newRow("150 MiB") << 150 * mib << "150 MB" << "150 MB";
-        QTest::newRow("1023.9 MiB") << qint64(1023.9 * mib) << "1024 MB" << "1024 MB";
-        QTest::newRow("5 GiB") << 5120 * mib << "5120 MB" << "5.00 GB";
+        QTest::newRow("negative") << qint64(-5) << "—"
+                                  << "0 MB";
+        QTest::newRow("zero") << qint64(0) << "—"
+                              << "0 MB";
+        QTest::newRow("12.34 MiB") << qint64(12.34 * mib) << "12.3 MB"
+                                   << "12.3 MB";
+        QTest::newRow("just below 100") << qint64(104857599) << "100.0 MB"
+                                        << "100.0 MB";
+        QTest::newRow("100 MiB") << qint64(104857600) << "100 MB"
+                                 << "100 MB";
+        QTest::newRow("150 MiB") << 150 * mib << "150 MB"
+                                 << "150 MB";
+        QTest::newRow("1023.9 MiB") << qint64(1023.9 * mib) << "1024 MB"
+                                    << "1024 MB";
+        QTest::newRow("5 GiB") << 5120 * mib << "5120 MB"
+                               << "5.00 GB";
     }
 
     void memory()

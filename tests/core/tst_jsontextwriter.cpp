@@ -23,8 +23,8 @@ QByteArray qtText(const QJsonObject& document, Layout layout)
 // with Placement::InsideString, quotes aside.
 QByteArray qtTextAsStringContents(const QJsonObject& document, Layout layout)
 {
-    const QByteArray wrapped = QJsonDocument(QJsonArray{QString::fromUtf8(qtText(document, layout))})
-                                   .toJson(QJsonDocument::Compact);
+    const QByteArray wrapped =
+        QJsonDocument(QJsonArray{QString::fromUtf8(qtText(document, layout))}).toJson(QJsonDocument::Compact);
     return wrapped.mid(2, wrapped.size() - 4); // ["…"]
 }
 
@@ -48,8 +48,8 @@ void compareWithQt(const QJsonObject& document)
 QString randomText(QRandomGenerator& random)
 {
     // Mostly the characters that need care: escapes, multi-byte forms, surrogate halves.
-    static const char16_t pool[] = {u'a', u'"', u'\\', u'/', u'\n', u'\t', 0x01, 0x1f, 0x7f, 0xe9,
-                                    0x4e2d, 0xd83d, 0xde00, 0xfffd, 0xffff, u' '};
+    static const char16_t pool[] = {u'a', u'"', u'\\',  u'/',   u'\n',  u'\t',  0x01,   0x1f,
+                                    0x7f, 0xe9, 0x4e2d, 0xd83d, 0xde00, 0xfffd, 0xffff, u' '};
     QString text;
     const int length = int(random.bounded(12));
     for (int i = 0; i < length; ++i)
@@ -100,13 +100,14 @@ private slots:
         QTest::newRow("empty") << QJsonObject();
         QTest::newRow("empty containers")
             << QJsonObject{{"a", QJsonArray()}, {"o", QJsonObject()}, {"n", QJsonArray{QJsonArray(), QJsonObject()}}};
-        QTest::newRow("integers") << QJsonObject{{"zero", 0}, {"minus", -1},
+        QTest::newRow("integers") << QJsonObject{{"zero", 0},
+                                                 {"minus", -1},
                                                  {"max", std::numeric_limits<qint64>::max()},
                                                  {"min", std::numeric_limits<qint64>::min()},
                                                  {"beyond double", (qint64(1) << 53) + 1}};
-        QTest::newRow("doubles") << QJsonObject{{"tenth", 0.1}, {"whole", 100.0}, {"big", 1e300},
-                                                {"tiny", 1e-7}, {"negative zero", -0.0}, {"mb", 4.2},
-                                                {"large whole", 1e15}, {"nan", nan}, {"inf", -infinity}};
+        QTest::newRow("doubles") << QJsonObject{
+            {"tenth", 0.1}, {"whole", 100.0},      {"big", 1e300}, {"tiny", 1e-7},    {"negative zero", -0.0},
+            {"mb", 4.2},    {"large whole", 1e15}, {"nan", nan},   {"inf", -infinity}};
         QTest::newRow("scalars") << QJsonObject{{"t", true}, {"f", false}, {"null", QJsonValue::Null}};
         QTest::newRow("escapes") << QJsonObject{{"q\"k", "say \"hi\"\\ / \b\f\n\r\t"},
                                                 {"controls", QString(QChar(0x01)) + QChar(0x1f) + QChar(0x7f)}};
@@ -116,8 +117,9 @@ private slots:
                                                 {"high at end", QString("x") + QChar(0xd83d)},
                                                 {"nonchars", QString(QChar(0xfffe)) + QChar(0xffff)}};
         QTest::newRow("nested") << QJsonObject{
-            {"files", QJsonArray{QJsonObject{{"path", "/tmp/a b"}, {"size_bytes", 4096}, {"size_mb", 0.0}},
-                                 QJsonObject{{"path", "C:\\x"}, {"list", QJsonArray{1, "two", QJsonArray{3}}}}}}};
+            {"files",
+             QJsonArray{QJsonObject{{"path", "/tmp/a b"}, {"size_bytes", 4096}, {"size_mb", 0.0}},
+                        QJsonObject{{"path", "C:\\x"}, {"list", QJsonArray{1, "two", QJsonArray{3}}}}}}};
         // Longer than the writer's string piece, with a surrogate pair across the piece edge.
         QTest::newRow("long string") << QJsonObject{
             {"text", QString(4095, QChar('x')) + QString::fromUtf16(u"\U0001F600") + QString(9000, QChar('"'))}};
@@ -143,8 +145,9 @@ private slots:
     void membersWrittenOneByOneMatchTheirObject()
     {
         const QJsonObject document{
-            {"files", QJsonArray{QJsonObject{{"path", "/a \"b\"\\中"}, {"size_bytes", 4096}, {"size_mb", 0.0}},
-                                 QJsonObject{{"path", "x"}, {"size_bytes", qint64(123456789012)}, {"size_mb", 117737.4}}}},
+            {"files",
+             QJsonArray{QJsonObject{{"path", "/a \"b\"\\中"}, {"size_bytes", 4096}, {"size_mb", 0.0}},
+                        QJsonObject{{"path", "x"}, {"size_bytes", qint64(123456789012)}, {"size_mb", 117737.4}}}},
             {"hit_count", 2},
             {"none", QJsonArray()},
             {"root_path", "/tmp"},

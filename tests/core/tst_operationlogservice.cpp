@@ -43,10 +43,7 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        QDir(appDataDir()).removeRecursively();
-    }
+    void init() { QDir(appDataDir()).removeRecursively(); }
 
     void recordRoundTripsEveryField()
     {
@@ -173,8 +170,8 @@ private slots:
         OperationLogService log;
         log.recordSimple("x", "y", "kept", true, "");
         const QByteArray before = readLogFile();
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(QStringLiteral("^\\[OperationLogService\\] operation_log.json 写入失败")));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("^\\[OperationLogService\\] operation_log.json 写入失败")));
         {
             test::FileSizeLimit limit(rlim_t(before.size()) + 10);
             log.recordSimple("x", "y", QString(300, QLatin1Char('n')), true, "");
@@ -188,7 +185,8 @@ private slots:
     {
         QDir().mkpath(appDataDir());
         QVERIFY(::mkfifo(QFile::encodeName(OperationLogService::filePath()).constData(), 0600) == 0);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[OperationLogService\\] 操作日志无法读取")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^\\[OperationLogService\\] 操作日志无法读取")));
         OperationLogService log;
         QVERIFY(log.records().isEmpty());
         QVERIFY(QFileInfo(OperationLogService::filePath() + ".bad").exists());

@@ -84,9 +84,14 @@ private slots:
         QList<ProcessSnapshot> received;
         SystemMetrics metrics;
         QString startupError;
-        connect(&emitter, &Emitter::processes, this, [&](const QList<ProcessSnapshot>& l) { received = l; }, Qt::QueuedConnection);
-        connect(&emitter, &Emitter::sample, this, [&](const SystemMetrics& m) { metrics = m; }, Qt::QueuedConnection);
-        connect(&emitter, &Emitter::startup, this, [&](const StartupEnumResult& r) { startupError = r.error; }, Qt::QueuedConnection);
+        connect(
+            &emitter, &Emitter::processes, this, [&](const QList<ProcessSnapshot>& l) { received = l; },
+            Qt::QueuedConnection);
+        connect(
+            &emitter, &Emitter::sample, this, [&](const SystemMetrics& m) { metrics = m; }, Qt::QueuedConnection);
+        connect(
+            &emitter, &Emitter::startup, this, [&](const StartupEnumResult& r) { startupError = r.error; },
+            Qt::QueuedConnection);
         QMetaObject::invokeMethod(&emitter, [&] {
             ProcessSnapshot p;
             p.pid = 42;

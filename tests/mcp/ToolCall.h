@@ -21,7 +21,9 @@ inline ToolOutcome callTool(const QString& name, const QJsonObject& arguments = 
 {
     McpServer server;
     registerTools(&server);
-    const QJsonObject request{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"},
+    const QJsonObject request{{"jsonrpc", "2.0"},
+                              {"id", 1},
+                              {"method", "tools/call"},
                               {"params", QJsonObject{{"name", name}, {"arguments", arguments}}}};
     const QJsonObject result = server.handleRequest(request).value("result").toObject();
     const QString text = result.value("content").toArray().at(0).toObject().value("text").toString();

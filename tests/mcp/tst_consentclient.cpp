@@ -92,10 +92,7 @@ private:
     test::ConsentPeer m_peer;
 
 private slots:
-    void cleanup()
-    {
-        m_peer.stop();
-    }
+    void cleanup() { m_peer.stop(); }
 
     void withoutGuiRefusesAtOnce()
     {
@@ -114,20 +111,24 @@ private slots:
         QTest::addColumn<bool>("hangUp");
         QTest::addColumn<bool>("granted");
         QTest::addColumn<QString>("message");
-        QTest::newRow("granted") << QList<QByteArray>{"{\"granted\":true,\"message\":\"\"}" "\n"} << false << true
-                                 << QString();
+        QTest::newRow("granted") << QList<QByteArray>{"{\"granted\":true,\"message\":\"\"}"
+                                                      "\n"}
+                                 << false << true << QString();
         QTest::newRow("split over packets, rest ignored")
             << QList<QByteArray>{"{\"message\":\"好\", \"gran", "ted\":true}", "\n{\"granted\":false}\n"} << false
             << true << QStringLiteral("好");
-        QTest::newRow("refusal with reason") << QList<QByteArray>{"{\"granted\":false,\"message\":\"不行\"}" "\n"}
+        QTest::newRow("refusal with reason") << QList<QByteArray>{"{\"granted\":false,\"message\":\"不行\"}"
+                                                                  "\n"}
                                              << true << false << QStringLiteral("不行");
-        QTest::newRow("no granted key") << QList<QByteArray>{"{\"message\":\"x\"}" "\n"} << false << false
-                                        << QStringLiteral("x");
-        QTest::newRow("granted as text") << QList<QByteArray>{"{\"granted\":\"true\"}" "\n"} << false << false
-                                         << QString();
+        QTest::newRow("no granted key") << QList<QByteArray>{"{\"message\":\"x\"}"
+                                                             "\n"}
+                                        << false << false << QStringLiteral("x");
+        QTest::newRow("granted as text") << QList<QByteArray>{"{\"granted\":\"true\"}"
+                                                              "\n"}
+                                         << false << false << QString();
         QTest::newRow("not an object") << QList<QByteArray>{"[true]\n"} << false << false << QString();
-        QTest::newRow("hang-up before the newline") << QList<QByteArray>{"{\"granted\":true}"} << true << false
-                                                    << kTimedOut;
+        QTest::newRow("hang-up before the newline")
+            << QList<QByteArray>{"{\"granted\":true}"} << true << false << kTimedOut;
         QTest::newRow("silence") << QList<QByteArray>{} << false << false << kTimedOut;
     }
 

@@ -61,8 +61,9 @@ private slots:
                                      QStringLiteral("打印队列卡住")};
         ConsentDialog dialog(request);
         QCOMPARE(dialog.windowTitle(), QStringLiteral("TamberLode — 停止服务"));
-        QCOMPARE(labelTexts(dialog), (QStringList{request.summary, request.detail, QStringLiteral("AI 给出的理由:"),
-                                                  request.reason, kWarningLine}));
+        QCOMPARE(labelTexts(dialog),
+                 (QStringList{request.summary, request.detail, QStringLiteral("AI 给出的理由:"), request.reason,
+                              kWarningLine}));
         QVERIFY(!labelTexts(dialog).contains(request.action));
     }
 
@@ -70,8 +71,8 @@ private slots:
     void markupInTheRequestIsShownLiterally()
     {
         const QString markup = QStringLiteral("<b>安全</b><a href=\"https://example.test\">点此</a><img src=\"x\">");
-        ConsentDialog dialog(ConsentRequest{QStringLiteral("unlock_file"), {}, markup, markup + QStringLiteral(" 1"),
-                                            markup + QStringLiteral(" 2")});
+        ConsentDialog dialog(ConsentRequest{
+            QStringLiteral("unlock_file"), {}, markup, markup + QStringLiteral(" 1"), markup + QStringLiteral(" 2")});
         for (const QString& text : {markup, markup + QStringLiteral(" 1"), markup + QStringLiteral(" 2")}) {
             const QLabel* label = childWithText<QLabel>(dialog, text);
             QVERIFY2(label, qPrintable(text));

@@ -129,7 +129,8 @@ private slots:
         QTest::newRow("not JSON") << QByteArray("kill everything");
         QTest::newRow("not an object") << QByteArray("[\"kill_process\"]");
         QTest::newRow("no action") << QByteArray("{\"title\":\"t\",\"summary\":\"s\",\"detail\":\"\",\"reason\":\"\"}");
-        QTest::newRow("empty action") << ConsentRequest{{}, QStringLiteral("t"), QStringLiteral("s"), {}, {}}.toLine().chopped(1);
+        QTest::newRow("empty action")
+            << ConsentRequest{{}, QStringLiteral("t"), QStringLiteral("s"), {}, {}}.toLine().chopped(1);
         QTest::newRow("action not a text") << QByteArray("{\"action\":7,\"title\":\"t\"}");
     }
 
@@ -251,8 +252,8 @@ private slots:
         driver.then([&](QDialog* dialog) {
             QDialog* first = driver.dialog(0);
             firstOpenBelowSecond = first && first->isVisible() && first != dialog
-                                   && QApplication::activeModalWidget() == dialog
-                                   && dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+                && QApplication::activeModalWidget() == dialog
+                && dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
             test::ModalDialogDriver::clickButton(dialog, QStringLiteral("允许"));
             QTimer::singleShot(300, first, [&second, &secondAnsweredFirst, first] {
                 secondAnsweredFirst = isReady(second);
@@ -272,7 +273,8 @@ private slots:
     {
         const QString endpoint = consentServerName();
         // Only this user may connect.
-        QCOMPARE(QFileInfo(endpoint).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+        QCOMPARE(QFileInfo(endpoint).permissions()
+                     & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
                  QFile::Permissions());
 
         // A second GUI must not take the name from the one that answers on it.

@@ -186,8 +186,8 @@ private slots:
         for (int i = 1; i <= 1000; ++i)
             tree.sparseFile(QStringLiteral("d%1/f%2.bin").arg(i % 7).arg(i), kFiftyMegabytes + i);
         QList<QJsonObject> reports;
-        const QJsonObject answer = largeFiles(
-            {{"root_path", tree.root()}, {"max_results", 3}}, [&](const QJsonObject& report) { reports.append(report); });
+        const QJsonObject answer = largeFiles({{"root_path", tree.root()}, {"max_results", 3}},
+                                              [&](const QJsonObject& report) { reports.append(report); });
         QCOMPARE(answer["scanned_files"].toInteger(), 1000);
         QCOMPARE(fieldOf(answer["files"], "size_bytes"),
                  (QStringList{QString::number(kFiftyMegabytes + 1000), QString::number(kFiftyMegabytes + 999),
@@ -300,8 +300,8 @@ private slots:
         QTest::newRow("blank ids") << QStringList{"", "  "} << false << noContent;
         QTest::newRow("unknown and upper-case ids") << QStringList{"no_such", "CRASH_DUMPS"} << false << noContent;
         QTest::newRow("empty category") << QStringList{"d3d_shader"} << false << noContent;
-        QTest::newRow("every category blocked") << QStringList{"chrome_cache"} << true
-                                                << "所有匹配分类都因进程运行中被跳过, 请先关闭对应程序再试";
+        QTest::newRow("every category blocked")
+            << QStringList{"chrome_cache"} << true << "所有匹配分类都因进程运行中被跳过, 请先关闭对应程序再试";
     }
 
     void cleanWithNothingToCleanAsksNobody()
@@ -346,17 +346,19 @@ private slots:
         QCOMPARE(answer["file_count"].toInteger(), 8);
         QCOMPARE(fieldOf(answer["categories"], "category_id"), (QStringList{"crash_dumps", "jetbrains_cache"}));
         QCOMPARE(fieldOf(answer["categories"], "size_bytes"), (QStringList{"700", "4096"}));
-        QCOMPARE(answer["skipped"].toArray(),
-                 (QJsonArray{QJsonObject{{"category_id", "chrome_cache"}, {"reason", "进程运行中, 请先关闭: chrome.exe"}}}));
+        QCOMPARE(
+            answer["skipped"].toArray(),
+            (QJsonArray{QJsonObject{{"category_id", "chrome_cache"}, {"reason", "进程运行中, 请先关闭: chrome.exe"}}}));
 
         QCOMPARE(consent.requests().size(), 1);
         const QJsonObject request = consent.requests().constFirst();
         QCOMPARE(request["action"].toString(), "clean_junk");
         QCOMPARE(request["title"].toString(), "清理磁盘垃圾");
         QCOMPARE(request["summary"].toString(), "AI 请求清理 2 类垃圾 (共 8 个文件, 约 0.0 MB) 到回收站");
-        QCOMPARE(request["detail"].toString(), "将移到回收站 (可从回收站恢复) 的分类:\n"
-                                               "  - 崩溃转储文件 (0.0 MB, 7 项)\n"
-                                               "  - JetBrains IDE 缓存 (0.0 MB, 1 项)");
+        QCOMPARE(request["detail"].toString(),
+                 "将移到回收站 (可从回收站恢复) 的分类:\n"
+                 "  - 崩溃转储文件 (0.0 MB, 7 项)\n"
+                 "  - JetBrains IDE 缓存 (0.0 MB, 1 项)");
         QCOMPARE(request["reason"].toString(), "磁盘快满了");
 
         const QList<QStringList> moves = recycled(platform);
@@ -375,9 +377,12 @@ private slots:
         QTest::addColumn<qint64>("bytes");
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("summaryMegabytes");
-        QTest::newRow("exactly 50 MB") << kFiftyMegabytes << "50.0 MB" << "50.0";
-        QTest::newRow("150 MB") << qint64(150) * 1048576 << "150 MB" << "150.0";
-        QTest::newRow("2048 MB") << qint64(2048) * 1048576 << "2.00 GB" << "2048.0";
+        QTest::newRow("exactly 50 MB") << kFiftyMegabytes << "50.0 MB"
+                                       << "50.0";
+        QTest::newRow("150 MB") << qint64(150) * 1048576 << "150 MB"
+                                << "150.0";
+        QTest::newRow("2048 MB") << qint64(2048) * 1048576 << "2.00 GB"
+                                 << "2048.0";
     }
 
     void cleanSizeTexts()
@@ -402,8 +407,10 @@ private slots:
     {
         QTest::addColumn<QString>("replyMessage");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("refused") << "用户拒绝了此操作" << "用户拒绝了此操作";
-        QTest::newRow("refused without a word") << "" << "用户未授权此操作";
+        QTest::newRow("refused") << "用户拒绝了此操作"
+                                 << "用户拒绝了此操作";
+        QTest::newRow("refused without a word") << ""
+                                                << "用户未授权此操作";
     }
 
     void cleanRefusedChangesNothing()
@@ -477,8 +484,8 @@ private slots:
                                       {"/sig/plain.exe", SignatureStatus::Unsigned},
                                       {"/sig/odd.exe", 9}};
         platform.signers = {{"/sig/signed.exe", "Contoso Ltd"}, {"/sig/plain.exe", "Nobody"}};
-        const QJsonArray paths{"/sig/signed.exe", "/sig/broken.exe", "", "/sig/plain.exe", "/sig/signed.exe",
-                               "/sig/unknown.exe", "/sig/odd.exe", 42, "/SIG/SIGNED.EXE"};
+        const QJsonArray paths{"/sig/signed.exe",  "/sig/broken.exe", "", "/sig/plain.exe", "/sig/signed.exe",
+                               "/sig/unknown.exe", "/sig/odd.exe",    42, "/SIG/SIGNED.EXE"};
 
         QJsonObject answer = toolVerifySignatures({{"paths", paths}, {"include_signer", true}}, {});
         QCOMPARE(answer["total"].toInt(), 6);
@@ -487,8 +494,8 @@ private slots:
         QCOMPARE(answer["unsigned"].toInt(), 1);
         QCOMPARE(answer["unknown"].toInt(), 3);
         QCOMPARE(fieldOf(answer["results"], "path"),
-                 (QStringList{"/sig/signed.exe", "/sig/broken.exe", "/sig/plain.exe", "/sig/unknown.exe", "/sig/odd.exe",
-                              "/SIG/SIGNED.EXE"}));
+                 (QStringList{"/sig/signed.exe", "/sig/broken.exe", "/sig/plain.exe", "/sig/unknown.exe",
+                              "/sig/odd.exe", "/SIG/SIGNED.EXE"}));
         QCOMPARE(fieldOf(answer["results"], "signature"),
                  (QStringList{"已签名 ✓", "签名无效", "未签名", "未知", "", "未知"}));
         QCOMPARE(fieldOf(answer["results"], "signer"), (QStringList{"Contoso Ltd", "", "", "", "", ""}));
@@ -498,7 +505,8 @@ private slots:
         QCOMPARE(answer["trusted"].toInt(), 1);
         QCOMPARE(answer["omitted_trusted"].toInt(), 1);
         QCOMPARE(answer["only_suspicious"].toBool(), true);
-        QCOMPARE(answer["note"].toString(), "only_suspicious=true: results[] 仅含非 Trusted 条目, 已省略 1 个已签名进程");
+        QCOMPARE(answer["note"].toString(),
+                 "only_suspicious=true: results[] 仅含非 Trusted 条目, 已省略 1 个已签名进程");
         QVERIFY(!fieldOf(answer["results"], "path").contains("/sig/signed.exe"));
         QCOMPARE(answer["results"].toArray().size(), 5);
         QVERIFY(!answer["results"][0].toObject().contains("signer"));
@@ -519,10 +527,9 @@ private slots:
     void signaturesOfRunningProcesses()
     {
         test::FakePlatform platform;
-        platform.processes = QList<ProcessSnapshot>{runningProcess(10, "p", "/run/a.exe"),
-                                                    runningProcess(11, "p", ""),
-                                                    runningProcess(12, "p", "/run/b.exe"),
-                                                    runningProcess(13, "p", "/run/a.exe")};
+        platform.processes =
+            QList<ProcessSnapshot>{runningProcess(10, "p", "/run/a.exe"), runningProcess(11, "p", ""),
+                                   runningProcess(12, "p", "/run/b.exe"), runningProcess(13, "p", "/run/a.exe")};
         const QJsonObject answer = toolVerifySignatures({{"paths", QJsonArray()}}, {});
         QCOMPARE(fieldOf(answer["results"], "path"), (QStringList{"/run/a.exe", "/run/b.exe"}));
 
@@ -539,11 +546,14 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("missing") << "" << "参数 path 不能为空";
-        QTest::newRow("blank") << "  \t" << "参数 path 不能为空";
-        QTest::newRow("nothing there") << " /no/such/file.txt " << "路径不存在: /no/such/file.txt";
-        QTest::newRow("an existing file on Linux") << QCoreApplication::applicationFilePath()
-                                                   << "FileUnlockService 仅支持 Windows 10+";
+        QTest::newRow("missing") << ""
+                                 << "参数 path 不能为空";
+        QTest::newRow("blank") << "  \t"
+                               << "参数 path 不能为空";
+        QTest::newRow("nothing there") << " /no/such/file.txt "
+                                       << "路径不存在: /no/such/file.txt";
+        QTest::newRow("an existing file on Linux")
+            << QCoreApplication::applicationFilePath() << "FileUnlockService 仅支持 Windows 10+";
     }
 
     void unlockFailures()

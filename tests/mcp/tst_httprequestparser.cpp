@@ -66,11 +66,10 @@ private slots:
         QTest::newRow("word as length") << post("Content-Length: ten", "abc") << Status::BadLength << QByteArray();
         QTest::newRow("signed length") << post("Content-Length: +3", "abc") << Status::BadLength << QByteArray();
         QTest::newRow("empty length") << post("Content-Length:", "abc") << Status::BadLength << QByteArray();
-        QTest::newRow("two-part request line")
-            << QByteArray("GET /\r\n\r\n") << Status::MalformedLine << QByteArray();
+        QTest::newRow("two-part request line") << QByteArray("GET /\r\n\r\n") << Status::MalformedLine << QByteArray();
         QTest::newRow("empty head") << QByteArray("\r\n\r\n") << Status::MalformedLine << QByteArray();
-        QTest::newRow("no blank line yet") << QByteArray("POST / HTTP/1.1\r\nA: b\r\n") << Status::Incomplete
-                                           << QByteArray();
+        QTest::newRow("no blank line yet")
+            << QByteArray("POST / HTTP/1.1\r\nA: b\r\n") << Status::Incomplete << QByteArray();
     }
 
     void verdicts()

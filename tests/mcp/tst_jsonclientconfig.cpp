@@ -67,8 +67,9 @@ QStringList backupsIn(const QString& folder)
 // Expects the log line `start` followed by the name of a backup of `path`.
 void expectLogEndingInBackupOf(const QString& start, const QString& path)
 {
-    QTest::ignoreMessage(QtInfoMsg, QRegularExpression('^' + QRegularExpression::escape(start + path) +
-                                                       R"(\.bak\.\d{8}_\d{6}(_\d+)?$)"));
+    QTest::ignoreMessage(
+        QtInfoMsg,
+        QRegularExpression('^' + QRegularExpression::escape(start + path) + R"(\.bak\.\d{8}_\d{6}(_\d+)?$)"));
 }
 
 void addFormatRows()
@@ -108,9 +109,10 @@ private slots:
         const QString path = folder + "/config.json";
         const QByteArray fresh = indented(QJsonObject{{key, QJsonObject{{kEntry, objectOf(withSidecar(entry))}}}});
 
-        QTest::ignoreMessage(QtInfoMsg, qPrintable(QStringLiteral("[mcpsetup] install OK · key=%1 · entry=%2 · path=%3 · "
-                                                                  "replaced=no · backup=(new file)")
-                                                       .arg(key, kEntry, path)));
+        QTest::ignoreMessage(QtInfoMsg,
+                             qPrintable(QStringLiteral("[mcpsetup] install OK · key=%1 · entry=%2 · path=%3 · "
+                                                       "replaced=no · backup=(new file)")
+                                            .arg(key, kEntry, path)));
         const InstallResult created = installEntry(path, format);
         QVERIFY2(created.ok, qPrintable(created.error));
         QCOMPARE(created.configPath, path);
@@ -122,7 +124,8 @@ private slots:
         QCOMPARE(installed.status, EntryStatus::Installed);
         QCOMPARE(installed.commandPath, writtenCommand());
 
-        const QString logStart = QStringLiteral("[mcpsetup] %1 OK · key=%2 · entry=%3 · path=%4 · ").arg("%1", key, kEntry, path);
+        const QString logStart =
+            QStringLiteral("[mcpsetup] %1 OK · key=%2 · entry=%3 · path=%4 · ").arg("%1", key, kEntry, path);
         expectLogEndingInBackupOf(logStart.arg("install") + "replaced=yes · backup=", path);
         const InstallResult again = installEntry(path, format);
         QVERIFY2(again.ok, qPrintable(again.error));
@@ -200,9 +203,9 @@ private slots:
         QTest::newRow("line comment") << QByteArray("{\n  // mine\n  \"mcpServers\": {}\n}\n") << parse << true;
         QTest::newRow("block comment") << QByteArray("/* mine */ {\"mcpServers\": {}}") << parse << true;
         QTest::newRow("trailing comma") << QByteArray(R"({"mcpServers": {"a": {"command": "x"},}})") << parse << true;
-        QTest::newRow("top-level array")
-            << QByteArray(R"([{"mcpServers": {}}])")
-            << QStringLiteral("原文件 JSON 顶层不是对象(已备份到 %1,未修改原文件)") << false;
+        QTest::newRow("top-level array") << QByteArray(R"([{"mcpServers": {}}])")
+                                         << QStringLiteral("原文件 JSON 顶层不是对象(已备份到 %1,未修改原文件)")
+                                         << false;
         QTest::newRow("server map string")
             << QByteArray(R"({"mcpServers": "none", "other": 1})")
             << QStringLiteral("原文件中 mcpServers 不是 JSON 对象(已备份到 %1,未修改原文件)") << false;
@@ -261,9 +264,9 @@ private slots:
         QTest::newRow("number command") << ConfigFormat::JsonMcpServers
                                         << QByteArray(R"({"mcpServers": {"tamberlode-dev": {"command": 7}}})") << ""
                                         << EntryStatus::Stale << "";
-        QTest::newRow("entry not an object") << ConfigFormat::JsonMcpServers
-                                             << QByteArray(R"({"mcpServers": {"tamberlode-dev": "@P@"}})") << sidecar
-                                             << EntryStatus::Stale << "";
+        QTest::newRow("entry not an object")
+            << ConfigFormat::JsonMcpServers << QByteArray(R"({"mcpServers": {"tamberlode-dev": "@P@"}})") << sidecar
+            << EntryStatus::Stale << "";
         QTest::newRow("zed string command")
             << ConfigFormat::JsonZed << QByteArray(R"({"context_servers": {"tamberlode-dev": {"command": "@P@"}}})")
             << sidecar << EntryStatus::Stale << "";
@@ -277,21 +280,22 @@ private slots:
                                      << backslashed;
         QTest::newRow("other case") << ConfigFormat::JsonMcpServers << plain << sidecar.toUpper()
                                     << EntryStatus::Installed << sidecar.toUpper();
-        QTest::newRow("doubled separator") << ConfigFormat::JsonMcpServers << plain << doubled << EntryStatus::Installed
-                                           << doubled;
+        QTest::newRow("doubled separator")
+            << ConfigFormat::JsonMcpServers << plain << doubled << EntryStatus::Installed << doubled;
         QTest::newRow("zed path") << ConfigFormat::JsonZed
-                                  << QByteArray(R"({"context_servers": {"tamberlode-dev": {"command": {"path": "@P@"}}}})")
+                                  << QByteArray(
+                                         R"({"context_servers": {"tamberlode-dev": {"command": {"path": "@P@"}}}})")
                                   << backslashed << EntryStatus::Installed << backslashed;
-        QTest::newRow("opencode array")
-            << ConfigFormat::JsonOpenCode << QByteArray(R"({"mcp": {"tamberlode-dev": {"command": ["@P@", "-v"]}}})")
-            << sidecar << EntryStatus::Installed << sidecar;
+        QTest::newRow("opencode array") << ConfigFormat::JsonOpenCode
+                                        << QByteArray(R"({"mcp": {"tamberlode-dev": {"command": ["@P@", "-v"]}}})")
+                                        << sidecar << EntryStatus::Installed << sidecar;
         QTest::newRow("production entry only")
             << ConfigFormat::JsonMcpServers << QByteArray(R"({"mcpServers": {"tamberlode": {"command": "@P@"}}})")
             << sidecar << EntryStatus::NotInstalled << "";
-        QTest::newRow("another format's key") << ConfigFormat::JsonZed << plain << sidecar << EntryStatus::NotInstalled
-                                              << "";
-        QTest::newRow("empty object") << ConfigFormat::JsonMcpServers << QByteArray("{}") << "" << EntryStatus::NotInstalled
-                                      << "";
+        QTest::newRow("another format's key")
+            << ConfigFormat::JsonZed << plain << sidecar << EntryStatus::NotInstalled << "";
+        QTest::newRow("empty object") << ConfigFormat::JsonMcpServers << QByteArray("{}") << ""
+                                      << EntryStatus::NotInstalled << "";
         QTest::newRow("empty file") << ConfigFormat::JsonMcpServers << QByteArray() << "" << EntryStatus::NotInstalled
                                     << "";
     }
@@ -328,7 +332,8 @@ private slots:
         const QJsonObject written = objectOf(tree.read(target));
         QCOMPARE(written.value("other").toObject(), QJsonObject({{"kept", true}}));
         QVERIFY(written.value("mcpServers").toObject().contains(kEntry));
-        const QFile::Permissions bits = QFile::permissions(target) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+        const QFile::Permissions bits =
+            QFile::permissions(target) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
         QCOMPARE(bits, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
     }
 
@@ -340,10 +345,11 @@ private slots:
         QCOMPARE(checkEntry(folderAtPath, ConfigFormat::JsonMcpServers).status, EntryStatus::ConfigError);
         const InstallResult unreadable = installEntry(folderAtPath, ConfigFormat::JsonMcpServers);
         QVERIFY(!unreadable.ok);
-        QVERIFY2(QRegularExpression('^' + QRegularExpression::escape("备份失败:" + folderAtPath) + R"(\.bak\.\d{8}_\d{6}$)")
-                     .match(unreadable.error)
-                     .hasMatch(),
-                 qPrintable(unreadable.error));
+        QVERIFY2(
+            QRegularExpression('^' + QRegularExpression::escape("备份失败:" + folderAtPath) + R"(\.bak\.\d{8}_\d{6}$)")
+                .match(unreadable.error)
+                .hasMatch(),
+            qPrintable(unreadable.error));
         QCOMPARE(unreadable.backupPath, QString());
         QVERIFY(!removeEntry(folderAtPath, ConfigFormat::JsonMcpServers).ok);
 

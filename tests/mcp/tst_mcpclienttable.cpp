@@ -79,8 +79,8 @@ private slots:
             names << c.displayName;
         }
         QCOMPARE(ids, (QStringList{"claude-code", "claude-desktop", "codex", "cursor", "cline", "zed", "opencode"}));
-        QCOMPARE(names, (QStringList{"Claude Code", "Claude Desktop", "Codex", "Cursor", "Cline", "Zed Editor",
-                                     "OpenCode"}));
+        QCOMPARE(names,
+                 (QStringList{"Claude Code", "Claude Desktop", "Codex", "Cursor", "Cline", "Zed Editor", "OpenCode"}));
 
         // Only Claude Code's row follows the development build.
         QCOMPARE(clients[0].configPath, QDir::toNativeSeparators(home + "/.claude-dev/.claude.json"));
@@ -113,9 +113,9 @@ private slots:
         QTest::addColumn<QStringList>("labels");
         QTest::addColumn<QStringList>("paths"); // below the home folder
 
-        const QStringList claudeFolders{".claude-instance-2", ".claude-instance-10", ".claude-instance-1",
-                                        ".claude-instance-x", ".claude-instance-", ".claude-instances-4",
-                                        ".claude-dev-instance-5", "claude-instance-6", ".codex-instance-7"};
+        const QStringList claudeFolders{".claude-instance-2",     ".claude-instance-10", ".claude-instance-1",
+                                        ".claude-instance-x",     ".claude-instance-",   ".claude-instances-4",
+                                        ".claude-dev-instance-5", "claude-instance-6",   ".codex-instance-7"};
         QTest::newRow("claude production")
             << "claude-code" << kProductionProgram << claudeFolders
             << QStringList{"本地生产环境(全局)", "实例 1", "实例 2", "实例 10"}
@@ -129,7 +129,8 @@ private slots:
             << QStringList{"本地生产环境(全局)", "实例 0", "实例 3"}
             << QStringList{".claude.json", ".claude-instance-99999999999/.claude.json",
                            ".claude-instance-3/.claude.json"};
-        const QStringList codexFolders{".codex-instance-3", ".codex-dev-instance-1", ".codex-instance-", ".claude-instance-1"};
+        const QStringList codexFolders{".codex-instance-3", ".codex-dev-instance-1", ".codex-instance-",
+                                       ".claude-instance-1"};
         QTest::newRow("codex production")
             << "codex" << kProductionProgram << codexFolders << QStringList{"本地生产环境(全局)", "实例 3"}
             << QStringList{".codex/config.toml", ".codex-instance-3/config.toml"};
@@ -193,8 +194,8 @@ private slots:
         QTest::newRow("same path") << sidecar << EntryStatus::Installed;
         QTest::newRow("backslashes") << QString(sidecar).replace('/', '\\') << EntryStatus::Installed;
         QTest::newRow("other case") << sidecar.toUpper() << EntryStatus::Installed;
-        QTest::newRow("doubled separator") << QString(sidecar).replace("/tamberlode-mcp", "//tamberlode-mcp")
-                                           << EntryStatus::Installed;
+        QTest::newRow("doubled separator")
+            << QString(sidecar).replace("/tamberlode-mcp", "//tamberlode-mcp") << EntryStatus::Installed;
         QTest::newRow("dot segments") << QString(sidecar).replace("/tamberlode-mcp", "/./x/../tamberlode-mcp")
                                       << EntryStatus::Installed;
         QTest::newRow("empty") << QString() << EntryStatus::Stale;

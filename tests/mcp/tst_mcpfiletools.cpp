@@ -55,7 +55,9 @@ class TestMcpFileTools : public QObject {
     ToolAnswer call(const QString& tool, const QJsonObject& arguments)
     {
         const int id = m_nextId++;
-        const QJsonObject request{{"jsonrpc", "2.0"}, {"id", id}, {"method", "tools/call"},
+        const QJsonObject request{{"jsonrpc", "2.0"},
+                                  {"id", id},
+                                  {"method", "tools/call"},
                                   {"params", QJsonObject{{"name", tool}, {"arguments", arguments}}}};
         m_server->writeLine(QJsonDocument(request).toJson(QJsonDocument::Compact));
         const std::optional<QByteArray> line = m_server->readLine(30000);

@@ -191,8 +191,8 @@ private slots:
                                      << 401;
         QTest::newRow("token one byte short") << RawHttpClient::post(ping, {bearer.chopped(1)}) << 401;
         QTest::newRow("foreign origin") << RawHttpClient::post(ping, {bearer, "Origin: https://example.com"}) << 403;
-        QTest::newRow("look-alike origin") << RawHttpClient::post(ping, {bearer, "Origin: http://localhost.evil"})
-                                           << 403;
+        QTest::newRow("look-alike origin")
+            << RawHttpClient::post(ping, {bearer, "Origin: http://localhost.evil"}) << 403;
         QTest::newRow("options") << QByteArray("OPTIONS / HTTP/1.1\r\nOrigin: http://127.0.0.1:3000\r\n\r\n") << 204;
         QTest::newRow("body over the limit")
             << QByteArray("POST / HTTP/1.1\r\n" + bearer + "\r\nContent-Length: 1048577\r\n\r\n") << 413;
@@ -250,7 +250,8 @@ private slots:
         first.process.reset();
         const QString conf = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/TamberLode/TamberLode.conf");
         const QByteArray storedBefore = fileContent(conf);
-        QVERIFY(QFile::setPermissions(qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/TamberLode/shared/secret.key"),
+        QVERIFY(QFile::setPermissions(qEnvironmentVariable("XDG_DATA_HOME")
+                                          + QStringLiteral("/TamberLode/shared/secret.key"),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
 
         HttpChild second;

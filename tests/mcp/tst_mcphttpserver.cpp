@@ -13,8 +13,8 @@
 
 #include <memory>
 #include <optional>
-#include <vector>
 #include <stdexcept>
+#include <vector>
 
 using namespace tamberlode;
 using tamberlode::test::HttpReply;
@@ -79,19 +79,19 @@ private slots:
                            [](const QJsonObject&, const McpProgressCallback&) {
                                return QJsonObject{{QStringLiteral("text"), QString(64 << 20, QLatin1Char('x'))}};
                            });
-        m_mcp.registerTool(QStringLiteral("broken"), QStringLiteral("fails"), {},
-                           [](const QJsonObject&, const McpProgressCallback&) -> QJsonObject {
-                               throw std::runtime_error("坏了");
-                           });
+        m_mcp.registerTool(
+            QStringLiteral("broken"), QStringLiteral("fails"), {},
+            [](const QJsonObject&, const McpProgressCallback&) -> QJsonObject { throw std::runtime_error("坏了"); });
         QCOMPARE(m_http.port(), quint16(0));
         m_http.setToken(QString::fromLatin1(" \t" + kToken + "\n"));
         m_port = m_http.listen(0, QHostAddress::LocalHost);
         QVERIFY(m_port != 0);
         QCOMPARE(m_http.port(), m_port);
         QCOMPARE(m_http.listen(0, QHostAddress::LocalHost), m_port);
-        QCOMPARE(m_messages->count(QtInfoMsg, QStringLiteral("[McpHttpServer] listening on 127.0.0.1:%1 "
-                                                            "(MCP Streamable HTTP, POST /)")
-                                                 .arg(m_port)),
+        QCOMPARE(m_messages->count(QtInfoMsg,
+                                   QStringLiteral("[McpHttpServer] listening on 127.0.0.1:%1 "
+                                                  "(MCP Streamable HTTP, POST /)")
+                                       .arg(m_port)),
                  1);
     }
 
@@ -99,16 +99,20 @@ private slots:
     {
         const HttpReply reply = post(rpc("ping", {}, QStringLiteral("a")), {kAuth, "Origin: http://localhost:5173"});
         const QByteArray body = R"({"id":"a","jsonrpc":"2.0","result":{}})";
-        QCOMPARE(reply.raw, "HTTP/1.1 200 OK\r\n"
-                            "Content-Type: application/json; charset=utf-8\r\n"
-                            "Content-Length: " + QByteArray::number(body.size()) + "\r\n"
-                            "Cache-Control: no-store\r\n"
-                            "Connection: close\r\n"
-                            "Access-Control-Allow-Origin: http://localhost:5173\r\n"
-                            "Access-Control-Allow-Methods: POST, OPTIONS\r\n"
-                            "Access-Control-Allow-Headers: Content-Type, Mcp-Session-Id\r\n"
-                            "Access-Control-Max-Age: 3600\r\n"
-                            "\r\n" + body);
+        QCOMPARE(reply.raw,
+                 "HTTP/1.1 200 OK\r\n"
+                 "Content-Type: application/json; charset=utf-8\r\n"
+                 "Content-Length: "
+                     + QByteArray::number(body.size())
+                     + "\r\n"
+                       "Cache-Control: no-store\r\n"
+                       "Connection: close\r\n"
+                       "Access-Control-Allow-Origin: http://localhost:5173\r\n"
+                       "Access-Control-Allow-Methods: POST, OPTIONS\r\n"
+                       "Access-Control-Allow-Headers: Content-Type, Mcp-Session-Id\r\n"
+                       "Access-Control-Max-Age: 3600\r\n"
+                       "\r\n"
+                     + body);
         QVERIFY(reply.closedByPeer);
     }
 
@@ -116,13 +120,17 @@ private slots:
     {
         const HttpReply reply = post(rpc("ping"), {"Authorization: Bearer " + kToken.chopped(1)});
         const QByteArray body = R"({"error":"missing or invalid Bearer token"})";
-        QCOMPARE(reply.raw, "HTTP/1.1 401 Unauthorized\r\n"
-                            "Content-Type: application/json; charset=utf-8\r\n"
-                            "Content-Length: " + QByteArray::number(body.size()) + "\r\n"
-                            "Cache-Control: no-store\r\n"
-                            "Connection: close\r\n"
-                            "WWW-Authenticate: Bearer realm=\"mcp\"\r\n"
-                            "\r\n" + body);
+        QCOMPARE(reply.raw,
+                 "HTTP/1.1 401 Unauthorized\r\n"
+                 "Content-Type: application/json; charset=utf-8\r\n"
+                 "Content-Length: "
+                     + QByteArray::number(body.size())
+                     + "\r\n"
+                       "Cache-Control: no-store\r\n"
+                       "Connection: close\r\n"
+                       "WWW-Authenticate: Bearer realm=\"mcp\"\r\n"
+                       "\r\n"
+                     + body);
     }
 
     void refusals_data()
@@ -139,8 +147,8 @@ private slots:
 
         QTest::newRow("foreign origin") << RawHttpClient::post(ping, {kAuth, "Origin: https://example.com"}) << 403
                                         << QByteArray(R"({"error":"Origin not allowed"})") << false;
-        QTest::newRow("look-alike origin") << RawHttpClient::post(ping, {kAuth, "Origin: http://localhost.evil"})
-                                           << 403 << QByteArray(R"({"error":"Origin not allowed"})") << false;
+        QTest::newRow("look-alike origin") << RawHttpClient::post(ping, {kAuth, "Origin: http://localhost.evil"}) << 403
+                                           << QByteArray(R"({"error":"Origin not allowed"})") << false;
         QTest::newRow("get") << QByteArray("GET / HTTP/1.1\r\n" + kAuth + "\r\n\r\n") << 404 << notFound << false;
         QTest::newRow("lower-case post") << QByteArray("post / HTTP/1.1\r\n" + kAuth + "\r\n" + local + "\r\n\r\n")
                                          << 404 << notFound << true;
@@ -151,13 +159,14 @@ private slots:
         QTest::newRow("no token") << RawHttpClient::post(ping, {local}) << 401 << unauthorized << true;
         QTest::newRow("wrong token") << RawHttpClient::post(ping, {"Authorization: Bearer " + QByteArray(64, 'a')})
                                      << 401 << unauthorized << false;
-        QTest::newRow("token one byte long") << RawHttpClient::post(ping, {kAuth + "0"}) << 401 << unauthorized
-                                             << false;
+        QTest::newRow("token one byte long")
+            << RawHttpClient::post(ping, {kAuth + "0"}) << 401 << unauthorized << false;
         QTest::newRow("lower-case scheme")
             << RawHttpClient::post(ping, {"authorization: bearer " + kToken}) << 401 << unauthorized << false;
         QTest::newRow("array body") << RawHttpClient::post("[1,2]", {kAuth, local}) << 400
-                                    << QByteArray(R"({"error":{"code":-32700,"message":"Parse error: no error occurred"},)"
-                                                  R"("id":null,"jsonrpc":"2.0"})")
+                                    << QByteArray(
+                                           R"({"error":{"code":-32700,"message":"Parse error: no error occurred"},)"
+                                           R"("id":null,"jsonrpc":"2.0"})")
                                     << true;
         QTest::newRow("no length") << QByteArray("POST / HTTP/1.1\r\n" + kAuth + "\r\n\r\n{}") << 400
                                    << QByteArray(R"({"error":{"code":-32700,"message":"Parse error: illegal value"},)"
@@ -165,19 +174,18 @@ private slots:
                                    << false;
         QTest::newRow("malformed line") << QByteArray("POST /\r\n" + local + "\r\n\r\n") << 400
                                         << QByteArray(R"({"error":"Malformed request line"})") << false;
-        QTest::newRow("negative length")
-            << QByteArray("POST / HTTP/1.1\r\n" + kAuth + "\r\nContent-Length: -1\r\n\r\n" + ping) << 400
-            << QByteArray(R"({"error":"Invalid Content-Length"})") << false;
+        QTest::newRow("negative length") << QByteArray("POST / HTTP/1.1\r\n" + kAuth + "\r\nContent-Length: -1\r\n\r\n"
+                                                       + ping)
+                                         << 400 << QByteArray(R"({"error":"Invalid Content-Length"})") << false;
         QTest::newRow("length not a number")
             << QByteArray("POST / HTTP/1.1\r\n" + kAuth + "\r\nContent-Length: 12abc\r\n\r\n" + ping) << 400
             << QByteArray(R"({"error":"Invalid Content-Length"})") << false;
         QTest::newRow("options without token")
             << QByteArray("OPTIONS /anything HTTP/1.1\r\n" + local + "\r\n\r\n") << 204 << QByteArray() << true;
-        QTest::newRow("options without origin") << QByteArray("OPTIONS / HTTP/1.1\r\n\r\n") << 204 << QByteArray()
-                                                << false;
-        QTest::newRow("oversized head")
-            << QByteArray("POST / HTTP/1.1\r\nX-Filler: " + QByteArray(70000, 'a')) << 431
-            << QByteArray(R"({"error":"Request head too large"})") << false;
+        QTest::newRow("options without origin")
+            << QByteArray("OPTIONS / HTTP/1.1\r\n\r\n") << 204 << QByteArray() << false;
+        QTest::newRow("oversized head") << QByteArray("POST / HTTP/1.1\r\nX-Filler: " + QByteArray(70000, 'a')) << 431
+                                        << QByteArray(R"({"error":"Request head too large"})") << false;
     }
 
     void refusals()
@@ -269,14 +277,15 @@ private slots:
         QCOMPARE(events.size(), 4);
         const QJsonObject message = json(events.at(2).second);
         QCOMPARE(message.value(QStringLiteral("id")).toInt(), 1);
-        const QString text = message.value(QStringLiteral("result"))[QStringLiteral("content")][0]
-                                 [QStringLiteral("text")].toString();
+        const QString text =
+            message.value(QStringLiteral("result"))[QStringLiteral("content")][0][QStringLiteral("text")].toString();
         QCOMPARE(json(text.toUtf8()).value(QStringLiteral("done")).toInt(), 2);
     }
 
     void jsonFormHasNoProgress()
     {
-        const HttpReply reply = post(callTool("steps", {{QStringLiteral("count"), 3}}), {kAuth, "Accept: application/json"});
+        const HttpReply reply =
+            post(callTool("steps", {{QStringLiteral("count"), 3}}), {kAuth, "Accept: application/json"});
         QCOMPARE(reply.status, 200);
         QCOMPARE(reply.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
         QVERIFY(!reply.body.contains("step"));
@@ -284,7 +293,8 @@ private slots:
 
     void streamedNotificationIsHeadAndEndOnly()
     {
-        const HttpReply reply = post(rpc("notifications/initialized", {}, QJsonValue::Undefined), {kAuth, kStreamAccept});
+        const HttpReply reply =
+            post(rpc("notifications/initialized", {}, QJsonValue::Undefined), {kAuth, kStreamAccept});
         QCOMPARE(reply.status, 200);
         QVERIFY(!reply.hasHeader("Access-Control-Allow-Origin"));
         QVERIFY(!reply.hasHeader("Content-Length"));

@@ -58,7 +58,8 @@ private slots:
         const QJsonObject response = server.handleRequest(callRequest(params));
         QCOMPARE(received, seen);
         QCOMPARE(resultOf(response).value("isError"), QJsonValue(false));
-        QCOMPARE(textOf(response), QString::fromUtf8(QJsonDocument(QJsonObject{{"ok", true}}).toJson(QJsonDocument::Indented)));
+        QCOMPARE(textOf(response),
+                 QString::fromUtf8(QJsonDocument(QJsonObject{{"ok", true}}).toJson(QJsonDocument::Indented)));
     }
 
     void failuresBecomeToolResults_data()
@@ -80,8 +81,8 @@ private slots:
             throw std::runtime_error(QStringLiteral("拒绝 %1").toStdString());
         });
         server.registerTool("empty", "d", {}, McpToolHandler());
-        const QJsonObject response = server.handleRequest(params.isEmpty() ? QJsonObject{{"id", 1}, {"method", "tools/call"}}
-                                                                           : callRequest(params));
+        const QJsonObject response = server.handleRequest(
+            params.isEmpty() ? QJsonObject{{"id", 1}, {"method", "tools/call"}} : callRequest(params));
         QVERIFY(!response.contains("error"));
         QCOMPARE(resultOf(response).value("isError"), QJsonValue(true));
         QCOMPARE(textOf(response), text);
@@ -128,7 +129,8 @@ private slots:
         QCOMPARE(server.handleRequest(QJsonObject{{"id", QJsonValue::Null}, {"method", "x"}}), QJsonObject());
         QCOMPARE(server.handleRequest(QJsonObject{{"id", 3}, {"method", "notifications/initialized"}}), QJsonObject());
         QCOMPARE(server.handleRequest(QJsonObject{{"id", 3}, {"method", 5}}),
-                 (QJsonObject{{"jsonrpc", "2.0"}, {"id", 3},
+                 (QJsonObject{{"jsonrpc", "2.0"},
+                              {"id", 3},
                               {"error", QJsonObject{{"code", -32601}, {"message", "Method not found: "}}}}));
     }
 
@@ -138,8 +140,8 @@ private slots:
         server.registerTool("a", "first", {}, {});
         server.registerTool("b", "other", {}, {});
         server.registerTool("a", "second", {}, {});
-        const QJsonArray tools = resultOf(server.handleRequest(QJsonObject{{"id", 1}, {"method", "tools/list"}}))
-                                     .value("tools").toArray();
+        const QJsonArray tools =
+            resultOf(server.handleRequest(QJsonObject{{"id", 1}, {"method", "tools/list"}})).value("tools").toArray();
         QCOMPARE(tools.size(), 2);
         QCOMPARE(tools.at(0)["description"].toString(), "second");
     }

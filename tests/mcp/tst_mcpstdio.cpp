@@ -7,9 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QTemporaryDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <memory>
@@ -39,7 +39,9 @@ QByteArray compact(const QJsonObject& object)
 
 QJsonObject toolCall(int id, const QString& name, const QJsonObject& arguments)
 {
-    return QJsonObject{{"jsonrpc", "2.0"}, {"id", id}, {"method", "tools/call"},
+    return QJsonObject{{"jsonrpc", "2.0"},
+                       {"id", id},
+                       {"method", "tools/call"},
                        {"params", QJsonObject{{"name", name}, {"arguments", arguments}}}};
 }
 
@@ -116,14 +118,17 @@ private slots:
     void handshakeAndToolList()
     {
         startServer();
-        const QJsonObject initialize = send(QJsonObject{
-            {"jsonrpc", "2.0"}, {"id", 1}, {"method", "initialize"},
-            {"params", QJsonObject{{"protocolVersion", "2099-01-01"}}}});
+        const QJsonObject initialize = send(QJsonObject{{"jsonrpc", "2.0"},
+                                                        {"id", 1},
+                                                        {"method", "initialize"},
+                                                        {"params", QJsonObject{{"protocolVersion", "2099-01-01"}}}});
         const QJsonObject expected{
-            {"jsonrpc", "2.0"}, {"id", 1},
-            {"result", QJsonObject{{"protocolVersion", "2024-11-05"},
-                                   {"capabilities", QJsonObject{{"tools", QJsonObject()}}},
-                                   {"serverInfo", QJsonObject{{"name", "tamber-lode"}, {"version", "0.3.0"}}}}}};
+            {"jsonrpc", "2.0"},
+            {"id", 1},
+            {"result",
+             QJsonObject{{"protocolVersion", "2024-11-05"},
+                         {"capabilities", QJsonObject{{"tools", QJsonObject()}}},
+                         {"serverInfo", QJsonObject{{"name", "tamber-lode"}, {"version", "0.3.0"}}}}}};
         QCOMPARE(initialize, expected);
 
         QCOMPARE(send(QJsonObject{{"jsonrpc", "2.0"}, {"id", 2}, {"method", "ping"}}),
@@ -145,15 +150,15 @@ private slots:
     {
         QTest::addColumn<QString>("tool");
         QTest::addColumn<QStringList>("keys");
-        QTest::newRow("get_app_info") << "get_app_info"
-                                      << QStringList{"name", "version", "organization", "platform", "kernel_version",
-                                                     "qt_version", "data_dir", "executable", "description"};
+        QTest::newRow("get_app_info") << "get_app_info" << QStringList{"name",     "version",        "organization",
+                                                                       "platform", "kernel_version", "qt_version",
+                                                                       "data_dir", "executable",     "description"};
         QTest::newRow("get_system_metrics")
             << "get_system_metrics"
-            << QStringList{"cpu_percent", "memory_percent", "memory_used_bytes", "memory_total_bytes",
+            << QStringList{"cpu_percent",    "memory_percent", "memory_used_bytes",   "memory_total_bytes",
                            "memory_display", "commit_percent", "commit_charge_bytes", "commit_limit_bytes",
-                           "commit_display", "disk_percent", "disk_read_kbs", "disk_write_kbs", "net_recv_kbs",
-                           "net_send_kbs", "commit_note"};
+                           "commit_display", "disk_percent",   "disk_read_kbs",       "disk_write_kbs",
+                           "net_recv_kbs",   "net_send_kbs",   "commit_note"};
     }
 
     void readToolsAnswerWithIndentedText()
@@ -173,7 +178,8 @@ private slots:
     void appInfoNamesTheProgram()
     {
         startServer();
-        const QJsonObject info = QJsonDocument::fromJson(toolText(send(toolCall(1, "get_app_info", {}))).first.toUtf8()).object();
+        const QJsonObject info =
+            QJsonDocument::fromJson(toolText(send(toolCall(1, "get_app_info", {}))).first.toUtf8()).object();
         QCOMPARE(info["name"].toString(), "TamberLode");
         QCOMPARE(info["version"].toString(), "0.3.0");
         QFETCH_GLOBAL(QString, program);
@@ -189,8 +195,8 @@ private slots:
         QTest::newRow("unknown tool") << "no_such_tool" << QJsonObject() << "Unknown tool: no_such_tool";
         QTest::newRow("handler throws") << "get_process_command_line" << QJsonObject{{"pid", "x"}}
                                         << "Tool 'get_process_command_line' failed: 参数 pid 缺失或非法 — 必须是正整数";
-        QTest::newRow("no process list here") << "list_processes" << QJsonObject()
-                                              << "Tool 'list_processes' failed: 当前平台不支持进程枚举";
+        QTest::newRow("no process list here")
+            << "list_processes" << QJsonObject() << "Tool 'list_processes' failed: 当前平台不支持进程枚举";
         // Fails at the look-up, before any consent request could be sent.
         QTest::newRow("kill unknown pid") << "kill_process" << QJsonObject{{"pid", 1234}}
                                           << "Tool 'kill_process' failed: 找不到 PID 1234 对应的进程 — 可能已退出";
@@ -227,8 +233,8 @@ private slots:
     {
         QFETCH(QJsonValue, id);
         QTemporaryDir tree;
-        const QStringList names{"quote\".bin", "back\\slash.bin", "tab\there", "中文 文件.bin", "ctl\u0001\u001fx",
-                                "emoji😀.dat"};
+        const QStringList names{"quote\".bin",   "back\\slash.bin",  "tab\there",
+                                "中文 文件.bin", "ctl\u0001\u001fx", "emoji😀.dat"};
         for (qsizetype i = 0; i < names.size(); ++i) {
             QFile file(tree.filePath(names.at(i)));
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -236,14 +242,13 @@ private slots:
         }
         const QJsonObject largeFiles{{"name", "find_large_files"},
                                      {"arguments", QJsonObject{{"root_path", tree.path()}, {"min_size_bytes", 4096}}}};
-        const QList<QJsonObject> requests{
-            {{"method", "initialize"}},
-            {{"method", "tools/list"}},
-            {{"method", "ping"}},
-            {{"method", "tools/call"}, {"params", QJsonObject{{"name", "get_app_info"}}}},
-            {{"method", "tools/call"}, {"params", largeFiles}},
-            {{"method", "tools/call"}, {"params", QJsonObject{{"name", "no_such_tool"}}}},
-            {{"method", "resources/list"}}};
+        const QList<QJsonObject> requests{{{"method", "initialize"}},
+                                          {{"method", "tools/list"}},
+                                          {{"method", "ping"}},
+                                          {{"method", "tools/call"}, {"params", QJsonObject{{"name", "get_app_info"}}}},
+                                          {{"method", "tools/call"}, {"params", largeFiles}},
+                                          {{"method", "tools/call"}, {"params", QJsonObject{{"name", "no_such_tool"}}}},
+                                          {{"method", "resources/list"}}};
         startServer();
         int answered = 0;
         for (QJsonObject request : requests) {
@@ -292,7 +297,8 @@ private slots:
     void unknownMethodEchoesItsId()
     {
         startServer();
-        const QJsonObject response = send(QJsonObject{{"jsonrpc", "2.0"}, {"id", "req-9"}, {"method", "resources/list"}});
+        const QJsonObject response =
+            send(QJsonObject{{"jsonrpc", "2.0"}, {"id", "req-9"}, {"method", "resources/list"}});
         QCOMPARE(response.value("id").toString(), "req-9");
         QCOMPARE(errorOf(response)["code"].toInt(), -32601);
         QCOMPARE(errorOf(response)["message"].toString(), "Method not found: resources/list");

@@ -66,9 +66,12 @@ private slots:
         QTest::addColumn<QString>("failure");
         QTest::newRow("list_processes") << "list_processes" << QJsonObject() << "当前平台不支持进程枚举";
         QTest::newRow("get_process_tree") << "get_process_tree" << QJsonObject() << "当前平台不支持进程枚举";
-        QTest::newRow("find_process_by_port") << "find_process_by_port" << QJsonObject{{"port", 80}} << "当前平台不支持网络监视";
-        QTest::newRow("kill_process") << "kill_process" << QJsonObject{{"pid", 1234}} << "找不到 PID 1234 对应的进程 — 可能已退出";
-        QTest::newRow("kill_by_port") << "kill_by_port" << QJsonObject{{"port", 8080}} << "端口 8080 未发现可结束的占用进程";
+        QTest::newRow("find_process_by_port")
+            << "find_process_by_port" << QJsonObject{{"port", 80}} << "当前平台不支持网络监视";
+        QTest::newRow("kill_process") << "kill_process" << QJsonObject{{"pid", 1234}}
+                                      << "找不到 PID 1234 对应的进程 — 可能已退出";
+        QTest::newRow("kill_by_port") << "kill_by_port" << QJsonObject{{"port", 8080}}
+                                      << "端口 8080 未发现可结束的占用进程";
     }
 
     void linuxAnswers()
@@ -136,9 +139,15 @@ private slots:
         QCOMPARE(result["total"].toInt(), 3);
         const QJsonArray list = result["processes"].toArray();
         QCOMPARE(list.at(0).toObject(),
-                 (QJsonObject{{"pid", 10}, {"parent_pid", 1}, {"name", "a.exe"}, {"exe_path", "C:/a.exe"},
-                              {"memory_bytes", 104857600}, {"memory_display", "100 MB"}, {"cpu_percent", 3.46},
-                              {"cpu_display", "3.5%"}, {"signature", "—"}}));
+                 (QJsonObject{{"pid", 10},
+                              {"parent_pid", 1},
+                              {"name", "a.exe"},
+                              {"exe_path", "C:/a.exe"},
+                              {"memory_bytes", 104857600},
+                              {"memory_display", "100 MB"},
+                              {"cpu_percent", 3.46},
+                              {"cpu_display", "3.5%"},
+                              {"signature", "—"}}));
         QCOMPARE(list.at(1)["memory_display"].toString(), "50.0 MB");
         QCOMPARE(list.at(1)["cpu_display"].toString(), "—");
         QCOMPARE(list.at(1)["signature"].toString(), "未知"); // no executable path
@@ -154,9 +163,8 @@ private slots:
     {
         test::FakePlatform fake;
         fake.processes = QList<ProcessSnapshot>{
-            process(1, 1, "init"),       // its own parent: a root, not its own child
-            process(2, 1, "shell"),
-            process(3, 2, "tool"),
+            process(1, 1, "init"), // its own parent: a root, not its own child
+            process(2, 1, "shell"),      process(3, 2, "tool"),
             process(3, 2, "tool again"), // a duplicate pid: two nodes, the later name
             process(7, 99, "orphan"),    // parent gone: a root
             process(5, 6, "cycle a"),    // 5 and 6 parent each other: nowhere under the roots
@@ -192,8 +200,13 @@ private slots:
         QCOMPARE(result["matches"].toInt(), 3);
         const QJsonArray list = result["connections"].toArray();
         QCOMPARE(list.at(0).toObject(),
-                 (QJsonObject{{"protocol", "TCP"}, {"ip_version", "IPv4"}, {"local", "0.0.0.0:8080"}, {"remote", "—"},
-                              {"state", "监听中"}, {"pid", 77}, {"process_name", "node.exe"}}));
+                 (QJsonObject{{"protocol", "TCP"},
+                              {"ip_version", "IPv4"},
+                              {"local", "0.0.0.0:8080"},
+                              {"remote", "—"},
+                              {"state", "监听中"},
+                              {"pid", 77},
+                              {"process_name", "node.exe"}}));
         QCOMPARE(list.at(1)["local"].toString(), "[::1]:8080");
         QCOMPARE(list.at(1)["remote"].toString(), "—");
         QCOMPARE(list.at(1)["state"].toString(), "—");
@@ -206,9 +219,12 @@ private slots:
         QTest::addColumn<bool>("granted");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("refused") << false << "用户拒绝了此操作" << "用户拒绝了此操作";
-        QTest::newRow("refused without message") << false << "" << "用户未授权此操作";
-        QTest::newRow("granted, kill fails here") << true << "" << "killProcess 仅支持 Windows";
+        QTest::newRow("refused") << false << "用户拒绝了此操作"
+                                 << "用户拒绝了此操作";
+        QTest::newRow("refused without message") << false << ""
+                                                 << "用户未授权此操作";
+        QTest::newRow("granted, kill fails here") << true << ""
+                                                  << "killProcess 仅支持 Windows";
     }
 
     void killProcessConsent()
@@ -223,9 +239,11 @@ private slots:
         QCOMPARE(callTool("kill_process", {{"pid", 500}, {"reason", " 占用端口 "}}).failure, failure);
         QCOMPARE(consent.requests().size(), 1);
         QCOMPARE(consent.requests().first(),
-                 (QJsonObject{{"action", "kill_process"}, {"title", "结束进程"},
+                 (QJsonObject{{"action", "kill_process"},
+                              {"title", "结束进程"},
                               {"summary", "AI 请求强制结束进程「node.exe」(PID 500)"},
-                              {"detail", "可执行路径: C:/node.exe\n内存占用: 50.0 MB"}, {"reason", " 占用端口 "}}));
+                              {"detail", "可执行路径: C:/node.exe\n内存占用: 50.0 MB"},
+                              {"reason", " 占用端口 "}}));
     }
 
     // A file name may hold what looks like a placeholder; the user must see it unchanged.
@@ -233,7 +251,8 @@ private slots:
     {
         test::FakePlatform fake;
         fake.processes = QList<ProcessSnapshot>{process(500, 1, "a%1%2.exe")};
-        fake.connections = QList<NetConnection>{connection(NetProtocolTcp, NetFamilyIPv4, "0.0.0.0", 8080, 77, "b%1.exe")};
+        fake.connections =
+            QList<NetConnection>{connection(NetProtocolTcp, NetFamilyIPv4, "0.0.0.0", 8080, 77, "b%1.exe")};
         test::ConsentResponder consent(false);
         callTool("kill_process", {{"pid", 500}});
         callTool("kill_by_port", {{"port", 8080}});
@@ -292,14 +311,19 @@ private slots:
         QCOMPARE(request["reason"].toString(), "");
         const QJsonArray failed{QJsonObject{{"pid", 77}, {"message", "killProcess 仅支持 Windows"}},
                                 QJsonObject{{"pid", 88}, {"message", "killProcess 仅支持 Windows"}}};
-        QCOMPARE(outcome.result, (QJsonObject{{"port", 8080}, {"killed_count", 0}, {"failed_count", 2},
-                                              {"killed", QJsonArray()}, {"failed", failed}}));
+        QCOMPARE(outcome.result,
+                 (QJsonObject{{"port", 8080},
+                              {"killed_count", 0},
+                              {"failed_count", 2},
+                              {"killed", QJsonArray()},
+                              {"failed", failed}}));
     }
 
     void killByPortSkipsATargetThatLeftThePort()
     {
         test::FakePlatform fake;
-        fake.connections = QList<NetConnection>{connection(NetProtocolTcp, NetFamilyIPv4, "0.0.0.0", 8080, 77, "node.exe")};
+        fake.connections =
+            QList<NetConnection>{connection(NetProtocolTcp, NetFamilyIPv4, "0.0.0.0", 8080, 77, "node.exe")};
         test::ConsentResponder consent(true);
         consent.beforeReply = [&](const QJsonObject&) { fake.connections = QList<NetConnection>{}; };
         const QJsonObject result = callTool("kill_by_port", {{"port", 8080}}).result;
@@ -310,9 +334,10 @@ private slots:
     void killByPortWithOnlyProtectedHolders()
     {
         test::FakePlatform fake;
-        fake.connections = QList<NetConnection>{
-            connection(NetProtocolTcp, NetFamilyIPv4, "0.0.0.0", 445, 4, "System", TcpListen),
-            connection(NetProtocolTcp, NetFamilyIPv4, "0.0.0.0", 445, quint32(QCoreApplication::applicationPid()), "x")};
+        fake.connections =
+            QList<NetConnection>{connection(NetProtocolTcp, NetFamilyIPv4, "0.0.0.0", 445, 4, "System", TcpListen),
+                                 connection(NetProtocolTcp, NetFamilyIPv4, "0.0.0.0", 445,
+                                            quint32(QCoreApplication::applicationPid()), "x")};
         test::ConsentResponder consent(true);
         QCOMPARE(callTool("kill_by_port", {{"port", 445}}).failure, "端口 445 未发现可结束的占用进程");
         QVERIFY(consent.requests().isEmpty());

@@ -54,8 +54,12 @@ private slots:
         QCOMPARE(result["running"].toInt(), 1);
         const QJsonArray entries = result["entries"].toArray();
         QCOMPARE(entries.at(0).toObject(),
-                 (QJsonObject{{"name", "Spooler"}, {"display_name", "Spooler Display"}, {"description", "about Spooler"},
-                              {"binary_path", "C:/Windows/Spooler.exe"}, {"state", "运行中"}, {"start_type", "自动"},
+                 (QJsonObject{{"name", "Spooler"},
+                              {"display_name", "Spooler Display"},
+                              {"description", "about Spooler"},
+                              {"binary_path", "C:/Windows/Spooler.exe"},
+                              {"state", "运行中"},
+                              {"start_type", "自动"},
                               {"pid", 900}}));
         QCOMPARE(entries.at(2)["state"].toString(), "启动中…");
         QCOMPARE(entries.at(4)["state"].toString(), "");
@@ -70,23 +74,28 @@ private slots:
         const QString badType = R"(参数 start_type 非法 ("%1"),必须是 auto/auto_delayed/manual/disabled)";
         QTest::newRow("blank name") << "set_service_start_type" << QJsonObject{{"name", " "}, {"start_type", "x"}}
                                     << QJsonObject() << "参数 name 不能为空";
-        QTest::newRow("bad type before lookup") << "set_service_start_type"
-                                                << QJsonObject{{"name", "Nope"}, {"start_type", " Sometimes "}}
-                                                << QJsonObject() << badType.arg("Sometimes");
-        QTest::newRow("boot refused") << "set_service_start_type" << QJsonObject{{"name", "Spooler"}, {"start_type", "boot"}}
-                                      << QJsonObject() << badType.arg("boot");
+        QTest::newRow("bad type before lookup")
+            << "set_service_start_type" << QJsonObject{{"name", "Nope"}, {"start_type", " Sometimes "}} << QJsonObject()
+            << badType.arg("Sometimes");
+        QTest::newRow("boot refused") << "set_service_start_type"
+                                      << QJsonObject{{"name", "Spooler"}, {"start_type", "boot"}} << QJsonObject()
+                                      << badType.arg("boot");
         QTest::newRow("unknown service") << "stop_service" << QJsonObject{{"name", "Nope"}} << QJsonObject()
                                          << "找不到服务: Nope";
         QTest::newRow("already running") << "start_service" << QJsonObject{{"name", "spooler"}}
-                                         << QJsonObject{{"changed", false}, {"name", "spooler"}, {"note", "服务已在运行"}}
+                                         << QJsonObject{{"changed", false},
+                                                        {"name", "spooler"},
+                                                        {"note", "服务已在运行"}}
                                          << "";
         QTest::newRow("already stopped") << "stop_service" << QJsonObject{{"name", " WSEARCH "}}
                                          << QJsonObject{{"changed", false}, {"name", "WSEARCH"}, {"note", "服务已停止"}}
                                          << "";
         QTest::newRow("same start type") << "set_service_start_type"
                                          << QJsonObject{{"name", "WSearch"}, {"start_type", " Auto-Delayed "}}
-                                         << QJsonObject{{"changed", false}, {"name", "WSearch"},
-                                                        {"start_type", "Auto-Delayed"}, {"note", "启动类型已是目标值"}}
+                                         << QJsonObject{{"changed", false},
+                                                        {"name", "WSearch"},
+                                                        {"start_type", "Auto-Delayed"},
+                                                        {"note", "启动类型已是目标值"}}
                                          << "";
     }
 
@@ -114,20 +123,27 @@ private slots:
         QTest::addColumn<QString>("call");
         QTest::newRow("stop a pending service")
             << "stop_service" << QJsonObject{{"name", "bits"}, {"reason", "卡住了"}}
-            << QJsonObject{{"action", "stop_service"}, {"title", "停止服务"}, {"summary", "AI 请求停止服务「BITS Display」(bits)"},
+            << QJsonObject{{"action", "stop_service"},
+                           {"title", "停止服务"},
+                           {"summary", "AI 请求停止服务「BITS Display」(bits)"},
                            {"detail", "二进制路径: C:/Windows/BITS.exe\n当前状态: 启动中…\n依赖此服务的功能可能失效。"},
                            {"reason", "卡住了"}}
             << "stopService:bits";
         QTest::newRow("start a paused service")
             << "start_service" << QJsonObject{{"name", "Paused"}}
-            << QJsonObject{{"action", "start_service"}, {"title", "启动服务"}, {"summary", "AI 请求启动服务「Paused Display」(Paused)"},
-                           {"detail", "二进制路径: C:/Windows/Paused.exe\n当前状态: 已暂停\n启动类型: 已禁用"}, {"reason", ""}}
+            << QJsonObject{{"action", "start_service"},
+                           {"title", "启动服务"},
+                           {"summary", "AI 请求启动服务「Paused Display」(Paused)"},
+                           {"detail", "二进制路径: C:/Windows/Paused.exe\n当前状态: 已暂停\n启动类型: 已禁用"},
+                           {"reason", ""}}
             << "startService:Paused";
         QTest::newRow("set start type")
             << "set_service_start_type" << QJsonObject{{"name", "spooler"}, {"start_type", "DEMAND"}}
-            << QJsonObject{{"action", "set_service_start_type"}, {"title", "设服务启动类型"},
+            << QJsonObject{{"action", "set_service_start_type"},
+                           {"title", "设服务启动类型"},
                            {"summary", "AI 请求把服务「Spooler Display」启动类型从「自动」改为「手动」"},
-                           {"detail", "服务名: spooler\n二进制路径: C:/Windows/Spooler.exe\n(下次启动生效)"}, {"reason", ""}}
+                           {"detail", "服务名: spooler\n二进制路径: C:/Windows/Spooler.exe\n(下次启动生效)"},
+                           {"reason", ""}}
             << "setServiceStartType:spooler:4";
     }
 
@@ -156,8 +172,10 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("failure");
         QTest::addColumn<int>("calls");
-        QTest::newRow("refused without message") << false << "" << "用户未授权此操作" << 0;
-        QTest::newRow("operation fails") << true << "" << "当前平台不支持服务管理" << 1;
+        QTest::newRow("refused without message") << false << ""
+                                                 << "用户未授权此操作" << 0;
+        QTest::newRow("operation fails") << true << ""
+                                         << "当前平台不支持服务管理" << 1;
     }
 
     void refusalsAndFailedOperations()

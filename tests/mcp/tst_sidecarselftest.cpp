@@ -62,40 +62,40 @@ private slots:
         QTest::addColumn<QString>("error");
 
         const QByteArray both = "printf '%s\\n%s\\n' " + kInitialize + ' ' + kTools + "\n";
-        QTest::newRow("one write") << "read a; read b\n" + both + "cat >/dev/null\n" << 8000 << true << 2 << "stand-in"
-                                   << QString();
-        QTest::newRow("split over writes")
-            << QByteArray("read a; read b\n"
-                          "printf '%s' '{\"jsonrpc\":\"2.0\",\"id\":1,\"res'; sleep 0.2\n"
-                          "printf '%s\\n%s' 'ult\":{\"protocolVersion\":\"2024-11-05\",\"serverInfo\":{\"name\":\"stand-in\"}}}' "
-                          "'{\"id\":2,'; sleep 0.2\n"
-                          "printf '%s\\n' '\"result\":{\"tools\":[1,2,3]}}'\n"
-                          "cat >/dev/null\n")
-            << 8000 << true << 3 << "stand-in" << QString();
-        QTest::newRow("out of order") << "read a; read b\nprintf '%s\\n%s\\n' " + kTools + ' ' + kInitialize +
-                                             "\ncat >/dev/null\n"
-                                      << 8000 << true << 2 << "stand-in" << QString();
+        QTest::newRow("one write") << "read a; read b\n" + both + "cat >/dev/null\n"
+                                   << 8000 << true << 2 << "stand-in" << QString();
+        QTest::newRow("split over writes") << QByteArray(
+            "read a; read b\n"
+            "printf '%s' '{\"jsonrpc\":\"2.0\",\"id\":1,\"res'; sleep 0.2\n"
+            "printf '%s\\n%s' 'ult\":{\"protocolVersion\":\"2024-11-05\",\"serverInfo\":{\"name\":\"stand-in\"}}}' "
+            "'{\"id\":2,'; sleep 0.2\n"
+            "printf '%s\\n' '\"result\":{\"tools\":[1,2,3]}}'\n"
+            "cat >/dev/null\n") << 8000 << true
+                                           << 3 << "stand-in" << QString();
+        QTest::newRow("out of order") << "read a; read b\nprintf '%s\\n%s\\n' " + kTools + ' ' + kInitialize
+                + "\ncat >/dev/null\n" << 8000
+                                      << true << 2 << "stand-in" << QString();
         QTest::newRow("stray lines")
             << "read a; read b\n"
-               "printf 'starting\\n\\n  \\n[1,2]\\n{\"id\":7,\"result\":{}}\\n{\"id\":\"1\",\"result\":{}}\\n'\n" +
-                   both + "cat >/dev/null\n"
+               "printf 'starting\\n\\n  \\n[1,2]\\n{\"id\":7,\"result\":{}}\\n{\"id\":\"1\",\"result\":{}}\\n'\n"
+                + both + "cat >/dev/null\n"
             << 8000 << true << 2 << "stand-in" << QString();
-        QTest::newRow("error replies")
-            << QByteArray("read a; read b\n"
-                          "printf '%s\\n%s\\n' '{\"id\":1,\"error\":{\"code\":-1}}' '{\"id\":2,\"error\":{\"code\":-1}}'\n"
-                          "cat >/dev/null\n")
-            << 8000 << true << 0 << QString() << QString();
+        QTest::newRow("error replies") << QByteArray(
+            "read a; read b\n"
+            "printf '%s\\n%s\\n' '{\"id\":1,\"error\":{\"code\":-1}}' '{\"id\":2,\"error\":{\"code\":-1}}'\n"
+            "cat >/dev/null\n") << 8000 << true
+                                       << 0 << QString() << QString();
         // Answers before the requests are even written and ends: all of it is buffered by then.
         QTest::newRow("answers and ends at once") << both << 8000 << true << 2 << "stand-in" << QString();
-        QTest::newRow("ends after initialize") << "read a\nprintf '%s\\n' " + kInitialize + "\n" << 8000 << false << 0
-                                               << "stand-in" << earlyEnd("✓", "✗");
-        QTest::newRow("ends after tools") << "read a; read b\nprintf '%s\\n' " + kTools + "\n" << 8000 << false << 2
-                                          << QString() << earlyEnd("✗", "✓");
+        QTest::newRow("ends after initialize") << "read a\nprintf '%s\\n' " + kInitialize + "\n"
+                                               << 8000 << false << 0 << "stand-in" << earlyEnd("✓", "✗");
+        QTest::newRow("ends after tools") << "read a; read b\nprintf '%s\\n' " + kTools + "\n"
+                                          << 8000 << false << 2 << QString() << earlyEnd("✗", "✓");
         QTest::newRow("ends silently") << QByteArray("exit 3\n") << 8000 << false << 0 << QString()
                                        << earlyEnd("✗", "✗");
-        QTest::newRow("line without its line feed") << "read a; read b\nprintf '%s\\n%s' " + kInitialize + ' ' + kTools +
-                                                           "\n"
-                                                    << 8000 << false << 0 << "stand-in" << earlyEnd("✓", "✗");
+        QTest::newRow("line without its line feed")
+            << "read a; read b\nprintf '%s\\n%s' " + kInitialize + ' ' + kTools + "\n"
+            << 8000 << false << 0 << "stand-in" << earlyEnd("✓", "✗");
         QTest::newRow("silent until its input ends") << QByteArray("cat >/dev/null\n") << 600 << false << 0 << QString()
                                                      << QStringLiteral("MCP 握手超时(600ms)");
         QTest::newRow("never ends") << QByteArray("exec sleep 30\n") << 600 << false << 0 << QString()
@@ -128,17 +128,18 @@ private slots:
     void requestLines()
     {
         const QString record = m_tree.path("requests.txt");
-        const SelfTestResult result = runSelfTest(
-            standIn("read a; read b\nprintf '%s\\n%s\\n' \"$a\" \"$b\" > '" + record.toUtf8() + "'\nprintf '%s\\n%s\\n' " +
-                    kInitialize + ' ' + kTools + "\ncat >/dev/null\n"),
-            8000);
+        const SelfTestResult result =
+            runSelfTest(standIn("read a; read b\nprintf '%s\\n%s\\n' \"$a\" \"$b\" > '" + record.toUtf8()
+                                + "'\nprintf '%s\\n%s\\n' " + kInitialize + ' ' + kTools + "\ncat >/dev/null\n"),
+                        8000);
         QVERIFY2(result.ok, qPrintable(result.error));
-        QCOMPARE(m_tree.read(record),
-                 QByteArray(R"({"id":1,"jsonrpc":"2.0","method":"initialize","params":{"capabilities":{},)"
-                            R"("clientInfo":{"name":"tamberlode-selftest","version":"1.0"},"protocolVersion":"2024-11-05"}})"
-                            "\n"
-                            R"({"id":2,"jsonrpc":"2.0","method":"tools/list"})"
-                            "\n"));
+        QCOMPARE(
+            m_tree.read(record),
+            QByteArray(R"({"id":1,"jsonrpc":"2.0","method":"initialize","params":{"capabilities":{},)"
+                       R"("clientInfo":{"name":"tamberlode-selftest","version":"1.0"},"protocolVersion":"2024-11-05"}})"
+                       "\n"
+                       R"({"id":2,"jsonrpc":"2.0","method":"tools/list"})"
+                       "\n"));
     }
 
     void programThatDoesNotStart_data()

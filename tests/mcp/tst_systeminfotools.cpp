@@ -43,9 +43,12 @@ private slots:
     {
         QTest::addColumn<QString>("tool");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("startup") << "list_startup_items" << "当前平台不支持启动项管理";
-        QTest::newRow("network") << "list_network_connections" << "当前平台不支持网络监视";
-        QTest::newRow("software") << "list_uninstall_entries" << "当前平台不支持已安装软件枚举";
+        QTest::newRow("startup") << "list_startup_items"
+                                 << "当前平台不支持启动项管理";
+        QTest::newRow("network") << "list_network_connections"
+                                 << "当前平台不支持网络监视";
+        QTest::newRow("software") << "list_uninstall_entries"
+                                  << "当前平台不支持已安装软件枚举";
     }
 
     void linuxListsFail()
@@ -97,8 +100,11 @@ private slots:
         QCOMPARE(result["total"].toInt(), 3);
         const QJsonArray items = result["startup_items"].toArray();
         QCOMPARE(items.at(0).toObject(),
-                 (QJsonObject{{"name", "OneDrive"}, {"command", "\"C:/Apps/OneDrive.exe\" /background"},
-                              {"exe_path", "C:/Apps/OneDrive.exe"}, {"source", "hkcu"}, {"source_label", "用户"},
+                 (QJsonObject{{"name", "OneDrive"},
+                              {"command", "\"C:/Apps/OneDrive.exe\" /background"},
+                              {"exe_path", "C:/Apps/OneDrive.exe"},
+                              {"source", "hkcu"},
+                              {"source_label", "用户"},
                               {"source_path", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"},
                               {"enabled", false}}));
         QCOMPARE(items.at(1)["source_label"].toString(), "系统");
@@ -146,8 +152,12 @@ private slots:
         test::ConsentResponder consent(true);
         const QJsonObject result =
             callTool("set_startup_item_enabled", {{"name", " Audio "}, {"enabled", true}, {"source", " HKLM "}}).result;
-        QCOMPARE(result, (QJsonObject{{"changed", false}, {"source", "hklm"}, {"name", "Audio"}, {"enabled", true},
-                                      {"note", "启动项已是目标状态,无需修改"}}));
+        QCOMPARE(result,
+                 (QJsonObject{{"changed", false},
+                              {"source", "hklm"},
+                              {"name", "Audio"},
+                              {"enabled", true},
+                              {"note", "启动项已是目标状态,无需修改"}}));
         QVERIFY(consent.requests().isEmpty());
     }
 
@@ -159,14 +169,20 @@ private slots:
         test::ConsentResponder consent(true);
         const QJsonObject result =
             callTool("set_startup_item_enabled", {{"name", "OneDrive"}, {"enabled", true}, {"source", "用户"}}).result;
-        QCOMPARE(result, (QJsonObject{{"changed", true}, {"source", "hkcu"}, {"name", "OneDrive"}, {"enabled", true},
-                                      {"message", "已启用"}}));
+        QCOMPARE(result,
+                 (QJsonObject{{"changed", true},
+                              {"source", "hkcu"},
+                              {"name", "OneDrive"},
+                              {"enabled", true},
+                              {"message", "已启用"}}));
         QCOMPARE(fake.calls(), QStringList{"setStartupEnabled:1:OneDrive:1"});
         QCOMPARE(consent.requests().first(),
-                 (QJsonObject{{"action", "set_startup_item_enabled"}, {"title", "启用启动项"},
+                 (QJsonObject{{"action", "set_startup_item_enabled"},
+                              {"title", "启用启动项"},
                               {"summary", "AI 请求启用启动项「OneDrive」(用户)"},
-                              {"detail", "命令: \"C:/Apps/OneDrive.exe\" /background\n注册表: "
-                                         "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"},
+                              {"detail",
+                               "命令: \"C:/Apps/OneDrive.exe\" /background\n注册表: "
+                               "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"},
                               {"reason", ""}}));
     }
 
@@ -175,8 +191,9 @@ private slots:
         test::FakePlatform fake;
         fake.runKeyItems = QList<StartupItem>{runKeyItem(StartupScopeSystem, "Audio", true)};
         test::ConsentResponder consent(false, "用户拒绝了此操作");
-        QCOMPARE(callTool("set_startup_item_enabled", {{"name", "Audio"}, {"enabled", false}, {"source", "hklm"}}).failure,
-                 "用户拒绝了此操作");
+        QCOMPARE(
+            callTool("set_startup_item_enabled", {{"name", "Audio"}, {"enabled", false}, {"source", "hklm"}}).failure,
+            "用户拒绝了此操作");
         QCOMPARE(consent.requests().first()["title"].toString(), "禁用启动项");
         QVERIFY(fake.calls().isEmpty());
     }

@@ -111,15 +111,15 @@ private slots:
 
         QTest::newRow("entry in the middle with a sub-table")
             << toml({"model = \"o3\"", "", "[mcp_servers.tamberlode-dev]", "command = \"/old/tamberlode-mcp\"",
-                     "args = [\"--old\"]", "", "[mcp_servers.tamberlode-dev.env]", "KEY = \"v\"", "",
-                     "[profiles.fast]", "model = \"o4-mini\""})
+                     "args = [\"--old\"]", "", "[mcp_servers.tamberlode-dev.env]", "KEY = \"v\"", "", "[profiles.fast]",
+                     "model = \"o4-mini\""})
             << toml({"model = \"o3\"", "", "[profiles.fast]", "model = \"o4-mini\"", ""}) + kSection
             << toml({"model = \"o3\"", "", "[profiles.fast]", "model = \"o4-mini\""}) << true;
 
-        QTest::newRow("quoted header")
-            << toml({"[mcp_servers.\"tamberlode-dev\"]", "command = \"/old\"", "", "[tui]", "notifications = true"})
-            << toml({"[tui]", "notifications = true", ""}) + kSection << toml({"[tui]", "notifications = true"})
-            << true;
+        QTest::newRow("quoted header") << toml(
+            {"[mcp_servers.\"tamberlode-dev\"]", "command = \"/old\"", "", "[tui]", "notifications = true"})
+                                       << toml({"[tui]", "notifications = true", ""}) + kSection
+                                       << toml({"[tui]", "notifications = true"}) << true;
 
         QTest::newRow("header with a comment")
             << toml({"[mcp_servers.tamberlode-dev] # note", "command = \"/old\"", "args = []"}) << kSection
@@ -132,33 +132,31 @@ private slots:
 
         const QByteArray tools =
             toml({"[tools]", "paths = [", "  \"a\",", "  [1, 2],", "  [\"x\"],", "]", "", "[after]", "x = 1"});
-        QTest::newRow("multi-line arrays")
-            << toml({"[tools]", "paths = [", "  \"a\",", "  [1, 2],", "  [\"x\"],", "]", "",
-                     "[mcp_servers.tamberlode-dev]", "command = \"/old\"", "args = [", "  \"--flag\",",
-                     "  [\"nested\"],", "]", "", "[after]", "x = 1"})
-            << tools + "\n" + kSection << tools << true;
+        QTest::newRow("multi-line arrays") << toml(
+            {"[tools]", "paths = [", "  \"a\",", "  [1, 2],", "  [\"x\"],", "]", "", "[mcp_servers.tamberlode-dev]",
+             "command = \"/old\"", "args = [", "  \"--flag\",", "  [\"nested\"],", "]", "", "[after]", "x = 1"})
+                                           << tools + "\n" + kSection << tools << true;
 
         const QByteArray description =
             toml({"description = \"\"\"", "[not a header]", "text \"\" \\\"\"\"\"\"", "[mcp_servers.other]", "x = 1"});
-        QTest::newRow("multi-line strings")
-            << description + toml({"[mcp_servers.tamberlode-dev]", "command = \"/old\"", "note = '''", "[inside]",
-                                   "'''"})
-            << description + "\n" + kSection << description << true;
+        QTest::newRow("multi-line strings") << description
+                + toml({"[mcp_servers.tamberlode-dev]", "command = \"/old\"", "note = '''", "[inside]", "'''"})
+                                            << description + "\n" + kSection << description << true;
 
         QTest::newRow("comments around the section")
             << toml({"# top", "model = \"o3\"", "", "# ours", "[mcp_servers.tamberlode-dev]",
                      "command = \"/old\"  # old path", "args = []", "", "# about next", "", "[next]", "# inside",
                      "y = 2"})
-            << toml({"# top", "model = \"o3\"", "", "# ours", "", "# about next", "", "[next]", "# inside", "y = 2",
-                     ""}) +
-                   kSection
+            << toml(
+                   {"# top", "model = \"o3\"", "", "# ours", "", "# about next", "", "[next]", "# inside", "y = 2", ""})
+                + kSection
             << toml({"# top", "model = \"o3\"", "", "# ours", "", "# about next", "", "[next]", "# inside", "y = 2"})
             << true;
 
-        QTest::newRow("trailing blank lines") << toml({"a = 1", "", "", ""}) << toml({"a = 1", ""}) + kSection
-                                              << toml({"a = 1"}) << false;
-        QTest::newRow("no final newline") << QByteArray("a = 1") << toml({"a = 1", ""}) + kSection << toml({"a = 1"})
-                                          << false;
+        QTest::newRow("trailing blank lines")
+            << toml({"a = 1", "", "", ""}) << toml({"a = 1", ""}) + kSection << toml({"a = 1"}) << false;
+        QTest::newRow("no final newline")
+            << QByteArray("a = 1") << toml({"a = 1", ""}) + kSection << toml({"a = 1"}) << false;
         QTest::newRow("empty mcp_servers table")
             << toml({"[mcp_servers]", "", "[mcp_servers.tamberlode-dev]", "command = \"/old\""})
             << toml({"[mcp_servers]", ""}) + kSection << toml({"[mcp_servers]"}) << true;
@@ -176,12 +174,13 @@ private slots:
         const std::optional<QJsonObject> originalTables = tablesOf(original);
         QVERIFY(originalTables);
 
-        QTest::ignoreMessage(QtInfoMsg,
-                             QRegularExpression('^' +
-                                                QRegularExpression::escape(QStringLiteral("[mcpsetup] install OK (toml) · "
-                                                                                          "entry=%1 · path=%2 · replaced=%3 "
-                                                                                          "· backup=%2.bak.")
-                                                                               .arg(kEntry, path, replaced ? "yes" : "no"))));
+        QTest::ignoreMessage(
+            QtInfoMsg,
+            QRegularExpression('^'
+                               + QRegularExpression::escape(QStringLiteral("[mcpsetup] install OK (toml) · "
+                                                                           "entry=%1 · path=%2 · replaced=%3 "
+                                                                           "· backup=%2.bak.")
+                                                                .arg(kEntry, path, replaced ? "yes" : "no"))));
         const InstallResult install = installEntry(path, kCodex);
         QVERIFY2(install.ok, qPrintable(install.error));
         QCOMPARE(install.replaced, replaced);
@@ -195,8 +194,9 @@ private slots:
         QCOMPARE(withoutOurEntry(*installedTables), withoutOurEntry(*originalTables));
         QCOMPARE(checkEntry(path, kCodex).status, EntryStatus::Installed);
 
-        QTest::ignoreMessage(QtInfoMsg, QRegularExpression("^" + QRegularExpression::escape(
-                                                                     "[mcpsetup] remove OK (toml) · entry=" + kEntry)));
+        QTest::ignoreMessage(
+            QtInfoMsg,
+            QRegularExpression("^" + QRegularExpression::escape("[mcpsetup] remove OK (toml) · entry=" + kEntry)));
         const RemoveResult remove = removeEntry(path, kCodex);
         QVERIFY2(remove.ok, qPrintable(remove.error));
         QVERIFY(remove.removed);
@@ -251,18 +251,18 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<bool>("unparsable");
-        QTest::newRow("inline table")
-            << toml({"[mcp_servers]", "tamberlode-dev = { command = \"/x\", args = [] }"}) << false;
+        QTest::newRow("inline table") << toml({"[mcp_servers]", "tamberlode-dev = { command = \"/x\", args = [] }"})
+                                      << false;
         QTest::newRow("dotted keys") << toml({"[mcp_servers]", "tamberlode-dev.command = \"/x\""}) << false;
         QTest::newRow("dotted keys at the top") << toml({"mcp_servers.tamberlode-dev.command = \"/x\""}) << false;
         QTest::newRow("array table") << toml({"[[mcp_servers.tamberlode-dev]]", "command = \"/x\""}) << false;
-        QTest::newRow("array table besides the table")
-            << toml({"[mcp_servers.tamberlode-dev]", "command = \"/x\"", "[[mcp_servers.tamberlode-dev.hooks]]",
-                     "run = \"y\""})
-            << false;
+        QTest::newRow("array table besides the table") << toml(
+            {"[mcp_servers.tamberlode-dev]", "command = \"/x\"", "[[mcp_servers.tamberlode-dev.hooks]]", "run = \"y\""})
+                                                       << false;
         QTest::newRow("no value") << toml({"model ="}) << true;
-        QTest::newRow("two definitions")
-            << toml({"[mcp_servers.tamberlode-dev]", "command = \"/x\"", "[mcp_servers.tamberlode-dev]"}) << true;
+        QTest::newRow("two definitions") << toml(
+            {"[mcp_servers.tamberlode-dev]", "command = \"/x\"", "[mcp_servers.tamberlode-dev]"})
+                                         << true;
         QTest::newRow("not utf-8") << QByteArray("model = \"o\xff\"\n") << true;
     }
 
@@ -301,8 +301,8 @@ private slots:
         QTest::addColumn<EntryStatus>("status");
         QTest::addColumn<QString>("commandPath");
         const QByteArray header = "[mcp_servers.tamberlode-dev]\n";
-        QTest::newRow("literal string") << header + "command = 'C:/Apps/tamberlode-mcp'\n" << EntryStatus::Stale
-                                        << "C:/Apps/tamberlode-mcp";
+        QTest::newRow("literal string") << header + "command = 'C:/Apps/tamberlode-mcp'\n"
+                                        << EntryStatus::Stale << "C:/Apps/tamberlode-mcp";
         QTest::newRow("doubled backslashes") << header + "command = \"C:\\\\Apps\\\\tamberlode-mcp\"\n"
                                              << EntryStatus::Stale << "C:\\Apps\\tamberlode-mcp";
         QTest::newRow("escapes") << header + "command = \"a\\tb\\\"c\"\n" << EntryStatus::Stale << "a\tb\"c";
@@ -312,12 +312,12 @@ private slots:
         QTest::newRow("bare header") << header << EntryStatus::Stale << "";
         QTest::newRow("sidecar") << withSidecar(header + "command = \"@P@\"\n") << EntryStatus::Installed << sidecar();
         QTest::newRow("sidecar with backslashes")
-            << header + "command = '" + QString(sidecar()).replace('/', '\\').toUtf8() + "'\n" << EntryStatus::Installed
-            << QString(sidecar()).replace('/', '\\');
+            << header + "command = '" + QString(sidecar()).replace('/', '\\').toUtf8() + "'\n"
+            << EntryStatus::Installed << QString(sidecar()).replace('/', '\\');
         QTest::newRow("sub-table alone") << QByteArray("[mcp_servers.tamberlode-dev.env]\nK = \"v\"\n")
                                          << EntryStatus::NotInstalled << "";
-        QTest::newRow("production entry") << QByteArray("[mcp_servers.tamberlode]\ncommand = \"/x\"\n")
-                                          << EntryStatus::NotInstalled << "";
+        QTest::newRow("production entry")
+            << QByteArray("[mcp_servers.tamberlode]\ncommand = \"/x\"\n") << EntryStatus::NotInstalled << "";
     }
 
     void status()
@@ -346,8 +346,8 @@ private slots:
         QTest::newRow("other command") << kept + toml({"[mcp_servers.tamberlode-dev]", "command = \"/x\"", "args = []"})
                                        << true << notOurs;
         QTest::newRow("entry left behind") << kept + "\n" + ours << false << "仍含有 mcp_servers.tamberlode-dev";
-        QTest::newRow("user's value changed") << QByteArray(kept).replace("a = 1", "a = 2") + ours << true
-                                              << "其余内容与原文件不一致";
+        QTest::newRow("user's value changed")
+            << QByteArray(kept).replace("a = 1", "a = 2") + ours << true << "其余内容与原文件不一致";
         QTest::newRow("user's table lost") << QByteArray("a = 1\n") << false << "其余内容与原文件不一致";
     }
 
@@ -356,8 +356,8 @@ private slots:
         QFETCH(QByteArray, edited);
         QFETCH(bool, install);
         QFETCH(QString, error);
-        const QByteArray original = toml({"a = 1", "[mcp_servers.tamberlode-dev]", "command = \"/old\"", "[keep]",
-                                          "b = true"});
+        const QByteArray original =
+            toml({"a = 1", "[mcp_servers.tamberlode-dev]", "command = \"/old\"", "[keep]", "b = true"});
         const std::optional<QString> command = install ? std::optional<QString>(sidecar()) : std::nullopt;
         QCOMPARE(tomlEditError(original, edited, kEntry, command), error);
         QVERIFY(tomlEditError(original, "a = [", kEntry, command).contains("第 1 行"));

@@ -19,10 +19,7 @@ class TestDpapi : public QObject {
 private:
     static QString keyFile() { return sharedDataDir() + "/secret.key"; }
 
-    static int dpapiWarnings(const test::MessageRecorder& recorder)
-    {
-        return recorder.count(QtWarningMsg, "[Dpapi]");
-    }
+    static int dpapiWarnings(const test::MessageRecorder& recorder) { return recorder.count(QtWarningMsg, "[Dpapi]"); }
 
 private slots:
     void emptyInOut()
@@ -31,10 +28,7 @@ private slots:
         QCOMPARE(Dpapi::unprotect({}), QByteArray());
     }
 
-    void legacyValuePassesThrough()
-    {
-        QCOMPARE(Dpapi::unprotect(QByteArray("abc").toBase64()), QByteArray("abc"));
-    }
+    void legacyValuePassesThrough() { QCOMPARE(Dpapi::unprotect(QByteArray("abc").toBase64()), QByteArray("abc")); }
 
     void missingKeyGivesEmptyAndOneWarning()
     {
@@ -102,7 +96,7 @@ private slots:
         QTest::newRow("not base64") << -1;
         QTest::newRow("nonce") << 6;
         QTest::newRow("ciphertext") << 20;
-        QTest::newRow("tag") << 1000;  // clamped to the last byte
+        QTest::newRow("tag") << 1000; // clamped to the last byte
     }
 
     void damagedValuesGiveEmptyAndOneWarning()

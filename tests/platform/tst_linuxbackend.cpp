@@ -80,9 +80,8 @@ private slots:
     void signatureVerifierLogsOnceAcrossThreads()
     {
         test::MessageRecorder recorder;
-        const QList<int> statuses = QtConcurrent::blockingMapped(QList<int>(64, 0), [](int) {
-            return platform::backend().verifySignature("/bin/sh");
-        });
+        const QList<int> statuses = QtConcurrent::blockingMapped(
+            QList<int>(64, 0), [](int) { return platform::backend().verifySignature("/bin/sh"); });
         QCOMPARE(statuses, QList<int>(64, SignatureStatus::Unknown));
         QCOMPARE(recorder.count(QtInfoMsg, "[SignatureService] 当前平台不支持 Authenticode 签名验证"), 1);
         QCOMPARE(platform::backend().signatureSigner("/bin/sh"), QString());

@@ -118,8 +118,9 @@ private slots:
         QCOMPARE(run.items.size(), 5);
         QList<QStringList> groups = run.groups();
         std::sort(groups.begin(), groups.end());
-        QCOMPARE(groups, (QList<QStringList>{{QStringLiteral("p1"), QStringLiteral("p2")},
-                                             {QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("t3")}}));
+        QCOMPARE(groups,
+                 (QList<QStringList>{{QStringLiteral("p1"), QStringLiteral("p2")},
+                                     {QStringLiteral("t1"), QStringLiteral("t2"), QStringLiteral("t3")}}));
         // One report per size class with two or more files, the differing pair included.
         QCOMPARE(run.progress.size(), 3);
         QCOMPARE(run.progress.last(), qMakePair(8, 5));
@@ -345,14 +346,17 @@ private slots:
     void undecodableNameIsNeverReported()
     {
         FileTree tree;
-        QVERIFY(tree.rawNameFile(QByteArray("bad\xff" "name.bin"), QByteArray(64, 'a')));
+        QVERIFY(tree.rawNameFile(QByteArray("bad\xff"
+                                            "name.bin"),
+                                 QByteArray(64, 'a')));
         tree.file(QStringLiteral("bad\uFFFDname.bin"), QByteArray(64, 'b'));
         tree.file(QStringLiteral("twin-of-a.bin"), QByteArray(64, 'a'));
         tree.file(QStringLiteral("twin-of-b.bin"), QByteArray(64, 'b'));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[FileTreeWalker\\] ")));
         const Run run = scan(tree.root(), 1, 100);
         QCOMPARE(run.totalScanned, 4);
-        QCOMPARE(run.groups(), QList<QStringList>({{QStringLiteral("bad\uFFFDname.bin"), QStringLiteral("twin-of-b.bin")}}));
+        QCOMPARE(run.groups(),
+                 QList<QStringList>({{QStringLiteral("bad\uFFFDname.bin"), QStringLiteral("twin-of-b.bin")}}));
     }
 };
 

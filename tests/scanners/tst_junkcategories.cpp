@@ -3,8 +3,8 @@
 #include "services/ProcessService.h"
 #include "support/FakePlatform.h"
 #include "support/FileTree.h"
-#include "support/TestMain.h"
 #include "support/JunkEnvironment.h"
+#include "support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,7 +128,9 @@ private slots:
             {"windows_logs", 0, 0, {windows + "/Logs", windows + "/System32/LogFiles"}},
             {"inetcache", 0, 0, {local + "/Microsoft/Windows/INetCache"}},
             {"d3d_shader", 0, 0, {local + "/D3DSCache"}},
-            {"nvidia_cache", 0, 0,
+            {"nvidia_cache",
+             0,
+             0,
              {local + "/NVIDIA/DXCache", local + "/NVIDIA/GLCache", programData + "/NVIDIA Corporation/NV_Cache"}},
             {"delivery_optimization", 0, 0, {programData + "/Microsoft/Windows/DeliveryOptimization/Cache"}},
             {"thumbnail_cache", 0, 1, {local + "/Microsoft/Windows/Explorer"}},
@@ -178,26 +180,43 @@ private slots:
         QCOMPARE(findRow(table, "firefox_cache").blockingProcesses, QStringList{"firefox.exe"});
         const JunkCategory windowsTemp = findRow(table, "windows_temp");
         QCOMPARE(windowsTemp.name, QStringLiteral("系统临时文件"));
-        QCOMPARE(windowsTemp.description, QStringLiteral("Windows\\Temp 系统级临时文件, 各程序/安装器的残留, 可安全清理"));
+        QCOMPARE(windowsTemp.description,
+                 QStringLiteral("Windows\\Temp 系统级临时文件, 各程序/安装器的残留, 可安全清理"));
         QCOMPARE(findRow(table, "prefetch").name, QStringLiteral("预读取文件 (Prefetch)"));
     }
 
     void rowKeepsOnlyExistingCandidates_data()
     {
         QTest::addColumn<QString>("variable");
-        QTest::addColumn<QString>("value");     // relative to the fixture root; may end in "/"
-        QTest::addColumn<QString>("created");   // relative to the fixture root
+        QTest::addColumn<QString>("value");   // relative to the fixture root; may end in "/"
+        QTest::addColumn<QString>("created"); // relative to the fixture root
         QTest::addColumn<QString>("id");
-        QTest::addColumn<QString>("expected");  // relative to the fixture root; empty: no row
-        QTest::newRow("second candidate only") << "ProgramData" << "pd" << "pd/Microsoft/Windows/WER"
-                                               << "wer_reports" << "pd/Microsoft/Windows/WER";
-        QTest::newRow("windir when SystemRoot unset") << "windir" << "win" << "win/Minidump" << "memory_dumps"
+        QTest::addColumn<QString>("expected"); // relative to the fixture root; empty: no row
+        QTest::newRow("second candidate only") << "ProgramData"
+                                               << "pd"
+                                               << "pd/Microsoft/Windows/WER"
+                                               << "wer_reports"
+                                               << "pd/Microsoft/Windows/WER";
+        QTest::newRow("windir when SystemRoot unset") << "windir"
+                                                      << "win"
+                                                      << "win/Minidump"
+                                                      << "memory_dumps"
                                                       << "win/Minidump";
-        QTest::newRow("base with trailing separator is cleaned") << "LOCALAPPDATA" << "la/" << "la/CrashDumps"
-                                                                 << "crash_dumps" << "la/CrashDumps";
-        QTest::newRow("no candidate exists") << "LOCALAPPDATA" << "la" << "la/unrelated" << "crash_dumps" << "";
-        QTest::newRow("pattern row keeps its folder") << "LOCALAPPDATA" << "la" << "la/Microsoft/Windows/Explorer"
-                                                      << "thumbnail_cache" << "la/Microsoft/Windows/Explorer";
+        QTest::newRow("base with trailing separator is cleaned") << "LOCALAPPDATA"
+                                                                 << "la/"
+                                                                 << "la/CrashDumps"
+                                                                 << "crash_dumps"
+                                                                 << "la/CrashDumps";
+        QTest::newRow("no candidate exists") << "LOCALAPPDATA"
+                                             << "la"
+                                             << "la/unrelated"
+                                             << "crash_dumps"
+                                             << "";
+        QTest::newRow("pattern row keeps its folder") << "LOCALAPPDATA"
+                                                      << "la"
+                                                      << "la/Microsoft/Windows/Explorer"
+                                                      << "thumbnail_cache"
+                                                      << "la/Microsoft/Windows/Explorer";
     }
 
     void rowKeepsOnlyExistingCandidates()

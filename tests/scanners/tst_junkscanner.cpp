@@ -1,8 +1,8 @@
-#include "support/JunkEnvironment.h"
 #include "core/WorkerThread.h"
 #include "scanners/JunkCategories.h"
 #include "scanners/JunkScanner.h"
 #include "support/FileTree.h"
+#include "support/JunkEnvironment.h"
 #include "support/TestMain.h"
 
 #include <QDir>
@@ -45,12 +45,17 @@ private:
         QPointer<JunkScanner> scannerAlive(scanner);
         QObject receiver;
 
-        const auto noteThread = [&run, scanner] { run.emittedOnWorker &= QThread::currentThread() == scanner->thread(); };
-        connect(scanner, &JunkScanner::progress, scanner, [=](const QString&, int index, int total) {
-            noteThread();
-            if (onProgress)
-                onProgress(scanner, index, total);
-        }, Qt::DirectConnection);
+        const auto noteThread = [&run, scanner] {
+            run.emittedOnWorker &= QThread::currentThread() == scanner->thread();
+        };
+        connect(
+            scanner, &JunkScanner::progress, scanner,
+            [=](const QString&, int index, int total) {
+                noteThread();
+                if (onProgress)
+                    onProgress(scanner, index, total);
+            },
+            Qt::DirectConnection);
         connect(scanner, &JunkScanner::finished, scanner, noteThread, Qt::DirectConnection);
         connect(scanner, &JunkScanner::cancelled, scanner, noteThread, Qt::DirectConnection);
 
@@ -62,7 +67,8 @@ private:
             run.items = items;
             run.totalBytes = total;
         });
-        connect(scanner, &JunkScanner::cancelled, &receiver, [&run] { run.events.append(QStringLiteral("cancelled")); });
+        connect(scanner, &JunkScanner::cancelled, &receiver,
+                [&run] { run.events.append(QStringLiteral("cancelled")); });
 
         if (beforeStart)
             beforeStart(scanner);
@@ -91,12 +97,12 @@ private slots:
         pointVariableAt("LOCALAPPDATA", m_tree->path("local"));
 
         const QString home = QDir::homePath();
-        m_tree->file("tmp/a", 300);                                         // user_temp, system
-        m_tree->file("local/CrashDumps/x.dmp", 500);                        // crash_dumps, system
-        m_tree->file("local/Google/Chrome/User Data/Default/Cache/c", 50);  // chrome_cache, browser
-        m_tree->file("local/uv/cache/p", 10);                               // uv_cache, devtools
-        m_tree->file(home + "/.gradle/caches/modules/jar", 900);            // gradle_cache, devtools
-        m_tree->dir(home + "/.m2/repository/empty");                        // maven_repo: no files
+        m_tree->file("tmp/a", 300);                                        // user_temp, system
+        m_tree->file("local/CrashDumps/x.dmp", 500);                       // crash_dumps, system
+        m_tree->file("local/Google/Chrome/User Data/Default/Cache/c", 50); // chrome_cache, browser
+        m_tree->file("local/uv/cache/p", 10);                              // uv_cache, devtools
+        m_tree->file(home + "/.gradle/caches/modules/jar", 900);           // gradle_cache, devtools
+        m_tree->dir(home + "/.m2/repository/empty");                       // maven_repo: no files
     }
 
     void cleanup()
@@ -109,8 +115,8 @@ private slots:
     {
         const QList<JunkCategory> table = junkCategories();
         // A row whose folders hold no files is measured but reported by no item.
-        QVERIFY(std::any_of(table.cbegin(), table.cend(),
-                            [](const JunkCategory& row) { return row.id == "maven_repo"; }));
+        QVERIFY(
+            std::any_of(table.cbegin(), table.cend(), [](const JunkCategory& row) { return row.id == "maven_repo"; }));
         const Run run = scan();
 
         QCOMPARE(run.events, progressEvents(table) << QStringLiteral("finished"));

@@ -231,7 +231,9 @@ private slots:
     void undecodableNameIsNeverReported()
     {
         FileTree tree;
-        QVERIFY(tree.rawNameFile(QByteArray("bad\xff" "name.bin"), QByteArray(100, 'a')));
+        QVERIFY(tree.rawNameFile(QByteArray("bad\xff"
+                                            "name.bin"),
+                                 QByteArray(100, 'a')));
         const QString lookAlike = tree.file(QStringLiteral("bad\uFFFDname.bin"), QByteArray(90, 'b'));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[FileTreeWalker\\] ")));
         const Run run = scan(tree.root(), 1, 10);

@@ -88,34 +88,34 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::addColumn<int>("threats");
         QTest::newRow("status only") << kStatusOutput << QByteArray() << true << QString() << 0;
-        QTest::newRow("threat array")
-            << QByteArray(R"({"ok":true,"available":true,"threats":[{"file":"C:\\a.exe; C:\\b.dll","name":"Trojan:X","severity":"高","action":"已隔离","time":"2024-05-06 07:08:09"},{"name":"ThreatID 7"}]})")
-            << QByteArray() << true << QString() << 2;
+        QTest::newRow("threat array") << QByteArray(
+            R"({"ok":true,"available":true,"threats":[{"file":"C:\\a.exe; C:\\b.dll","name":"Trojan:X","severity":"高","action":"已隔离","time":"2024-05-06 07:08:09"},{"name":"ThreatID 7"}]})")
+                                      << QByteArray() << true << QString() << 2;
         QTest::newRow("one threat as an object")
-            << QByteArray(R"({"ok":true,"available":true,"threats":{"name":"Eicar","severity":"级别3"}})") << QByteArray()
-            << true << QString() << 1;
-        QTest::newRow("threats of another type") << QByteArray(R"({"ok":true,"threats":"none"})") << QByteArray()
-                                                 << true << QString() << 0;
-        QTest::newRow("error while available")
-            << QByteArray(R"({"ok":false,"error":"扫描被中止","available":true})") << QByteArray() << false
-            << QStringLiteral("扫描被中止") << 0;
+            << QByteArray(R"({"ok":true,"available":true,"threats":{"name":"Eicar","severity":"级别3"}})")
+            << QByteArray() << true << QString() << 1;
+        QTest::newRow("threats of another type")
+            << QByteArray(R"({"ok":true,"threats":"none"})") << QByteArray() << true << QString() << 0;
+        QTest::newRow("error while available") << QByteArray(R"({"ok":false,"error":"扫描被中止","available":true})")
+                                               << QByteArray() << false << QStringLiteral("扫描被中止") << 0;
         QTest::newRow("empty error while available")
             << QByteArray(R"({"ok":false,"error":"","available":true})") << QByteArray() << false
             << QStringLiteral("Defender 扫描失败") << 0;
         QTest::newRow("unavailable") << QByteArray(R"({"ok":false,"error":"0x800106ba","available":false})")
                                      << QByteArray() << false
-                                     << QStringLiteral("系统 Defender 未激活或不可用(可能已被第三方杀软接管)。0x800106ba")
+                                     << QStringLiteral(
+                                            "系统 Defender 未激活或不可用(可能已被第三方杀软接管)。0x800106ba")
                                      << 0;
-        QTest::newRow("unavailable without error") << QByteArray(R"({"available":false})") << QByteArray() << false
-                                                   << QStringLiteral("系统 Defender 未激活或不可用(可能已被第三方杀软接管)。")
-                                                   << 0;
+        QTest::newRow("unavailable without error")
+            << QByteArray(R"({"available":false})") << QByteArray() << false
+            << QStringLiteral("系统 Defender 未激活或不可用(可能已被第三方杀软接管)。") << 0;
         QTest::newRow("not JSON, with standard error")
             << QByteArray("garbage") << QByteArray("  无法识别 Get-MpComputerStatus\r\n") << false
             << QStringLiteral("Defender 调用失败: 无法识别 Get-MpComputerStatus") << 0;
-        QTest::newRow("not JSON, silent") << QByteArray() << QByteArray(" \n") << false
-                                          << QStringLiteral("无法解析 Defender 输出") << 0;
-        QTest::newRow("array, not object") << QByteArray("[1]") << QByteArray() << false
-                                           << QStringLiteral("无法解析 Defender 输出") << 0;
+        QTest::newRow("not JSON, silent")
+            << QByteArray() << QByteArray(" \n") << false << QStringLiteral("无法解析 Defender 输出") << 0;
+        QTest::newRow("array, not object")
+            << QByteArray("[1]") << QByteArray() << false << QStringLiteral("无法解析 Defender 输出") << 0;
     }
 
     void parsesTheScriptOutput()
@@ -202,13 +202,15 @@ private slots:
         QCOMPARE(fixtureLines(QStringLiteral("runs")), QStringList{QStringLiteral("status|")});
 
         const QStringList arguments = fixtureLines(QStringLiteral("args"));
-        QCOMPARE(arguments.mid(0, 5), (QStringList{QStringLiteral("-NoProfile"), QStringLiteral("-NonInteractive"),
-                                                   QStringLiteral("-ExecutionPolicy"), QStringLiteral("Bypass"),
-                                                   QStringLiteral("-EncodedCommand")}));
+        QCOMPARE(arguments.mid(0, 5),
+                 (QStringList{QStringLiteral("-NoProfile"), QStringLiteral("-NonInteractive"),
+                              QStringLiteral("-ExecutionPolicy"), QStringLiteral("Bypass"),
+                              QStringLiteral("-EncodedCommand")}));
         QCOMPARE(arguments.size(), 6);
         const QByteArray utf16 = QByteArray::fromBase64(arguments[5].toLatin1());
         QCOMPARE(utf16.size() % 2, 0);
-        const QString script = QString::fromUtf16(reinterpret_cast<const char16_t*>(utf16.constData()), utf16.size() / 2);
+        const QString script =
+            QString::fromUtf16(reinterpret_cast<const char16_t*>(utf16.constData()), utf16.size() / 2);
         QVERIFY(script.contains(QStringLiteral("Get-MpComputerStatus")));
         QVERIFY(script.contains(QStringLiteral("'已隔离'")));
         QVERIFY(script.contains(QStringLiteral("ConvertTo-Json -Compress -Depth 5")));
@@ -248,11 +250,14 @@ private slots:
     void customScanGoesFileByFileThenCollects()
     {
         DefenderPlatform platform;
-        installCommandLineScanner(QStringLiteral("ProgramData/Microsoft/Windows Defender/Platform/4.10.1/MpCmdRun.exe"));
-        installCommandLineScanner(QStringLiteral("ProgramData/Microsoft/Windows Defender/Platform/4.18.2/X86/MpCmdRun.exe"));
+        installCommandLineScanner(
+            QStringLiteral("ProgramData/Microsoft/Windows Defender/Platform/4.10.1/MpCmdRun.exe"));
+        installCommandLineScanner(
+            QStringLiteral("ProgramData/Microsoft/Windows Defender/Platform/4.18.2/X86/MpCmdRun.exe"));
         installCommandLineScanner(QStringLiteral("ProgramFiles/Windows Defender/MpCmdRun.exe"));
-        fixture().file(QStringLiteral("stdout"),
-                        R"({"ok":true,"available":true,"threats":{"file":"x","name":"ThreatID 9","severity":"","action":"已检测","time":""}})");
+        fixture().file(
+            QStringLiteral("stdout"),
+            R"({"ok":true,"available":true,"threats":{"file":"x","name":"ThreatID 9","severity":"","action":"已检测","time":""}})");
         FileTree target;
         target.file(QStringLiteral("a.exe"), "a");
         target.file(QStringLiteral(".hidden/b.dll"), "b");
@@ -279,7 +284,8 @@ private slots:
         const QStringList runs = fixtureLines(QStringLiteral("runs"));
         QCOMPARE(runs.size(), 1);
         QVERIFY2(QRegularExpression(QStringLiteral("^custom-collect\\|\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$"))
-                     .match(runs[0]).hasMatch(),
+                     .match(runs[0])
+                     .hasMatch(),
                  qPrintable(runs[0]));
     }
 

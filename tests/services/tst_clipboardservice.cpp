@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(entries.first().toObject().value("text").toString(), QStringLiteral("entry 201"));
         QVERIFY(QDateTime::fromString(entries.first().toObject().value("time").toString(), Qt::ISODate).isValid());
         const auto othersAndGroup = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                                  | QFile::WriteOther | QFile::ExeOther;
+            | QFile::WriteOther | QFile::ExeOther;
         QCOMPARE(QFile::permissions(ClipboardService::filePath()) & othersAndGroup, QFileDevice::Permissions());
 
         ClipboardService restarted;
@@ -210,7 +210,8 @@ private slots:
         copy(QStringLiteral("kept"));
         const QByteArray before = fileContent();
         QVERIFY(before.contains("kept"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[ClipboardService\\] clipboard.json 写入失败")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^\\[ClipboardService\\] clipboard.json 写入失败")));
         {
             test::FileSizeLimit limit(rlim_t(before.size()) + 10);
             copy(QString(300, QLatin1Char('n')));

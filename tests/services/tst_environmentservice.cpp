@@ -10,8 +10,8 @@ class TestEnvironmentService : public QObject {
 private slots:
     void findIgnoresLetterCase()
     {
-        const QList<EnvironmentVariable> variables{{"JAVA_HOME", "C:/jdk", false}, {"Path", "C:/bin", true},
-                                                   {"PATH", "second", false}};
+        const QList<EnvironmentVariable> variables{
+            {"JAVA_HOME", "C:/jdk", false}, {"Path", "C:/bin", true}, {"PATH", "second", false}};
         const auto found = EnvironmentService::find(variables, "path");
         QVERIFY(found);
         QCOMPARE(found->value, QStringLiteral("C:/bin"));
@@ -58,16 +58,21 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("calls");
-        QTest::newRow("set ok, empty value kept") << true << false << "X" << "已保存 X"
-                                                  << QStringList{"writeEnvironmentVariable:user:X::0", "broadcastEnvironmentChange"};
-        QTest::newRow("set refused") << false << false << "X" << "写入注册表失败(可能权限不足)"
+        QTest::newRow("set ok, empty value kept")
+            << true << false << "X"
+            << "已保存 X" << QStringList{"writeEnvironmentVariable:user:X::0", "broadcastEnvironmentChange"};
+        QTest::newRow("set refused") << false << false << "X"
+                                     << "写入注册表失败(可能权限不足)"
                                      << QStringList{"writeEnvironmentVariable:user:X::0"};
-        QTest::newRow("set without name") << true << false << "" << "变量名不能为空" << QStringList{};
-        QTest::newRow("remove ok") << true << true << "X" << "已删除 X"
+        QTest::newRow("set without name") << true << false << ""
+                                          << "变量名不能为空" << QStringList{};
+        QTest::newRow("remove ok") << true << true << "X"
+                                   << "已删除 X"
                                    << QStringList{"deleteEnvironmentVariable:user:X", "broadcastEnvironmentChange"};
-        QTest::newRow("remove refused") << false << true << "X" << "删除失败(可能权限不足)"
-                                        << QStringList{"deleteEnvironmentVariable:user:X"};
-        QTest::newRow("remove without name") << true << true << "" << "变量名不能为空" << QStringList{};
+        QTest::newRow("remove refused") << false << true << "X"
+                                        << "删除失败(可能权限不足)" << QStringList{"deleteEnvironmentVariable:user:X"};
+        QTest::newRow("remove without name") << true << true << ""
+                                             << "变量名不能为空" << QStringList{};
     }
 
     void setAndRemoveReportThePlatformAnswer()
@@ -80,7 +85,8 @@ private slots:
         test::FakePlatform fake;
         fake.changeResult = ToolResult{platformOk, {}};
         auto& store = EnvironmentService::instance();
-        const ToolResult result = remove ? store.remove(EnvScope::User, name) : store.set(EnvScope::User, name, "", false);
+        const ToolResult result =
+            remove ? store.remove(EnvScope::User, name) : store.set(EnvScope::User, name, "", false);
         QCOMPARE(result.ok, platformOk && !name.isEmpty());
         QCOMPARE(result.message, message);
         QCOMPARE(fake.calls(), calls);
@@ -92,25 +98,36 @@ private slots:
         QTest::addColumn<QString>("arg");
         QTest::addColumn<QStringList>("calls");
         QTest::newRow("rewrite previous value")
-            << "system:PATH" << R"({"existed":true,"value":"C:/bin","expandable":true})"
+            << "system:PATH"
+            << R"({"existed":true,"value":"C:/bin","expandable":true})"
             << QStringList{"writeEnvironmentVariable:system:PATH:C:/bin:1", "broadcastEnvironmentChange"};
         QTest::newRow("defaults when fields absent")
-            << "user:X" << R"({"existed":true})"
-            << QStringList{"writeEnvironmentVariable:user:X::0", "broadcastEnvironmentChange"};
-        QTest::newRow("delete a created one") << "user:X" << R"({"existed":false})"
-                                              << QStringList{"deleteEnvironmentVariable:user:X", "broadcastEnvironmentChange"};
-        QTest::newRow("name keeps its colons") << "user:a:b" << R"({"existed":false})"
-                                               << QStringList{"deleteEnvironmentVariable:user:a:b", "broadcastEnvironmentChange"};
+            << "user:X"
+            << R"({"existed":true})" << QStringList{"writeEnvironmentVariable:user:X::0", "broadcastEnvironmentChange"};
+        QTest::newRow("delete a created one")
+            << "user:X"
+            << R"({"existed":false})" << QStringList{"deleteEnvironmentVariable:user:X", "broadcastEnvironmentChange"};
+        QTest::newRow("name keeps its colons")
+            << "user:a:b"
+            << R"({"existed":false})"
+            << QStringList{"deleteEnvironmentVariable:user:a:b", "broadcastEnvironmentChange"};
         QTest::newRow("capital System is the user scope")
-            << "System:X" << R"({"existed":false})"
-            << QStringList{"deleteEnvironmentVariable:user:X", "broadcastEnvironmentChange"};
-        QTest::newRow("no colon") << "userX" << R"({"existed":false})" << QStringList{};
-        QTest::newRow("no scope") << ":X" << R"({"existed":false})" << QStringList{};
-        QTest::newRow("no name") << "user:" << R"({"existed":false})" << QStringList{};
-        QTest::newRow("not JSON") << "user:X" << "existed" << QStringList{};
-        QTest::newRow("array") << "user:X" << "[true]" << QStringList{};
-        QTest::newRow("no existed key") << "user:X" << R"({"value":"v"})" << QStringList{};
-        QTest::newRow("existed not a boolean") << "user:X" << R"({"existed":"no"})" << QStringList{};
+            << "System:X"
+            << R"({"existed":false})" << QStringList{"deleteEnvironmentVariable:user:X", "broadcastEnvironmentChange"};
+        QTest::newRow("no colon") << "userX"
+                                  << R"({"existed":false})" << QStringList{};
+        QTest::newRow("no scope") << ":X"
+                                  << R"({"existed":false})" << QStringList{};
+        QTest::newRow("no name") << "user:"
+                                 << R"({"existed":false})" << QStringList{};
+        QTest::newRow("not JSON") << "user:X"
+                                  << "existed" << QStringList{};
+        QTest::newRow("array") << "user:X"
+                               << "[true]" << QStringList{};
+        QTest::newRow("no existed key") << "user:X"
+                                        << R"({"value":"v"})" << QStringList{};
+        QTest::newRow("existed not a boolean") << "user:X"
+                                               << R"({"existed":"no"})" << QStringList{};
     }
 
     void restoreActsOnWhatTheRecordSays()

@@ -168,8 +168,9 @@ private slots:
 
         const auto& balloon = rig.tray.balloons.first();
         QCOMPARE(balloon.title, QStringLiteral("提交内存逼近上限"));
-        QCOMPARE(balloon.text, QStringLiteral("已提交 92%(承诺值 15.0 / 16.0 GB)逼近系统上限。新内存分配可能失败、程序可能崩溃。"
-                                              "建议在「进程管理」按提交内存列排序, 关掉占用最多的程序。"));
+        QCOMPARE(balloon.text,
+                 QStringLiteral("已提交 92%(承诺值 15.0 / 16.0 GB)逼近系统上限。新内存分配可能失败、程序可能崩溃。"
+                                "建议在「进程管理」按提交内存列排序, 关掉占用最多的程序。"));
         QCOMPARE(balloon.icon, QSystemTrayIcon::Critical);
         QCOMPARE(balloon.msecs, 8000);
     }

@@ -14,10 +14,7 @@ class TestNumLockGuardService : public QObject {
     Q_OBJECT
 
 private:
-    static QStringList numLockCalls(const FakePlatform& fake)
-    {
-        return fake.calls().filter(QStringLiteral("NumLock"));
-    }
+    static QStringList numLockCalls(const FakePlatform& fake) { return fake.calls().filter(QStringLiteral("NumLock")); }
 
 private slots:
     void init() { QSettings().remove(NumLockGuardService::kSettingsKey); }

@@ -44,16 +44,17 @@ private slots:
             const ToolResult result = manager.setStartType("Spooler", type);
             QCOMPARE(result.message, QStringLiteral("当前平台不支持服务管理"));
         }
-        QCOMPARE(fake.calls(), (QStringList{"setServiceStartType:Spooler:2", "setServiceStartType:Spooler:3",
-                                            "setServiceStartType:Spooler:4", "setServiceStartType:Spooler:5"}));
+        QCOMPARE(fake.calls(),
+                 (QStringList{"setServiceStartType:Spooler:2", "setServiceStartType:Spooler:3",
+                              "setServiceStartType:Spooler:4", "setServiceStartType:Spooler:5"}));
     }
 
     void controlChecksTheName()
     {
         test::FakePlatform fake;
         ServiceManagerService manager;
-        for (const ToolResult& result : {manager.startService({}), manager.stopService({}),
-                                         manager.setServiceFlag({}, true)}) {
+        for (const ToolResult& result :
+             {manager.startService({}), manager.stopService({}), manager.setServiceFlag({}, true)}) {
             QVERIFY(!result.ok);
             QCOMPARE(result.message, QStringLiteral("服务名称不能为空"));
         }
@@ -66,8 +67,9 @@ private slots:
         }
         fake.changeResult = ToolResult::success("已启动");
         QCOMPARE(manager.startService("Spooler").message, QStringLiteral("已启动"));
-        QCOMPARE(fake.calls(), (QStringList{"startService:Spooler", "stopService:Spooler",
-                                            "setServiceFlag:Spooler:0", "startService:Spooler"}));
+        QCOMPARE(fake.calls(),
+                 (QStringList{"startService:Spooler", "stopService:Spooler", "setServiceFlag:Spooler:0",
+                              "startService:Spooler"}));
     }
 
     void dependenciesAskThePlatformOnlyWithAName()

@@ -73,16 +73,22 @@ private slots:
     {
         QTest::addColumn<QString>("binaryPath");
         QTest::addColumn<QString>("exePath");
-        QTest::newRow("quoted with blanks and arguments")
-            << "\"C:\\Program Files\\Vendor\\svc.exe\" -k netsvcs" << "C:\\Program Files\\Vendor\\svc.exe";
+        QTest::newRow("quoted with blanks and arguments") << "\"C:\\Program Files\\Vendor\\svc.exe\" -k netsvcs"
+                                                          << "C:\\Program Files\\Vendor\\svc.exe";
         QTest::newRow("unquoted with arguments") << "C:\\Windows\\system32\\svchost.exe -k LocalService -p"
                                                  << "C:\\Windows\\system32\\svchost.exe";
-        QTest::newRow("quote never closed") << "\"C:\\Program Files\\svc.exe -k" << "C:\\Program Files\\svc.exe -k";
-        QTest::newRow("empty quotes") << "\"\"C:\\svc.exe" << "\"C:\\svc.exe";
-        QTest::newRow("plain path") << "C:\\svc.exe" << "C:\\svc.exe";
-        QTest::newRow("surrounding blanks quoted") << "  \"C:\\A B\\s.exe\" /x  " << "C:\\A B\\s.exe";
-        QTest::newRow("surrounding blanks unquoted") << "\t C:\\s.exe /x \n" << "C:\\s.exe";
-        QTest::newRow("surrounding blanks plain") << "  C:\\s.exe  " << "C:\\s.exe";
+        QTest::newRow("quote never closed") << "\"C:\\Program Files\\svc.exe -k"
+                                            << "C:\\Program Files\\svc.exe -k";
+        QTest::newRow("empty quotes") << "\"\"C:\\svc.exe"
+                                      << "\"C:\\svc.exe";
+        QTest::newRow("plain path") << "C:\\svc.exe"
+                                    << "C:\\svc.exe";
+        QTest::newRow("surrounding blanks quoted") << "  \"C:\\A B\\s.exe\" /x  "
+                                                   << "C:\\A B\\s.exe";
+        QTest::newRow("surrounding blanks unquoted") << "\t C:\\s.exe /x \n"
+                                                     << "C:\\s.exe";
+        QTest::newRow("surrounding blanks plain") << "  C:\\s.exe  "
+                                                  << "C:\\s.exe";
     }
 
     void autoStartServiceExecutable()

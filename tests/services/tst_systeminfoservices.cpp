@@ -91,8 +91,9 @@ private slots:
         entry.uninstallString = uninstallString;
         const ToolResult result = UninstallService().launchUninstaller(entry);
         QVERIFY(!result.ok);
-        QCOMPARE(result.message, QStringLiteral("该软件未在注册表提供 UninstallString,无法启动卸载程序 "
-                                                "(可能是系统应用或 MSIX/Store 应用)。"));
+        QCOMPARE(result.message,
+                 QStringLiteral("该软件未在注册表提供 UninstallString,无法启动卸载程序 "
+                                "(可能是系统应用或 MSIX/Store 应用)。"));
         QVERIFY(fake.calls().isEmpty());
     }
 

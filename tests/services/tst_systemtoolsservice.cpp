@@ -47,15 +47,20 @@ private slots:
     {
         QTest::addColumn<Action>("action");
         QTest::addColumn<QString>("message");
-        QTest::newRow("keep awake") << Action([](auto& s) { return s.setKeepAwake(true); }) << "防睡眠仅在 Windows 平台可用";
+        QTest::newRow("keep awake") << Action([](auto& s) { return s.setKeepAwake(true); })
+                                    << "防睡眠仅在 Windows 平台可用";
         QTest::newRow("restore point") << Action([](auto& s) { return s.createRestorePoint("x"); })
                                        << "系统还原点仅在 Windows 平台可用";
-        QTest::newRow("recycle bin") << Action([](auto& s) { return s.emptyRecycleBin(); }) << "清空回收站仅在 Windows 平台可用";
-        QTest::newRow("explorer") << Action([](auto& s) { return s.restartExplorer(); }) << "重启资源管理器仅在 Windows 平台可用";
-        QTest::newRow("topmost") << Action([](auto& s) { return s.toggleTopmost(); }) << "置顶窗口仅在 Windows 平台可用";
-        QTest::newRow("unblock, even an empty path") << Action([](auto& s) { return s.unblockFile(""); })
-                                                     << "解除阻止标记仅在 Windows 平台可用";
-        QTest::newRow("hosts") << Action([](auto& s) { return s.saveHosts("127.0.0.1 a\n"); }) << "hosts 编辑仅在 Windows 平台可用";
+        QTest::newRow("recycle bin") << Action([](auto& s) { return s.emptyRecycleBin(); })
+                                     << "清空回收站仅在 Windows 平台可用";
+        QTest::newRow("explorer") << Action([](auto& s) { return s.restartExplorer(); })
+                                  << "重启资源管理器仅在 Windows 平台可用";
+        QTest::newRow("topmost") << Action([](auto& s) { return s.toggleTopmost(); })
+                                 << "置顶窗口仅在 Windows 平台可用";
+        QTest::newRow("unblock, even an empty path")
+            << Action([](auto& s) { return s.unblockFile(""); }) << "解除阻止标记仅在 Windows 平台可用";
+        QTest::newRow("hosts") << Action([](auto& s) { return s.saveHosts("127.0.0.1 a\n"); })
+                               << "hosts 编辑仅在 Windows 平台可用";
         QTest::newRow("flush dns") << Action([](auto& s) { return s.flushDns(); }) << "刷新 DNS 仅在 Windows 平台可用";
         QTest::newRow("dns servers") << Action([](auto& s) { return s.setDnsServers("1.1.1.1", ""); })
                                      << "DNS 切换仅在 Windows 平台可用";

@@ -44,8 +44,8 @@ private slots:
         tray.setQuickOpenMenu(&quickOpen);
         tray.setSettingsAction(&settings);
         tray.showWithActions();
-        QCOMPARE(menuLines(tray), QStringList({"CPU 5%   内存 40% (disabled)", "-", "show", "menu:快速打开",
-                                               "settings", "-", "quit"}));
+        QCOMPARE(menuLines(tray),
+                 QStringList({"CPU 5%   内存 40% (disabled)", "-", "show", "menu:快速打开", "settings", "-", "quit"}));
     }
 
     void actionsSetAfterShowRebuildTheMenu()
@@ -79,8 +79,9 @@ private slots:
         MessageRecorder log;
         RecordingTray tray;
         tray.show();
-        QCOMPARE(log.count(QtWarningMsg, QStringLiteral("[TrayService] show() 调用前必须先 setShowAction + setQuitAction")),
-                 1);
+        QCOMPARE(
+            log.count(QtWarningMsg, QStringLiteral("[TrayService] show() 调用前必须先 setShowAction + setQuitAction")),
+            1);
         QVERIFY(!iconOf(tray));
         QVERIFY(!tray.isShown());
         tray.showWithActions();
@@ -133,8 +134,9 @@ private slots:
         tray.notifyMinimizedToTray();
         QCOMPARE(tray.balloons.size(), 1);
         QCOMPARE(tray.balloons.first().title, QStringLiteral("TamberLode 已最小化到托盘"));
-        QCOMPARE(tray.balloons.first().text,
-                 QStringLiteral("Ctrl+Alt+U 随时唤回,或右键托盘图标 → 显示主窗口。\n点击托盘菜单的「退出」可彻底退出。"));
+        QCOMPARE(
+            tray.balloons.first().text,
+            QStringLiteral("Ctrl+Alt+U 随时唤回,或右键托盘图标 → 显示主窗口。\n点击托盘菜单的「退出」可彻底退出。"));
         QCOMPARE(tray.balloons.first().icon, QSystemTrayIcon::Information);
         QCOMPARE(tray.balloons.first().msecs, 4000);
     }

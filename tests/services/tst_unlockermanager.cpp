@@ -46,10 +46,7 @@ class TestUnlockerManager : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        QFile::remove(UnlockerManager::logFilePath());
-    }
+    void init() { QFile::remove(UnlockerManager::logFilePath()); }
 
     void linuxServiceFailsEveryOperation()
     {
@@ -74,8 +71,9 @@ private slots:
 
         service.closeHandles();
         service.scheduleDeleteOnReboot({"/tmp/a.txt"});
-        QCOMPARE(linesOf(logSpy), (QList<Line>{{"closeHandlesSync 仅支持 Windows", Level::Error},
-                                               {"scheduleDeleteOnReboot 仅支持 Windows", Level::Error}}));
+        QCOMPARE(linesOf(logSpy),
+                 (QList<Line>{{"closeHandlesSync 仅支持 Windows", Level::Error},
+                              {"scheduleDeleteOnReboot 仅支持 Windows", Level::Error}}));
     }
 
     void batchKillCountsSuccessesAndFailures_data()
@@ -113,8 +111,9 @@ private slots:
         QSignalSpy logSpy(&manager, &UnlockerManager::logEmitted);
         QSignalSpy failedSpy(&manager, &UnlockerManager::queryFailed);
         manager.query({"/tmp/locked.docx"});
-        QCOMPARE(linesOf(logSpy), (QList<Line>{{"查询 1 个路径的占用进程...", Level::Info},
-                                               {"查询失败: FileUnlockService 仅支持 Windows 10+", Level::Error}}));
+        QCOMPARE(linesOf(logSpy),
+                 (QList<Line>{{"查询 1 个路径的占用进程...", Level::Info},
+                              {"查询失败: FileUnlockService 仅支持 Windows 10+", Level::Error}}));
         QCOMPARE(failedSpy.size(), 1); // before query returned
         QCOMPARE(failedSpy[0][0].toString(), QStringLiteral("FileUnlockService 仅支持 Windows 10+"));
 
@@ -135,14 +134,15 @@ private slots:
         manager.killProcesses({100, 200});
         manager.deleteOnReboot({"/tmp/a", "/tmp/b", "/tmp/c"});
         manager.closeHandles();
-        QCOMPARE(linesOf(logSpy), (QList<Line>{{"→ 结束进程: 用户已确认,执行 2 个 PID", Level::Warning},
-                                               {"killProcess 仅支持 Windows", Level::Warning},
-                                               {"killProcess 仅支持 Windows", Level::Warning},
-                                               {"批量杀进程完成:成功 0 / 失败 2", Level::Warning},
-                                               {"→ 重启后删除: 用户已确认,标记 3 个文件", Level::Warning},
-                                               {"scheduleDeleteOnReboot 仅支持 Windows", Level::Error},
-                                               {"→ 关闭句柄: 请求已勾选进程保存退出", Level::Info},
-                                               {"closeHandlesSync 仅支持 Windows", Level::Error}}));
+        QCOMPARE(linesOf(logSpy),
+                 (QList<Line>{{"→ 结束进程: 用户已确认,执行 2 个 PID", Level::Warning},
+                              {"killProcess 仅支持 Windows", Level::Warning},
+                              {"killProcess 仅支持 Windows", Level::Warning},
+                              {"批量杀进程完成:成功 0 / 失败 2", Level::Warning},
+                              {"→ 重启后删除: 用户已确认,标记 3 个文件", Level::Warning},
+                              {"scheduleDeleteOnReboot 仅支持 Windows", Level::Error},
+                              {"→ 关闭句柄: 请求已勾选进程保存退出", Level::Info},
+                              {"closeHandlesSync 仅支持 Windows", Level::Error}}));
         QCOMPARE(logFileText().count('\n'), 8);
         QVERIFY(logFileText().contains(" WARN 批量杀进程完成:成功 0 / 失败 2\n"));
     }
@@ -172,8 +172,9 @@ private slots:
         word.name = "WINWORD.EXE";
         emit FileUnlockService::instance().queryFinished({word, ProcessInfo{}});
         emit FileUnlockService::instance().queryFinished({});
-        QCOMPARE(linesOf(logSpy), (QList<Line>{{"查询完成: 发现 2 个占用进程,默认全选", Level::Info},
-                                               {"查询完成: 这些路径当前没有被占用", Level::Info}}));
+        QCOMPARE(linesOf(logSpy),
+                 (QList<Line>{{"查询完成: 发现 2 个占用进程,默认全选", Level::Info},
+                              {"查询完成: 这些路径当前没有被占用", Level::Info}}));
         QCOMPARE(updatedSpy.size(), 2);
         const auto relayed = updatedSpy[0][0].value<QList<ProcessInfo>>();
         QCOMPARE(relayed.size(), 2);

@@ -105,16 +105,26 @@ private slots:
         QTest::addColumn<QString>("remote");
         QTest::addColumn<QString>("local");
         QTest::addColumn<int>("cmp");
-        QTest::newRow("prefix and suffix ignored") << "v1.2.3-beta" << "1.2.3" << 0;
-        QTest::newRow("numbers not text") << "0.10.0" << "0.9.9" << 1;
-        QTest::newRow("older") << "0.2.9" << "0.3.0" << -1;
-        QTest::newRow("patch decides") << "0.3.1" << "0.3.0" << 1;
-        QTest::newRow("surrounding blanks") << "  2.0.0 \n" << "0.3.0" << 1;
-        QTest::newRow("two parts never newer") << "1.0" << "0.3.0" << 0;
-        QTest::newRow("empty") << "" << "0.3.0" << 0;
-        QTest::newRow("local invalid") << "9.9.9" << "dev" << 0;
-        QTest::newRow("overlong number counts as 0") << "99999999999.0.0" << "0.3.0" << -1;
-        QTest::newRow("first match counts") << "build 7 of 1.4.0/../../x" << "0.3.0" << 1;
+        QTest::newRow("prefix and suffix ignored") << "v1.2.3-beta"
+                                                   << "1.2.3" << 0;
+        QTest::newRow("numbers not text") << "0.10.0"
+                                          << "0.9.9" << 1;
+        QTest::newRow("older") << "0.2.9"
+                               << "0.3.0" << -1;
+        QTest::newRow("patch decides") << "0.3.1"
+                                       << "0.3.0" << 1;
+        QTest::newRow("surrounding blanks") << "  2.0.0 \n"
+                                            << "0.3.0" << 1;
+        QTest::newRow("two parts never newer") << "1.0"
+                                               << "0.3.0" << 0;
+        QTest::newRow("empty") << ""
+                               << "0.3.0" << 0;
+        QTest::newRow("local invalid") << "9.9.9"
+                                       << "dev" << 0;
+        QTest::newRow("overlong number counts as 0") << "99999999999.0.0"
+                                                     << "0.3.0" << -1;
+        QTest::newRow("first match counts") << "build 7 of 1.4.0/../../x"
+                                            << "0.3.0" << 1;
     }
 
     void versionsCompareByTheirNumbers()
@@ -137,8 +147,9 @@ private slots:
         QSignalSpy phase(&service, &UpdateService::phaseChanged);
         // What the service answers when asked is what it announced last.
         QList<std::pair<int, int>> asked;
-        connect(&service, &UpdateService::phaseChanged, this,
-                [&] { asked.append({service.phase(), service.progressPercent()}); });
+        connect(&service, &UpdateService::phaseChanged, this, [&] {
+            asked.append({service.phase(), service.progressPercent()});
+        });
         QSignalSpy available(&service, &UpdateService::updateAvailable);
         const QString url = server.url("/setup.exe").toString();
         reachAvailable(service, server, "v9.1.2-beta", url);
@@ -171,7 +182,9 @@ private slots:
         QCOMPARE(log.count(QtInfoMsg, "[Update] GET " + manifestUrl + " · manual=true"), 1);
         QCOMPARE(log.count(QtInfoMsg, "[Update] local=0.3.0 remote=v9.1.2-beta cmp=1"), 1);
         QCOMPARE(log.count(QtInfoMsg, "[Update] download GET " + url + " → " + target), 1);
-        QCOMPARE(log.count(QtInfoMsg, QStringLiteral("[Update] downloaded · %1 (%2 bytes)").arg(target).arg(installer.size())), 1);
+        QCOMPARE(log.count(QtInfoMsg,
+                           QStringLiteral("[Update] downloaded · %1 (%2 bytes)").arg(target).arg(installer.size())),
+                 1);
         QFile file(target);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), installer);
@@ -188,12 +201,16 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("reasonStart");
         QTest::addColumn<QString>("logLine");
-        QTest::newRow("server error") << 500 << QByteArray("{}") << "网络异常, 无法连接更新服务器: " << "[Update] check failed:";
-        QTest::newRow("not JSON") << 200 << QByteArray("<html>") << "更新清单格式错误: " << "[Update] manifest parse failed:";
+        QTest::newRow("server error") << 500 << QByteArray("{}") << "网络异常, 无法连接更新服务器: "
+                                      << "[Update] check failed:";
+        QTest::newRow("not JSON") << 200 << QByteArray("<html>") << "更新清单格式错误: "
+                                  << "[Update] manifest parse failed:";
         QTest::newRow("not an object") << 200 << QByteArray("[\"1.0.0\"]") << "更新清单格式错误: "
                                        << "[Update] manifest parse failed:";
-        QTest::newRow("no version") << 200 << QByteArray(R"({"notes":"x"})") << "更新清单缺少 version 字段" << "";
-        QTest::newRow("version not a string") << 200 << QByteArray(R"({"version":100})") << "更新清单缺少 version 字段" << "";
+        QTest::newRow("no version") << 200 << QByteArray(R"({"notes":"x"})") << "更新清单缺少 version 字段"
+                                    << "";
+        QTest::newRow("version not a string") << 200 << QByteArray(R"({"version":100})") << "更新清单缺少 version 字段"
+                                              << "";
     }
 
     void manifestProblemsAreReportedOnManualChecks()
@@ -214,7 +231,8 @@ private slots:
             QTRY_COMPARE(lastPhase(phase), int(UpdateService::Idle));
             QCOMPARE(failed.count(), manual ? 1 : 0);
             if (manual)
-                QVERIFY2(failed.first().at(0).toString().startsWith(reasonStart), qPrintable(failed.first().at(0).toString()));
+                QVERIFY2(failed.first().at(0).toString().startsWith(reasonStart),
+                         qPrintable(failed.first().at(0).toString()));
             if (!logLine.isEmpty())
                 QCOMPARE(log.count(QtWarningMsg, logLine), 1);
             QVERIFY(QSettings().value(kLastCheckKey).toLongLong() > 0); // a failure still counts as a check
@@ -273,7 +291,8 @@ private slots:
         UpdateService service;
         reachAvailable(service, server, "1.0.0/../../evil", server.url("/setup.exe").toString());
         download(service);
-        QCOMPARE(QDir(m_tempDir).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"TamberLode-Setup-v1.0.0.exe"});
+        QCOMPARE(QDir(m_tempDir).entryList(QDir::Files | QDir::NoDotAndDotDot),
+                 QStringList{"TamberLode-Setup-v1.0.0.exe"});
         QVERIFY(!QFile::exists(m_tempDir + "/../evil"));
         QVERIFY(!QFile::exists(m_tempDir + "/../../evil"));
     }
@@ -357,7 +376,8 @@ private slots:
         phase.clear();
         service.installAndRestart();
         QCOMPARE(opened, QStringList{path});
-        QCOMPARE(phases(phase), (QList<std::pair<int, int>>{{UpdateService::Installing, -1}, {UpdateService::Ready, -1}}));
+        QCOMPARE(phases(phase),
+                 (QList<std::pair<int, int>>{{UpdateService::Installing, -1}, {UpdateService::Ready, -1}}));
         // Each attempt asked the platform about the file itself.
         QCOMPARE(fake.calls().count("verifySignature:" + path), 2);
     }

@@ -17,8 +17,9 @@ private slots:
         QStringList ids;
         for (const TweakDef& tweak : service.tweaks())
             ids << tweak.id;
-        QCOMPARE(ids, (QStringList{"show-file-ext", "show-hidden-files", "taskbar-left-align", "hide-taskbar-widgets",
-                                   "clock-show-seconds", "numlock-on-boot", "classic-context-menu"}));
+        QCOMPARE(ids,
+                 (QStringList{"show-file-ext", "show-hidden-files", "taskbar-left-align", "hide-taskbar-widgets",
+                              "clock-show-seconds", "numlock-on-boot", "classic-context-menu"}));
         const auto numLock = service.findTweak("numlock-on-boot");
         QCOMPARE(numLock->registryPath, QStringLiteral("HKEY_CURRENT_USER\\Control Panel\\Keyboard"));
         QCOMPARE(numLock->kind, TweakKind::StringValue);
@@ -65,8 +66,10 @@ private slots:
         QTest::addColumn<bool>("on");
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("undoArg");
-        QTest::newRow("switched on") << true << "启用" << "off";
-        QTest::newRow("switched off") << false << "关闭" << "on";
+        QTest::newRow("switched on") << true << "启用"
+                                     << "off";
+        QTest::newRow("switched off") << false << "关闭"
+                                      << "on";
     }
 
     void changeRecordOffersTheOppositeAsUndo()

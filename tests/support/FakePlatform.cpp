@@ -188,8 +188,7 @@ QList<EnvironmentVariable> FakePlatform::listEnvironmentVariables(EnvScope scope
     return environmentVariables.value(scope);
 }
 
-bool FakePlatform::writeEnvironmentVariable(EnvScope scope, const QString& name, const QString& value,
-                                            bool expandable)
+bool FakePlatform::writeEnvironmentVariable(EnvScope scope, const QString& name, const QString& value, bool expandable)
 {
     return changed(QStringLiteral("writeEnvironmentVariable:%1:%2:%3:%4")
                        .arg(envScopeText(scope), name, value)
@@ -200,7 +199,8 @@ bool FakePlatform::writeEnvironmentVariable(EnvScope scope, const QString& name,
 
 bool FakePlatform::deleteEnvironmentVariable(EnvScope scope, const QString& name)
 {
-    return changed(QStringLiteral("deleteEnvironmentVariable:%1:%2").arg(envScopeText(scope), name), ToolResult::failure({}))
+    return changed(QStringLiteral("deleteEnvironmentVariable:%1:%2").arg(envScopeText(scope), name),
+                   ToolResult::failure({}))
         .ok;
 }
 

@@ -35,20 +35,20 @@ public:
     QHash<QString, QString> signers;
     std::optional<SystemMetrics> metrics;
     std::optional<ToolResult> changeResult; // answer of every changing operation when set
-    bool numLockGuardable = false;           // pretend NumLock can be watched and set
-    std::function<void()> numLockHook;       // the callback handed to installNumLockHook
+    bool numLockGuardable = false;          // pretend NumLock can be watched and set
+    std::function<void()> numLockHook;      // the callback handed to installNumLockHook
     std::optional<bool> systemDarkMode;
-    bool autoStartEnabled = false;           // answer of isAutoStartEnabled, recorded as "isAutoStartEnabled"
+    bool autoStartEnabled = false; // answer of isAutoStartEnabled, recorded as "isAutoStartEnabled"
     QHash<EnvScope, QList<EnvironmentVariable>> environmentVariables;
-    std::optional<bool> defenderSupported;   // lets the virus scanner drive fake Defender programs
+    std::optional<bool> defenderSupported;        // lets the virus scanner drive fake Defender programs
     std::optional<platform::LocalPeer> localPeer; // who every local-socket peer claims to be
     // The drop helper's view of the desktop.
     bool peerImageVerified = false;
     quint32 peerPid = 0;
     bool foregroundWindow = true;
     bool dragInProgress = false;
-    bool windowUnderCursorOwned = true;      // for the process peerPid only
-    bool launchSucceeds = false;             // answer of launchUnelevated, recorded as "launchUnelevated:<path>"
+    bool windowUnderCursorOwned = true; // for the process peerPid only
+    bool launchSucceeds = false;        // answer of launchUnelevated, recorded as "launchUnelevated:<path>"
 
     // What the code under test asked for, in order ("startService:Spooler", ...).
     QStringList calls() const;
@@ -83,8 +83,7 @@ public:
     void setNumLock(bool on) override;
     void installNumLockHook(std::function<void()> callback) override;
     QList<EnvironmentVariable> listEnvironmentVariables(EnvScope scope) override;
-    bool writeEnvironmentVariable(EnvScope scope, const QString& name, const QString& value,
-                                  bool expandable) override;
+    bool writeEnvironmentVariable(EnvScope scope, const QString& name, const QString& value, bool expandable) override;
     bool deleteEnvironmentVariable(EnvScope scope, const QString& name) override;
     void broadcastEnvironmentChange() override;
     bool supportsDefender() override;

@@ -26,7 +26,7 @@ public:
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
 private:
-    rlimit m_previous {};
+    rlimit m_previous{};
     void (*m_previousHandler)(int) = nullptr;
 };
 

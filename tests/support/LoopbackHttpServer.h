@@ -28,7 +28,7 @@ public:
 
     struct Request {
         QByteArray method;
-        QByteArray target; // path and query as sent
+        QByteArray target;                     // path and query as sent
         QHash<QByteArray, QByteArray> headers; // names in lower case
         QByteArray body;
     };
@@ -42,7 +42,8 @@ public:
 
     void setResponse(const QByteArray& path, const Response& response);
     void setJson(const QByteArray& path, const QByteArray& json, int status = 200);
-    void setBody(const QByteArray& path, const QByteArray& body, const QByteArray& contentType = "application/octet-stream");
+    void setBody(const QByteArray& path, const QByteArray& body,
+                 const QByteArray& contentType = "application/octet-stream");
 
     QList<Request> requests() const { return m_requests; }
     int requestCount(const QByteArray& path) const;

@@ -99,8 +99,7 @@ HttpReply RawHttpClient::exchange(quint16 port, const QByteArrayList& pieces, in
         socket.write(pieces.at(i));
         socket.flush();
     }
-    const bool closed =
-        QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
+    const bool closed = QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; }, timeoutMs);
     raw += socket.readAll();
     HttpReply reply = split(raw);
     reply.closedByPeer = closed;

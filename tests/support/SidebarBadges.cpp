@@ -22,8 +22,8 @@ bool SidebarBadges::shows(BadgeLabel* badge, const QString& text, const QString&
 {
     const BadgeColors colors = badgeColorsForRole(role);
     BadgeLabel expected(text, colors.background, colors.foreground);
-    return WidgetShot::paintedAlone(badge).convertToFormat(QImage::Format_ARGB32) ==
-        WidgetShot::paintedAlone(&expected).convertToFormat(QImage::Format_ARGB32);
+    return WidgetShot::paintedAlone(badge).convertToFormat(QImage::Format_ARGB32)
+        == WidgetShot::paintedAlone(&expected).convertToFormat(QImage::Format_ARGB32);
 }
 
 } // namespace tamberlode::test

@@ -10,12 +10,12 @@
 #define TAMBERLODE_TEST_MAIN(TestClass) TAMBERLODE_TEST_MAIN_WITH_APP(QCoreApplication, TestClass)
 
 // The same with another application class (GuiTestMain.h uses QApplication).
-#define TAMBERLODE_TEST_MAIN_WITH_APP(AppClass, TestClass)                                                            \
-    int main(int argc, char** argv)                                                                                   \
-    {                                                                                                                 \
-        tamberlode::test::TestSandbox sandbox;                                                                        \
-        AppClass app(argc, argv);                                                                                     \
-        tamberlode::applyApplicationIdentity();                                                                       \
-        TestClass test;                                                                                               \
-        return QTest::qExec(&test, argc, argv);                                                                       \
+#define TAMBERLODE_TEST_MAIN_WITH_APP(AppClass, TestClass)                                                             \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        tamberlode::test::TestSandbox sandbox;                                                                         \
+        AppClass app(argc, argv);                                                                                      \
+        tamberlode::applyApplicationIdentity();                                                                        \
+        TestClass test;                                                                                                \
+        return QTest::qExec(&test, argc, argv);                                                                        \
     }

@@ -181,11 +181,10 @@ private slots:
                               << 1;
         QTest::newRow("color") << QByteArray("color") << QVariant(kChartColor) << QVariant(QColor(0xFF0000)) << 1;
         QTest::newRow("maxValue") << QByteArray("maxValue") << QVariant(-1.0) << QVariant(-1.0) << 1;
-        QTest::newRow("maxValue within fuzz") << QByteArray("maxValue") << QVariant(250.0)
-                                              << QVariant(250.0 * (1 + 1e-13)) << 1;
+        QTest::newRow("maxValue within fuzz")
+            << QByteArray("maxValue") << QVariant(250.0) << QVariant(250.0 * (1 + 1e-13)) << 1;
         QTest::newRow("maxValue default") << QByteArray("maxValue") << QVariant(100.0) << QVariant(100.0) << 0;
-        QTest::newRow("maxValue zero") << QByteArray("maxValue") << QVariant(0.0) << QVariant(0.0)
-                                                    << 1;
+        QTest::newRow("maxValue zero") << QByteArray("maxValue") << QVariant(0.0) << QVariant(0.0) << 1;
     }
 
     void changeSignals()

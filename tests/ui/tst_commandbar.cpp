@@ -22,10 +22,11 @@ const QString kKey = QStringLiteral("commandbar/mru");
 
 // The pages the window's palette offers, in its order.
 const QList<std::pair<QString, QString>> kPages = {
-    {"文件解锁", "unlocker"},   {"实时监控", "monitor"},        {"AI 诊断", "ai-chat"},   {"异常告警", "alerts"},
-    {"大文件查找", "large-files"}, {"重复文件查找", "duplicate-files"}, {"卸载残留", "uninstaller"},
-    {"进程管理", "processes"},  {"启动项管理", "startup"},       {"网络监视", "network"},  {"端口占用", "ports"},
-    {"服务管理", "services"},   {"系统优化", "tweaks"},          {"工具箱", "toolbox"},    {"网络工具", "nettools"},
+    {"文件解锁", "unlocker"},    {"实时监控", "monitor"},       {"AI 诊断", "ai-chat"},
+    {"异常告警", "alerts"},      {"大文件查找", "large-files"}, {"重复文件查找", "duplicate-files"},
+    {"卸载残留", "uninstaller"}, {"进程管理", "processes"},     {"启动项管理", "startup"},
+    {"网络监视", "network"},     {"端口占用", "ports"},         {"服务管理", "services"},
+    {"系统优化", "tweaks"},      {"工具箱", "toolbox"},         {"网络工具", "nettools"},
     {"MCP Server", "mcp"},
 };
 
@@ -61,7 +62,8 @@ struct WindowPalette {
         }
         for (const auto& [label, panel] : kPages) {
             const QString id = QStringLiteral("nav.") + panel;
-            bar->addEntry({id, QStringLiteral("切换到: %1").arg(label), QStringLiteral("导航"), {}, [this, id] { note(id); }});
+            bar->addEntry(
+                {id, QStringLiteral("切换到: %1").arg(label), QStringLiteral("导航"), {}, [this, id] { note(id); }});
             ids.append(id);
         }
         bar->addActionsFrom(&registry, {QStringLiteral("app.command-bar")});
@@ -70,8 +72,9 @@ struct WindowPalette {
             if (id != QLatin1String("app.command-bar"))
                 ids.append(id);
         }
-        bar->addEntry({QStringLiteral("app.ai-config"), QStringLiteral("AI 配置"), QStringLiteral("App"), {},
-                       [this] { note(QStringLiteral("app.ai-config")); }});
+        bar->addEntry({QStringLiteral("app.ai-config"), QStringLiteral("AI 配置"), QStringLiteral("App"), {}, [this] {
+                           note(QStringLiteral("app.ai-config"));
+                       }});
         ids.append(QStringLiteral("app.ai-config"));
     }
 
@@ -277,12 +280,12 @@ private slots:
     {
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("text");
-        const QString none = QStringLiteral("<b>没有匹配命令: %1</b><br>试试输入功能名、面板名、操作关键词或快捷键提示。");
+        const QString none =
+            QStringLiteral("<b>没有匹配命令: %1</b><br>试试输入功能名、面板名、操作关键词或快捷键提示。");
         QTest::newRow("leading blank kept while searching") << QStringLiteral(" 监控") << none.arg("监控");
         QTest::newRow("markup escaped") << QStringLiteral("<b>") << none.arg("&lt;b&gt;");
-        QTest::newRow("blanks only")
-            << QStringLiteral("   ")
-            << QStringLiteral("<b>输入关键词执行命令</b><br>面板导航、全局操作和快捷入口会在这里匹配显示。");
+        QTest::newRow("blanks only") << QStringLiteral(
+            "   ") << QStringLiteral("<b>输入关键词执行命令</b><br>面板导航、全局操作和快捷入口会在这里匹配显示。");
     }
 
     void noMatchExplainsItself()
@@ -368,9 +371,11 @@ private slots:
             QVERIFY(!test::WidgetShot::save(palette.bar.get(), QStringLiteral("commandbar-%1").arg(mode)).isEmpty());
             palette.type(QStringLiteral("网络"));
             palette.press(Qt::Key_Down);
-            QVERIFY(!test::WidgetShot::save(palette.bar.get(), QStringLiteral("commandbar-query-%1").arg(mode)).isEmpty());
+            QVERIFY(
+                !test::WidgetShot::save(palette.bar.get(), QStringLiteral("commandbar-query-%1").arg(mode)).isEmpty());
             palette.type(QStringLiteral("<b>无"));
-            QVERIFY(!test::WidgetShot::save(palette.bar.get(), QStringLiteral("commandbar-none-%1").arg(mode)).isEmpty());
+            QVERIFY(
+                !test::WidgetShot::save(palette.bar.get(), QStringLiteral("commandbar-none-%1").arg(mode)).isEmpty());
             const QImage picture = palette.bar->grab().toImage();
             QCOMPARE(test::WidgetShot::colorAt(picture, QPoint(280, 340)),
                      QString::fromLatin1(themeColorBackground()).toUpper());

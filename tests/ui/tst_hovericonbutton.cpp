@@ -42,8 +42,8 @@ private slots:
         QFETCH(bool, enabled);
         QFETCH(bool, hoverShown);
         const QIcon normal = IconHelper::icon(QStringLiteral("app/sparkles.svg"), QColor("#0078D4"), 14);
-        const QIcon hover = withHoverIcon ? IconHelper::icon(QStringLiteral("app/sparkles.svg"), Qt::white, 14)
-                                          : QIcon();
+        const QIcon hover =
+            withHoverIcon ? IconHelper::icon(QStringLiteral("app/sparkles.svg"), Qt::white, 14) : QIcon();
         QVERIFY(!normal.isNull());
 
         HoverIconButton button;

@@ -12,12 +12,12 @@
 #include "support/WidgetShot.h"
 #include "ui/CommandBar.h"
 #include "ui/MainWindow.h"
+#include "ui/Sidebar.h"
+#include "ui/UpdateBadge.h"
 #include "ui/panels/cleanup/FileCleanupPanel.h"
 #include "ui/panels/cleanup/JunkCleanPanel.h"
 #include "ui/panels/cleanup/VirusScanPanel.h"
 #include "ui/panels/software/UninstallPanel.h"
-#include "ui/Sidebar.h"
-#include "ui/UpdateBadge.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -65,8 +65,8 @@ private:
     static bool sitsInTheTopRightCorner(const MainWindow& window)
     {
         const QRect controls = floatingControls(window)->geometry();
-        return controls.top() == 4 && controls.right() == window.width() - 1 - 4 &&
-            controls.size() == floatingControls(window)->sizeHint();
+        return controls.top() == 4 && controls.right() == window.width() - 1 - 4
+            && controls.size() == floatingControls(window)->sizeHint();
     }
 
     // Opens the palette through its action and returns the titles it listed.
@@ -254,8 +254,8 @@ private slots:
             if (button->property("role").toString() != QStringLiteral("item"))
                 continue;
             QWidget* row = button->parentWidget();
-            if (!button->styleSheet().isEmpty() || (row && row->objectName() == QStringLiteral("menu-row") &&
-                                                    !row->styleSheet().isEmpty()))
+            if (!button->styleSheet().isEmpty()
+                || (row && row->objectName() == QStringLiteral("menu-row") && !row->styleSheet().isEmpty()))
                 return button->property("panelId").toString();
         }
         return {};
@@ -266,30 +266,76 @@ private slots:
         QTest::addColumn<QString>("panelId");
         QTest::addColumn<QString>("pageClass");
         QTest::addColumn<QString>("marked");
-        QTest::newRow("unlocker") << "unlocker" << "tamberlode::UnlockerPanel" << "unlocker";
-        QTest::newRow("ai-chat") << "ai-chat" << "tamberlode::AiChatPanel" << "ai-chat";
-        QTest::newRow("startup") << "startup" << "tamberlode::StartupPanel" << "startup";
-        QTest::newRow("network") << "network" << "tamberlode::NetMonitorPanel" << "network";
-        QTest::newRow("ports") << "ports" << "tamberlode::PortPanel" << "ports";
-        QTest::newRow("services") << "services" << "tamberlode::ServicePanel" << "services";
-        QTest::newRow("tweaks") << "tweaks" << "tamberlode::WinTweakPanel" << "tweaks";
-        QTest::newRow("toolbox") << "toolbox" << "tamberlode::ToolboxPanel" << "toolbox";
-        QTest::newRow("nettools") << "nettools" << "tamberlode::NetToolsPanel" << "nettools";
-        QTest::newRow("uninstaller") << "uninstaller" << "tamberlode::UninstallPanel" << "uninstaller";
-        QTest::newRow("file-cleanup") << "file-cleanup" << "tamberlode::FileCleanupPanel" << "file-cleanup";
+        QTest::newRow("unlocker") << "unlocker"
+                                  << "tamberlode::UnlockerPanel"
+                                  << "unlocker";
+        QTest::newRow("ai-chat") << "ai-chat"
+                                 << "tamberlode::AiChatPanel"
+                                 << "ai-chat";
+        QTest::newRow("startup") << "startup"
+                                 << "tamberlode::StartupPanel"
+                                 << "startup";
+        QTest::newRow("network") << "network"
+                                 << "tamberlode::NetMonitorPanel"
+                                 << "network";
+        QTest::newRow("ports") << "ports"
+                               << "tamberlode::PortPanel"
+                               << "ports";
+        QTest::newRow("services") << "services"
+                                  << "tamberlode::ServicePanel"
+                                  << "services";
+        QTest::newRow("tweaks") << "tweaks"
+                                << "tamberlode::WinTweakPanel"
+                                << "tweaks";
+        QTest::newRow("toolbox") << "toolbox"
+                                 << "tamberlode::ToolboxPanel"
+                                 << "toolbox";
+        QTest::newRow("nettools") << "nettools"
+                                  << "tamberlode::NetToolsPanel"
+                                  << "nettools";
+        QTest::newRow("uninstaller") << "uninstaller"
+                                     << "tamberlode::UninstallPanel"
+                                     << "uninstaller";
+        QTest::newRow("file-cleanup") << "file-cleanup"
+                                      << "tamberlode::FileCleanupPanel"
+                                      << "file-cleanup";
         // The other two ids show the same page; the sidebar's row answers to "file-cleanup" only.
-        QTest::newRow("large-files") << "large-files" << "tamberlode::FileCleanupPanel" << "";
-        QTest::newRow("duplicate-files") << "duplicate-files" << "tamberlode::FileCleanupPanel" << "";
-        QTest::newRow("processes") << "processes" << "tamberlode::ProcessExplorerPanel" << "processes";
-        QTest::newRow("monitor") << "monitor" << "tamberlode::MonitorPanel" << "monitor";
-        QTest::newRow("alerts") << "alerts" << "tamberlode::AlertPanel" << "alerts";
-        QTest::newRow("junk-clean") << "junk-clean" << "tamberlode::JunkCleanPanel" << "junk-clean";
-        QTest::newRow("oplog") << "oplog" << "tamberlode::OperationLogPanel" << "oplog";
-        QTest::newRow("env-editor") << "env-editor" << "tamberlode::EnvironmentEditorPanel" << "env-editor";
-        QTest::newRow("virus-scan") << "virus-scan" << "tamberlode::VirusScanPanel" << "virus-scan";
-        QTest::newRow("clipboard") << "clipboard" << "tamberlode::ClipboardHistoryPanel" << "clipboard";
-        QTest::newRow("mcp") << "mcp" << "tamberlode::McpServerPanel" << "mcp";
-        QTest::newRow("settings") << "settings" << "tamberlode::SettingsPanel" << "settings";
+        QTest::newRow("large-files") << "large-files"
+                                     << "tamberlode::FileCleanupPanel"
+                                     << "";
+        QTest::newRow("duplicate-files") << "duplicate-files"
+                                         << "tamberlode::FileCleanupPanel"
+                                         << "";
+        QTest::newRow("processes") << "processes"
+                                   << "tamberlode::ProcessExplorerPanel"
+                                   << "processes";
+        QTest::newRow("monitor") << "monitor"
+                                 << "tamberlode::MonitorPanel"
+                                 << "monitor";
+        QTest::newRow("alerts") << "alerts"
+                                << "tamberlode::AlertPanel"
+                                << "alerts";
+        QTest::newRow("junk-clean") << "junk-clean"
+                                    << "tamberlode::JunkCleanPanel"
+                                    << "junk-clean";
+        QTest::newRow("oplog") << "oplog"
+                               << "tamberlode::OperationLogPanel"
+                               << "oplog";
+        QTest::newRow("env-editor") << "env-editor"
+                                    << "tamberlode::EnvironmentEditorPanel"
+                                    << "env-editor";
+        QTest::newRow("virus-scan") << "virus-scan"
+                                    << "tamberlode::VirusScanPanel"
+                                    << "virus-scan";
+        QTest::newRow("clipboard") << "clipboard"
+                                   << "tamberlode::ClipboardHistoryPanel"
+                                   << "clipboard";
+        QTest::newRow("mcp") << "mcp"
+                             << "tamberlode::McpServerPanel"
+                             << "mcp";
+        QTest::newRow("settings") << "settings"
+                                  << "tamberlode::SettingsPanel"
+                                  << "settings";
     }
 
     void hostedPagesAreReachable()

@@ -128,10 +128,14 @@ private slots:
         QTest::addColumn<QString>("row");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QList<int>>("written");
-        QTest::newRow("interval") << "采样间隔" << "4000" << QList<int>{4000}; // 4, 40, 400 are below the range
-        QTest::newRow("cpu") << "CPU 阈值告警" << "75" << QList<int>{7, 75};
-        QTest::newRow("memory") << "内存阈值告警" << "60" << QList<int>{6, 60};
-        QTest::newRow("ring") << "保留事件数" << "2500" << QList<int>{250, 2500};
+        QTest::newRow("interval") << "采样间隔"
+                                  << "4000" << QList<int>{4000}; // 4, 40, 400 are below the range
+        QTest::newRow("cpu") << "CPU 阈值告警"
+                             << "75" << QList<int>{7, 75};
+        QTest::newRow("memory") << "内存阈值告警"
+                                << "60" << QList<int>{6, 60};
+        QTest::newRow("ring") << "保留事件数"
+                              << "2500" << QList<int>{250, 2500};
     }
 
     void spinBoxesWriteEveryAcceptedValue()
@@ -149,7 +153,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         typeInto(rowControl<QSpinBox>(page, row), keys);
 
-        QSignalSpy* spy = row == "采样间隔" ? &interval : row == "CPU 阈值告警" ? &cpu : row == "内存阈值告警" ? &mem : &ring;
+        QSignalSpy* spy = row == "采样间隔" ? &interval
+            : row == "CPU 阈值告警"         ? &cpu
+            : row == "内存阈值告警"         ? &mem
+                                            : &ring;
         QList<int> stored;
         for (const QList<QVariant>& arguments : *spy)
             stored << arguments.first().toInt();
@@ -238,7 +245,8 @@ private slots:
         QVERIFY(autoStart->isChecked());
         autoStart->click();
         QVERIFY(!autoStart->isChecked());
-        QCOMPARE(platform.calls().filter("setAutoStart"), QStringList({"setAutoStart:on", "setAutoStart:on", "setAutoStart:off"}));
+        QCOMPARE(platform.calls().filter("setAutoStart"),
+                 QStringList({"setAutoStart:on", "setAutoStart:on", "setAutoStart:off"}));
         QVERIFY(!settings.autoStart());
     }
 

@@ -170,9 +170,10 @@ private slots:
         QStringList layout;
         for (QWidget* frame : groupFrames(sidebar))
             layout.append(rowIds(frame, false).join(QLatin1Char(',')));
-        QCOMPARE(layout, QStringList({"monitor,ai-chat,mcp,alerts", "unlocker,file-cleanup,junk-clean",
-                                      "uninstaller,processes,services,startup", "virus-scan,oplog",
-                                      "network,ports,nettools", "tweaks,toolbox,clipboard,env-editor"}));
+        QCOMPARE(layout,
+                 QStringList({"monitor,ai-chat,mcp,alerts", "unlocker,file-cleanup,junk-clean",
+                              "uninstaller,processes,services,startup", "virus-scan,oplog", "network,ports,nettools",
+                              "tweaks,toolbox,clipboard,env-editor"}));
         QToolButton* settings = rowButton(sidebar, QStringLiteral("settings"));
         QVERIFY(settings);
         QCOMPARE(settings->text(), QStringLiteral("  设置"));
@@ -190,8 +191,8 @@ private slots:
         QTest::addColumn<QStringList>("open");
         QTest::newRow("empty list closes all") << QVariant(QStringList()) << QStringList();
         QTest::newRow("single text") << QVariant(QStringLiteral("network")) << QStringList({"网络"});
-        QTest::newRow("unknown ids kept") << QVariant(QStringList({"gone", "tools", "security"}))
-                                          << QStringList({"安全", "实用工具"});
+        QTest::newRow("unknown ids kept")
+            << QVariant(QStringList({"gone", "tools", "security"})) << QStringList({"安全", "实用工具"});
     }
 
     void storedGroupsAreRestored()
@@ -244,12 +245,10 @@ private slots:
         QTest::newRow("process") << QStringLiteral("进程") << QStringList({"软件 · 进程: processes"});
         QTest::newRow("lower-case ai") << QStringLiteral("ai") << QStringList({"诊断 · AI: ai-chat"});
         QTest::newRow("lower-case mcp") << QStringLiteral("mcp") << QStringList({"诊断 · AI: mcp"});
-        QTest::newRow("trimmed") << QStringLiteral("  文件 ")
-                                 << QStringList({"文件: unlocker,file-cleanup"});
+        QTest::newRow("trimmed") << QStringLiteral("  文件 ") << QStringList({"文件: unlocker,file-cleanup"});
         QTest::newRow("several groups") << QStringLiteral("管理")
                                         << QStringList({"软件 · 进程: uninstaller,processes,services,startup"});
-        QTest::newRow("network rows") << QStringLiteral("网络")
-                                      << QStringList({"网络: network,nettools"});
+        QTest::newRow("network rows") << QStringLiteral("网络") << QStringList({"网络: network,nettools"});
         QTest::newRow("group title only") << QStringLiteral("安全") << QStringList();
         QTest::newRow("no match") << QStringLiteral("zzz") << QStringList();
     }
@@ -322,8 +321,8 @@ private slots:
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.at(0).at(0).toString(), panelId);
         QVERIFY(activeWhenAsked);
-        const QString other = panelId == QLatin1String("unlocker") ? QStringLiteral("processes")
-                                                                   : QStringLiteral("unlocker");
+        const QString other =
+            panelId == QLatin1String("unlocker") ? QStringLiteral("processes") : QStringLiteral("unlocker");
         QVERIFY(!isActive(rowButton(sidebar, other)));
     }
 
@@ -344,7 +343,8 @@ private slots:
     {
         const Sidebar sidebar;
         QCOMPARE(sidebar.findChildren<BadgeLabel*>().size(), 5);
-        QVERIFY(badgeShows(badgeOf(sidebar, QStringLiteral("ai-chat")), QStringLiteral("AI"), QStringLiteral("badge-ai")));
+        QVERIFY(
+            badgeShows(badgeOf(sidebar, QStringLiteral("ai-chat")), QStringLiteral("AI"), QStringLiteral("badge-ai")));
         QVERIFY(badgeShows(badgeOf(sidebar, QStringLiteral("mcp")), QStringLiteral("AI"), QStringLiteral("badge-mcp")));
         QVERIFY(!badgeOf(sidebar, QStringLiteral("ai-chat"))->isHidden());
         QVERIFY(!badgeOf(sidebar, QStringLiteral("mcp"))->isHidden());
@@ -384,7 +384,8 @@ private slots:
         sidebar.setBadge(QStringLiteral("monitor"), QStringLiteral("1"));
         sidebar.setBadge(QStringLiteral("monitor"), QStringLiteral("1"), true);
         QCOMPARE(sidebar.findChildren<BadgeLabel*>().size(), 5);
-        QCOMPARE(rowWidget(rowButton(sidebar, QStringLiteral("monitor"))), rowButton(sidebar, QStringLiteral("monitor")));
+        QCOMPARE(rowWidget(rowButton(sidebar, QStringLiteral("monitor"))),
+                 rowButton(sidebar, QStringLiteral("monitor")));
         for (BadgeLabel* badge : sidebar.findChildren<BadgeLabel*>()) {
             const QString id = badge->property("panelId").toString();
             const bool tagged = id == QLatin1String("ai-chat") || id == QLatin1String("mcp");
@@ -428,7 +429,8 @@ private slots:
             auto* search = sidebar.findChild<QLineEdit*>(QStringLiteral("sidebar-search"));
             search->setText(QStringLiteral("进程"));
             QCoreApplication::processEvents();
-            QVERIFY(!test::WidgetShot::save(search->parentWidget(), QStringLiteral("sidebar-search-%1").arg(mode)).isEmpty());
+            QVERIFY(!test::WidgetShot::save(search->parentWidget(), QStringLiteral("sidebar-search-%1").arg(mode))
+                         .isEmpty());
             const QImage field = search->grab().toImage();
             QCOMPARE(test::WidgetShot::colorAt(field, QPoint(field.width() - 40, field.height() / 2)),
                      QString::fromLatin1(themeColorBackground()).toUpper());
@@ -436,7 +438,8 @@ private slots:
 
             BadgeLabel* alerts = badgeOf(sidebar, QStringLiteral("alerts"));
             const QPoint insideAlerts = alerts->mapTo(&sidebar, QPoint(4, 8));
-            QCOMPARE(test::WidgetShot::colorAt(picture, insideAlerts), QString::fromLatin1(themeColorWarning()).toUpper());
+            QCOMPARE(test::WidgetShot::colorAt(picture, insideAlerts),
+                     QString::fromLatin1(themeColorWarning()).toUpper());
             BadgeLabel* ai = badgeOf(sidebar, QStringLiteral("ai-chat"));
             QCOMPARE(test::WidgetShot::colorAt(picture, ai->mapTo(&sidebar, QPoint(4, 8))),
                      QString::fromLatin1(themeColorAccentSoft()).toUpper());

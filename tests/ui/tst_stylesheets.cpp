@@ -13,7 +13,10 @@ using namespace tamberlode;
 
 namespace {
 
-QColor color(const char* token) { return QColor(QString::fromLatin1(token)); }
+QColor color(const char* token)
+{
+    return QColor(QString::fromLatin1(token));
+}
 
 // What the widget shows: rendered, so a sheet Qt could not parse (and silently ignores)
 // shows up as the wrong colour.

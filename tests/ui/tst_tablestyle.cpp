@@ -61,8 +61,8 @@ struct StyledTable {
     QRect cell(int row, int column) const { return view.visualRect(model.index(row, column)); }
     void moveTo(QPointF position)
     {
-        QMouseEvent move(QEvent::MouseMove, position, viewport()->mapToGlobal(position), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, position, viewport()->mapToGlobal(position), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
         QCoreApplication::sendEvent(viewport(), &move);
     }
     void leave()
@@ -142,8 +142,7 @@ private slots:
     {
         StyledTable table(2);
         auto* filter = table.view.findChild<RowHoverFilter*>();
-        QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QEvent leave(QEvent::Leave);
         QVERIFY(!filter->eventFilter(table.viewport(), &move));
         QVERIFY(!filter->eventFilter(table.viewport(), &leave));

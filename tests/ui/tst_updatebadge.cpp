@@ -122,7 +122,8 @@ private slots:
             QTest::newRow(name) << int(phase) << QString::fromUtf8(label) << QString::fromUtf8(tip)
                                 << QString::fromLatin1(icon) << quintptr(color) << running;
         };
-        row("idle", Phase::Idle, "v0.3.0", "当前版本 v0.3.0 — 点击检查更新", "action/refresh.svg", themeColorTextSoft, {});
+        row("idle", Phase::Idle, "v0.3.0", "当前版本 v0.3.0 — 点击检查更新", "action/refresh.svg", themeColorTextSoft,
+            {});
         row("checking", Phase::Checking, "检查中", "正在检查更新…", "action/refresh.svg", themeColorTextSoft,
             {"spinAngle"});
         row("available", Phase::Available, "有新版本", "发现新版本 v", "action/download.svg", themeColorSuccess, {});
@@ -363,7 +364,8 @@ private slots:
         QTest::mouseClick(&badge, Qt::LeftButton);
         QCOMPARE(driver.dialogsSeen(), 2);
         QCOMPARE(updates().phase(), Phase::Available);
-        QCOMPARE(badge.toolTip(), QStringLiteral("下载失败: 安装包数字签名校验未通过, 已阻止运行, 请重新下载 — 点击重试"));
+        QCOMPARE(badge.toolTip(),
+                 QStringLiteral("下载失败: 安装包数字签名校验未通过, 已阻止运行, 请重新下载 — 点击重试"));
     }
 
     // Drawn under Xvfb for a person to look at: every phase in both themes, and the theme
@@ -382,9 +384,9 @@ private slots:
             QImage sheet(140, 6 * 32, QImage::Format_RGB32);
             sheet.fill(QColor(themeColorBackground()));
             QPainter painter(&sheet);
-            const QList<std::pair<Phase, int>> phases = {{Phase::Idle, -1},        {Phase::Checking, -1},
-                                                         {Phase::Available, -1},   {Phase::Downloading, 42},
-                                                         {Phase::Ready, -1},       {Phase::Installing, -1}};
+            const QList<std::pair<Phase, int>> phases = {{Phase::Idle, -1},      {Phase::Checking, -1},
+                                                         {Phase::Available, -1}, {Phase::Downloading, 42},
+                                                         {Phase::Ready, -1},     {Phase::Installing, -1}};
             for (int i = 0; i < phases.size(); ++i) {
                 announce(phases.at(i).first, phases.at(i).second);
                 if (phases.at(i).first == Phase::Ready)

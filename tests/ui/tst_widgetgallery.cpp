@@ -42,7 +42,8 @@ public:
         layout->setContentsMargins(24, 0, 24, 24);
         layout->setSpacing(12);
 
-        auto* header = new PanelHeader(QStringLiteral("进程管理"), QStringLiteral("查看正在运行的进程和它们的签名"), this);
+        auto* header =
+            new PanelHeader(QStringLiteral("进程管理"), QStringLiteral("查看正在运行的进程和它们的签名"), this);
         header->addChip(QStringLiteral("Ctrl+Alt+U"));
         header->addChip(QStringLiteral("Ctrl+,"));
         layout->addWidget(header);
@@ -179,8 +180,8 @@ private slots:
         QTest::qWait(200);
 
         const QImage picture = gallery.grab().toImage();
-        const QString path = QDir(QCoreApplication::applicationDirPath())
-                                 .filePath(QStringLiteral("widget-gallery-%1.png").arg(theme));
+        const QString path =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("widget-gallery-%1.png").arg(theme));
         QVERIFY2(picture.save(path), qPrintable(path));
         qInfo().noquote() << "picture:" << path;
 

@@ -34,7 +34,8 @@ PanelHeader::PanelHeader(const QString& title, const QString& subtitle, QWidget*
     layout->setSpacing(4);
 
     m_title = makePassThroughLabel(
-        title, QStringLiteral("font-size: 20px; color: %1; background: transparent;").arg(QLatin1String(themeColorText())),
+        title,
+        QStringLiteral("font-size: 20px; color: %1; background: transparent;").arg(QLatin1String(themeColorText())),
         this);
     layout->addWidget(m_title);
 

@@ -33,7 +33,10 @@ VisibleRowVerifier::VisibleRowVerifier(QSortFilterProxyModel* proxy, PathOfRow p
     connect(&m_verifyWatcher, &QFutureWatcher<void>::progressValueChanged, this, &VisibleRowVerifier::onVerifyProgress);
 }
 
-VisibleRowVerifier::~VisibleRowVerifier() { cancelAndWait(); }
+VisibleRowVerifier::~VisibleRowVerifier()
+{
+    cancelAndWait();
+}
 
 void VisibleRowVerifier::cancelAndWait()
 {
@@ -45,7 +48,10 @@ void VisibleRowVerifier::cancelAndWait()
     m_verifyWatcher.waitForFinished();
 }
 
-bool VisibleRowVerifier::isRunning() const { return m_verifyWatcher.isRunning(); }
+bool VisibleRowVerifier::isRunning() const
+{
+    return m_verifyWatcher.isRunning();
+}
 
 QSet<QString> VisibleRowVerifier::visiblePaths() const
 {

@@ -30,9 +30,9 @@ public:
     using StatusWriter = std::function<void(const QString& text, const char* color)>;
 
     struct Settings {
-        QString idleText; // the verify button's text between runs
-        int signatureColumn = 0; // repainted in every row at the end of a run
-        QList<int> repaintRoles; // the roles that repaint names
+        QString idleText;                    // the verify button's text between runs
+        int signatureColumn = 0;             // repainted in every row at the end of a run
+        QList<int> repaintRoles;             // the roles that repaint names
         const char* progressColor = nullptr; // the start text's colour; null keeps the line's
     };
 

@@ -62,7 +62,10 @@ DuplicateFileModel::DuplicateFileModel(QObject* parent)
 {
 }
 
-int DuplicateFileModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int DuplicateFileModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant DuplicateFileModel::data(const QModelIndex& index, int role) const
 {
@@ -96,6 +99,9 @@ QVariant DuplicateFileModel::headerData(int section, Qt::Orientation orientation
     return {};
 }
 
-const DuplicateFileItem& DuplicateFileModel::itemAt(int row) const { return m_items.at(row); }
+const DuplicateFileItem& DuplicateFileModel::itemAt(int row) const
+{
+    return m_items.at(row);
+}
 
 } // namespace tamberlode

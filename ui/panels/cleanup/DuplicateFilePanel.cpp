@@ -74,7 +74,10 @@ QString DuplicateFilePanel::subtitle()
     return QStringLiteral("按内容哈希找出完全相同的文件 · 多余副本删到回收站(可恢复)");
 }
 
-DuplicateFilePanel::~DuplicateFilePanel() { stopScan(); }
+DuplicateFilePanel::~DuplicateFilePanel()
+{
+    stopScan();
+}
 
 void DuplicateFilePanel::buildUi()
 {
@@ -132,7 +135,7 @@ void DuplicateFilePanel::buildBottomRow(QVBoxLayout* layout)
 {
     auto* row = scanpage::rowLayout(10);
     m_statusLabel = stylesheet::plainLabel(QStringLiteral("点击「开始扫描」查找重复文件"),
-                                         stylesheet::label(themeColorTextSecondary(), 11));
+                                           stylesheet::label(themeColorTextSecondary(), 11));
     m_statusLabel->setObjectName(QStringLiteral("status"));
     row->addWidget(m_statusLabel, 1);
 
@@ -156,7 +159,10 @@ void DuplicateFilePanel::buildBottomRow(QVBoxLayout* layout)
     layout->addLayout(row);
 }
 
-void DuplicateFilePanel::onPickRoot() { m_rootRow->pickRoot(this); }
+void DuplicateFilePanel::onPickRoot()
+{
+    m_rootRow->pickRoot(this);
+}
 
 void DuplicateFilePanel::onStartScan()
 {
@@ -188,7 +194,10 @@ void DuplicateFilePanel::onCancelScan()
     m_statusLabel->setText(QStringLiteral("正在取消…"));
 }
 
-void DuplicateFilePanel::setScanning(bool running) { m_rootRow->setScanning(running); }
+void DuplicateFilePanel::setScanning(bool running)
+{
+    m_rootRow->setScanning(running);
+}
 
 void DuplicateFilePanel::endScanRun()
 {
@@ -211,7 +220,7 @@ void DuplicateFilePanel::onScanFinished(const QList<DuplicateFileItem>& items, i
                                                   .arg(formatTotalSize(reclaimableBytes(items)))
                                             : QStringLiteral("未发现重复文件 · 共扫描 %1 个文件").arg(totalScanned));
     stylesheet::showStatus(m_statusLabel, QStringLiteral("扫描完成 · 总文件 %1").arg(totalScanned),
-                         themeColorTextSecondary());
+                           themeColorTextSecondary());
 }
 
 void DuplicateFilePanel::onScanFailed(const QString& reason)
@@ -226,7 +235,10 @@ void DuplicateFilePanel::onScanCancelled()
     stylesheet::showStatus(m_statusLabel, QStringLiteral("已取消扫描"), themeColorTextSecondary());
 }
 
-void DuplicateFilePanel::onSearchTextChanged(const QString& text) { m_proxy->setFilterFixedString(text.trimmed()); }
+void DuplicateFilePanel::onSearchTextChanged(const QString& text)
+{
+    m_proxy->setFilterFixedString(text.trimmed());
+}
 
 void DuplicateFilePanel::onSelectionChanged()
 {
@@ -314,6 +326,9 @@ void DuplicateFilePanel::onCopyPath()
 }
 
 // A scan still running when the page goes away is asked to stop and given a bounded wait.
-void DuplicateFilePanel::stopScan() { m_scan.stop(kStopWaitMs); }
+void DuplicateFilePanel::stopScan()
+{
+    m_scan.stop(kStopWaitMs);
+}
 
 } // namespace tamberlode

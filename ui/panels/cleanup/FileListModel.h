@@ -48,8 +48,8 @@ protected:
     // A cell of this list: a row that exists and a column below `columnCount`.
     bool holdsCell(const QModelIndex& index, int columnCount) const
     {
-        return index.isValid() && index.row() >= 0 && index.row() < m_items.size() && index.column() >= 0 &&
-               index.column() < columnCount;
+        return index.isValid() && index.row() >= 0 && index.row() < m_items.size() && index.column() >= 0
+            && index.column() < columnCount;
     }
 
     QList<Item> m_items;

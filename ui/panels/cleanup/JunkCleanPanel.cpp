@@ -73,7 +73,7 @@ struct ColumnWidth {
 };
 
 constexpr ColumnWidth kColumnWidths[] = {
-    {JunkModel::NameColumn, 160},     {JunkModel::GroupColumn, 84},   {JunkModel::SizeColumn, 86},
+    {JunkModel::NameColumn, 160},     {JunkModel::GroupColumn, 84},  {JunkModel::SizeColumn, 86},
     {JunkModel::FileCountColumn, 64}, {JunkModel::AdviceColumn, 72}, {JunkModel::ReviewColumn, 128},
 };
 
@@ -86,7 +86,10 @@ JunkCleanPanel::JunkCleanPanel(QWidget* parent)
     buildUi();
 }
 
-JunkCleanPanel::~JunkCleanPanel() { stopScan(); }
+JunkCleanPanel::~JunkCleanPanel()
+{
+    stopScan();
+}
 
 void JunkCleanPanel::buildUi()
 {
@@ -94,7 +97,8 @@ void JunkCleanPanel::buildUi()
     layout->setContentsMargins(24, 0, 24, 18);
     layout->setSpacing(12);
     layout->addWidget(new PanelHeader(QStringLiteral("垃圾清理"),
-                                      QStringLiteral("扫描临时/缓存/更新残留 · 规则给安全建议 · 选中后可问 AI 详解"), this));
+                                      QStringLiteral("扫描临时/缓存/更新残留 · 规则给安全建议 · 选中后可问 AI 详解"),
+                                      this));
     buildScanRow(layout);
     buildSummaryBar(layout);
     buildTable(layout);
@@ -153,7 +157,8 @@ void JunkCleanPanel::buildTable(QVBoxLayout* layout)
 void JunkCleanPanel::buildBottomRow(QVBoxLayout* layout)
 {
     auto* row = scanpage::rowLayout(10);
-    m_statusLabel = stylesheet::plainLabel(QStringLiteral("准备就绪"), stylesheet::label(themeColorTextSecondary(), 11));
+    m_statusLabel =
+        stylesheet::plainLabel(QStringLiteral("准备就绪"), stylesheet::label(themeColorTextSecondary(), 11));
     m_statusLabel->setObjectName(QStringLiteral("status"));
     row->addWidget(m_statusLabel, 1);
 
@@ -215,17 +220,35 @@ void JunkCleanPanel::measureCategoriesAtStart()
         m_measured.insert(category.id, {category, junkBaseFolders(category), {}});
 }
 
-void JunkCleanPanel::onCancelScan() { m_scan.cancel(); }
+void JunkCleanPanel::onCancelScan()
+{
+    m_scan.cancel();
+}
 
-void JunkCleanPanel::onSelectAll() { m_model->setAllChecked(true); }
+void JunkCleanPanel::onSelectAll()
+{
+    m_model->setAllChecked(true);
+}
 
-void JunkCleanPanel::onSelectSafe() { m_model->checkSafeOnly(); }
+void JunkCleanPanel::onSelectSafe()
+{
+    m_model->checkSafeOnly();
+}
 
-void JunkCleanPanel::onSelectNone() { m_model->setAllChecked(false); }
+void JunkCleanPanel::onSelectNone()
+{
+    m_model->setAllChecked(false);
+}
 
-void JunkCleanPanel::onSelectionChanged() { updateButtons(); }
+void JunkCleanPanel::onSelectionChanged()
+{
+    updateButtons();
+}
 
-void JunkCleanPanel::onCheckStateChanged() { updateButtons(); }
+void JunkCleanPanel::onCheckStateChanged()
+{
+    updateButtons();
+}
 
 void JunkCleanPanel::onScanProgress(const QString& categoryName, int index, int total)
 {
@@ -241,11 +264,10 @@ void JunkCleanPanel::onScanFinished(const QList<JunkItem>& items, qlonglong tota
         m_summaryLabel->setText(QStringLiteral("未发现可清理的垃圾 · 系统很干净 ✓"));
         stylesheet::showStatus(m_statusLabel, QStringLiteral("扫描完成 · 无垃圾"), themeColorTextSecondary());
     } else {
-        m_summaryLabel->setText(QStringLiteral("发现 %1 类垃圾 · 共可释放 %2")
-                                    .arg(items.size())
-                                    .arg(formatTotalSize(totalBytes)));
+        m_summaryLabel->setText(
+            QStringLiteral("发现 %1 类垃圾 · 共可释放 %2").arg(items.size()).arg(formatTotalSize(totalBytes)));
         stylesheet::showStatus(m_statusLabel, QStringLiteral("扫描完成 · 已默认勾选安全项, 确认后点「清理选中」"),
-                             themeColorTextSecondary());
+                               themeColorTextSecondary());
     }
     m_table->resizeColumnToContents(JunkModel::FileCountColumn);
     updateButtons();
@@ -335,8 +357,9 @@ void JunkCleanPanel::onCleanClicked()
                 QStringLiteral("  - %1：%2 正在运行").arg(item.name, running.join(QStringLiteral(", "))));
     }
     if (cleanable.isEmpty()) {
-        messagebox::exec(this, QMessageBox::Information, QStringLiteral("无法清理"),
-                         QStringLiteral("选中的项目都需要先关闭对应程序：\n%1").arg(skippedLines.join(QLatin1Char('\n'))));
+        messagebox::exec(
+            this, QMessageBox::Information, QStringLiteral("无法清理"),
+            QStringLiteral("选中的项目都需要先关闭对应程序：\n%1").arg(skippedLines.join(QLatin1Char('\n'))));
         return;
     }
 
@@ -408,7 +431,7 @@ void JunkCleanPanel::moveToRecycleBin(const QList<JunkItem>& cleanable)
     m_summaryLabel->setText(
         QStringLiteral("已清理 %1 · 释放约 %2 · 剩余 %3 类").arg(freed, freed).arg(m_model->rowCount()));
     stylesheet::showStatus(m_statusLabel, QStringLiteral("✓ 已移到回收站, 释放约 %1 (可在回收站恢复)").arg(freed),
-                         themeColorSuccess());
+                           themeColorSuccess());
     updateButtons();
 }
 
@@ -426,7 +449,7 @@ void JunkCleanPanel::onAiReview()
     }
     if (items.isEmpty()) {
         stylesheet::showStatus(m_statusLabel, QStringLiteral("没有「谨慎删」项需要复核; 想复核某项可先选中它再点"),
-                             themeColorTextSecondary());
+                               themeColorTextSecondary());
         return;
     }
     reviewItems(items);
@@ -453,7 +476,8 @@ void JunkCleanPanel::reviewItems(const QList<JunkItem>& items)
     // callbacks undo is in place first.
     m_reviewing = true;
     m_model->markReviewing(ids);
-    stylesheet::showStatus(m_statusLabel, QStringLiteral("AI 复核中… (%1 项)").arg(ids.size()), themeColorTextSecondary());
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("AI 复核中… (%1 项)").arg(ids.size()),
+                           themeColorTextSecondary());
     updateButtons();
     // The answer may come after the page was rebuilt or closed, or after a rescan: it then
     // touches nothing, or the rows that carry the sent ids by then.
@@ -488,8 +512,9 @@ void JunkCleanPanel::applyReviewReply(const QStringList& sentIds, const QString&
         if (!answered.contains(id))
             m_model->setReviewFailed(id, QStringLiteral("AI 未返回该项结论"));
     }
-    stylesheet::showStatus(m_statusLabel, QStringLiteral("AI 复核完成 (%1/%2)").arg(answered.size()).arg(sentIds.size()),
-                         themeColorSuccess());
+    stylesheet::showStatus(m_statusLabel,
+                           QStringLiteral("AI 复核完成 (%1/%2)").arg(answered.size()).arg(sentIds.size()),
+                           themeColorSuccess());
     updateButtons();
 }
 
@@ -506,11 +531,14 @@ void JunkCleanPanel::onOpenRecycleBinClicked()
 {
     if (!openRecycleBinFolder())
         stylesheet::showStatus(m_statusLabel, QStringLiteral("打开回收站失败, 可手动从桌面进入回收站"),
-                             themeColorDanger());
+                               themeColorDanger());
 }
 
 // A scan still running when the page goes away is asked to stop and given a bounded wait; a
 // thread still inside one measurement after it ends on its own (it has no parent).
-void JunkCleanPanel::stopScan() { m_scan.stop(kStopWaitMs); }
+void JunkCleanPanel::stopScan()
+{
+    m_scan.stop(kStopWaitMs);
+}
 
 } // namespace tamberlode

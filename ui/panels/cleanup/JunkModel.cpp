@@ -24,9 +24,15 @@ QString groupText(qint32 group)
     }
 }
 
-bool isSafe(const JunkItem& item) { return item.safety == JunkSafetySafe; }
+bool isSafe(const JunkItem& item)
+{
+    return item.safety == JunkSafetySafe;
+}
 
-QString safetyText(const JunkItem& item) { return isSafe(item) ? QStringLiteral("安全删") : QStringLiteral("谨慎删"); }
+QString safetyText(const JunkItem& item)
+{
+    return isSafe(item) ? QStringLiteral("安全删") : QStringLiteral("谨慎删");
+}
 
 QString safetyToolTip(const JunkItem& item)
 {
@@ -34,7 +40,10 @@ QString safetyToolTip(const JunkItem& item)
                         : QStringLiteral("谨慎删: 删后可能短期影响 (更新需重下/启动略慢), 建议先点「AI 复核」确认。");
 }
 
-QBrush brush(const char* color) { return QBrush(QColor(QLatin1String(color))); }
+QBrush brush(const char* color)
+{
+    return QBrush(QColor(QLatin1String(color)));
+}
 
 // The verdict is free text: the first of these words it contains decides, so "不可删" still
 // reads as deletable, and anything unknown reads as a caution.
@@ -119,9 +128,15 @@ JunkModel::JunkModel(QObject* parent)
 
 JunkModel::~JunkModel() = default;
 
-int JunkModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_items.size()); }
+int JunkModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_items.size());
+}
 
-int JunkModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int JunkModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant JunkModel::data(const QModelIndex& index, int role) const
 {
@@ -158,8 +173,8 @@ QVariant JunkModel::data(const QModelIndex& index, int role) const
 
 bool JunkModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::CheckStateRole || !index.isValid() || index.column() != NameColumn || index.row() < 0 ||
-        index.row() >= m_checkFlags.size())
+    if (role != Qt::CheckStateRole || !index.isValid() || index.column() != NameColumn || index.row() < 0
+        || index.row() >= m_checkFlags.size())
         return false;
     const bool checked = value.toInt() == Qt::Checked;
     bool& flag = m_checkFlags[index.row()];
@@ -225,9 +240,15 @@ const JunkItem& JunkModel::itemAt(int row) const
     return row >= 0 && row < m_items.size() ? m_items.at(row) : empty;
 }
 
-QString JunkModel::idAt(int row) const { return itemAt(row).id; }
+QString JunkModel::idAt(int row) const
+{
+    return itemAt(row).id;
+}
 
-bool JunkModel::isChecked(int row) const { return row >= 0 && row < m_checkFlags.size() && m_checkFlags.at(row); }
+bool JunkModel::isChecked(int row) const
+{
+    return row >= 0 && row < m_checkFlags.size() && m_checkFlags.at(row);
+}
 
 const JunkReview& JunkModel::reviewAt(int row) const
 {
@@ -245,7 +266,10 @@ QList<JunkItem> JunkModel::checkedItems() const
     return checked;
 }
 
-int JunkModel::checkedCount() const { return int(m_checkFlags.count(true)); }
+int JunkModel::checkedCount() const
+{
+    return int(m_checkFlags.count(true));
+}
 
 qint64 JunkModel::checkedBytes() const
 {

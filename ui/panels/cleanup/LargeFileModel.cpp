@@ -93,18 +93,24 @@ LargeFileAdvice largeFileAdvice(const LargeFileItem& item)
     const QString suffix = QFileInfo(item.path).suffix().toLower();
     // The system folders and files are checked first: an installer package under
     // Windows/Installer is still needed by the system, whatever its suffix says.
-    if (containsAny(path, {"/windows/installer", "/windows/system32"}) ||
-        equalsAny(name, {"pagefile.sys", "hiberfil.sys", "swapfile.sys"}))
+    if (containsAny(path, {"/windows/installer", "/windows/system32"})
+        || equalsAny(name, {"pagefile.sys", "hiberfil.sys", "swapfile.sys"}))
         return LargeFileAdvice::NotRecommended;
-    if (containsAny(path, {"/downloads/", "/temp/", "/tmp/", "/cache/", "/mediacache", "/node_modules/"}) ||
-        equalsAny(suffix, {"iso", "dmg", "msi", "zip", "7z", "rar", "log", "tmp"}))
+    if (containsAny(path, {"/downloads/", "/temp/", "/tmp/", "/cache/", "/mediacache", "/node_modules/"})
+        || equalsAny(suffix, {"iso", "dmg", "msi", "zip", "7z", "rar", "log", "tmp"}))
         return LargeFileAdvice::Safe;
     return LargeFileAdvice::Caution;
 }
 
-QString largeFileAdviceLabel(const LargeFileItem& item) { return adviceLabel(largeFileAdvice(item)); }
+QString largeFileAdviceLabel(const LargeFileItem& item)
+{
+    return adviceLabel(largeFileAdvice(item));
+}
 
-QString formatFileSize(qint64 bytes) { return bytes <= 0 ? QStringLiteral("—") : formatTotalSize(bytes); }
+QString formatFileSize(qint64 bytes)
+{
+    return bytes <= 0 ? QStringLiteral("—") : formatTotalSize(bytes);
+}
 
 LargeFileModel::LargeFileModel(QObject* parent)
     : FileListModel(parent)
@@ -113,7 +119,10 @@ LargeFileModel::LargeFileModel(QObject* parent)
 
 LargeFileModel::~LargeFileModel() = default;
 
-int LargeFileModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int LargeFileModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant LargeFileModel::data(const QModelIndex& index, int role) const
 {

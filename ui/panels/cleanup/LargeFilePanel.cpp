@@ -87,9 +87,15 @@ LargeFilePanel::LargeFilePanel(QWidget* parent)
     buildUi();
 }
 
-QString LargeFilePanel::subtitle() { return QStringLiteral("扫描磁盘 · 按大小排序 · 选中后可问 AI 详解"); }
+QString LargeFilePanel::subtitle()
+{
+    return QStringLiteral("扫描磁盘 · 按大小排序 · 选中后可问 AI 详解");
+}
 
-LargeFilePanel::~LargeFilePanel() { stopScan(); }
+LargeFilePanel::~LargeFilePanel()
+{
+    stopScan();
+}
 
 void LargeFilePanel::buildUi()
 {
@@ -204,7 +210,10 @@ void LargeFilePanel::buildBottomRow(QVBoxLayout* layout)
     layout->addLayout(row);
 }
 
-void LargeFilePanel::onPickRoot() { m_rootRow->pickRoot(this); }
+void LargeFilePanel::onPickRoot()
+{
+    m_rootRow->pickRoot(this);
+}
 
 void LargeFilePanel::onStartScan()
 {
@@ -239,9 +248,15 @@ void LargeFilePanel::onStartScan()
         &LargeFileScanner::cancelled);
 }
 
-void LargeFilePanel::onCancelScan() { m_scan.cancel(); }
+void LargeFilePanel::onCancelScan()
+{
+    m_scan.cancel();
+}
 
-void LargeFilePanel::setScanning(bool running) { m_rootRow->setScanning(running); }
+void LargeFilePanel::setScanning(bool running)
+{
+    m_rootRow->setScanning(running);
+}
 
 void LargeFilePanel::endScanRun()
 {
@@ -260,11 +275,11 @@ void LargeFilePanel::onScanFinished(const QList<LargeFileItem>& items, int total
     m_model->setItems(items);
     endScanRun();
     stylesheet::showStatus(m_statusLabel,
-                         QStringLiteral("扫描完成 · 总文件 %1 · 大文件 %2 (Top %3)")
-                             .arg(totalScanned)
-                             .arg(items.size())
-                             .arg(items.size()),
-                         themeColorTextSecondary());
+                           QStringLiteral("扫描完成 · 总文件 %1 · 大文件 %2 (Top %3)")
+                               .arg(totalScanned)
+                               .arg(items.size())
+                               .arg(items.size()),
+                           themeColorTextSecondary());
     updateSummary();
     updateDetail();
 }
@@ -421,7 +436,8 @@ void LargeFilePanel::onCopyPathClicked()
     if (item.path.isEmpty())
         return;
     QGuiApplication::clipboard()->setText(item.path);
-    stylesheet::showStatus(m_statusLabel, QStringLiteral("已复制文件路径: %1").arg(item.path), themeColorTextSecondary());
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("已复制文件路径: %1").arg(item.path),
+                           themeColorTextSecondary());
 }
 
 void LargeFilePanel::onCopyDetailsClicked()
@@ -488,25 +504,29 @@ void LargeFilePanel::onCopySnapshotClicked()
     };
     lines << rows;
     QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
-    stylesheet::showStatus(m_statusLabel, QStringLiteral("已复制大文件扫描快照: 匹配 %1 / %2 个").arg(visible).arg(total),
-                         themeColorTextSecondary());
+    stylesheet::showStatus(m_statusLabel,
+                           QStringLiteral("已复制大文件扫描快照: 匹配 %1 / %2 个").arg(visible).arg(total),
+                           themeColorTextSecondary());
 }
 
 void LargeFilePanel::onOpenRecycleBinClicked()
 {
     if (!openRecycleBinFolder()) {
         stylesheet::showStatus(m_statusLabel, QStringLiteral("打开回收站失败,可手动从桌面或资源管理器进入回收站"),
-                             themeColorDanger());
+                               themeColorDanger());
         return;
     }
     const QString name = fileNameOfSlashPath(m_lastDeletedPath);
     stylesheet::showStatus(m_statusLabel,
-                         name.isEmpty() ? QStringLiteral("可在回收站中恢复刚删除的文件")
-                                        : QStringLiteral("可在回收站中恢复: %1").arg(name),
-                         themeColorSuccess());
+                           name.isEmpty() ? QStringLiteral("可在回收站中恢复刚删除的文件")
+                                          : QStringLiteral("可在回收站中恢复: %1").arg(name),
+                           themeColorSuccess());
 }
 
 // A scan still running when the page goes away is asked to stop and given a bounded wait.
-void LargeFilePanel::stopScan() { m_scan.stop(kStopWaitMs); }
+void LargeFilePanel::stopScan()
+{
+    m_scan.stop(kStopWaitMs);
+}
 
 } // namespace tamberlode

@@ -17,7 +17,10 @@ namespace tamberlode::scanpage {
 
 namespace {
 
-QString token(const char* color) { return QString::fromLatin1(color); }
+QString token(const char* color)
+{
+    return QString::fromLatin1(color);
+}
 
 } // namespace
 
@@ -107,7 +110,8 @@ QPushButton* bottomButton(QPushButton* button, const QString& text, const QStrin
 void setSparklesIcons(HoverIconButton* button)
 {
     const QString sparkles = QStringLiteral("app/sparkles.svg");
-    button->setIcons(IconHelper::icon(sparkles, QColor(themeColorAccent()), 14), IconHelper::icon(sparkles, Qt::white, 14));
+    button->setIcons(IconHelper::icon(sparkles, QColor(themeColorAccent()), 14),
+                     IconHelper::icon(sparkles, Qt::white, 14));
     button->setIconSize(QSize(14, 14));
 }
 

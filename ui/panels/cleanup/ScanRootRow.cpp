@@ -2,7 +2,6 @@
 
 #include "ui/StyleSheets.h"
 #include "ui/panels/cleanup/ScanPageWidgets.h"
-#include "ui/StyleSheets.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -53,7 +52,10 @@ ScanRootRow::ScanRootRow(QWidget* page, const QList<MinimumSize>& sizes, int sel
     m_layout->addWidget(m_cancelButton);
 }
 
-QString ScanRootRow::root() const { return m_rootEdit->text().trimmed(); }
+QString ScanRootRow::root() const
+{
+    return m_rootEdit->text().trimmed();
+}
 
 bool ScanRootRow::rootIsFolder() const
 {
@@ -61,7 +63,10 @@ bool ScanRootRow::rootIsFolder() const
     return !folder.isEmpty() && QDir(folder).exists();
 }
 
-qint64 ScanRootRow::minimumSize() const { return m_minSizeBox->currentData().value<qint64>(); }
+qint64 ScanRootRow::minimumSize() const
+{
+    return m_minSizeBox->currentData().value<qint64>();
+}
 
 void ScanRootRow::setScanning(bool running) const
 {

@@ -31,7 +31,10 @@ const QString kProbingText = QStringLiteral("正在检测 Windows Defender 状�
 const QString kQuickScanLabel = QStringLiteral("快速扫描");
 const QString kFullScanLabel = QStringLiteral("全盘扫描");
 
-QString token(const char* color) { return QString::fromLatin1(color); }
+QString token(const char* color)
+{
+    return QString::fromLatin1(color);
+}
 
 // The picker and whole-machine buttons.
 QPushButton* outlineButton(const QString& text, const QString& toolTip, QWidget* page)
@@ -59,9 +62,15 @@ const char* severityColor(const QString& severity)
     return themeColorText();
 }
 
-QString orDash(const QString& text) { return text.isEmpty() ? QStringLiteral("—") : text; }
+QString orDash(const QString& text)
+{
+    return text.isEmpty() ? QStringLiteral("—") : text;
+}
 
-QString orUnknown(const QString& text) { return text.isEmpty() ? QStringLiteral("未知") : text; }
+QString orUnknown(const QString& text)
+{
+    return text.isEmpty() ? QStringLiteral("未知") : text;
+}
 
 QString scanName(int kind)
 {
@@ -81,7 +90,10 @@ VirusScanPanel::VirusScanPanel(QWidget* parent)
     buildUi();
 }
 
-VirusScanPanel::~VirusScanPanel() { stopWorker(); }
+VirusScanPanel::~VirusScanPanel()
+{
+    stopWorker();
+}
 
 void VirusScanPanel::buildUi()
 {
@@ -257,7 +269,10 @@ void VirusScanPanel::onFullScan()
     startScan(VirusScanner::FullScan);
 }
 
-void VirusScanPanel::onCancelScan() { m_scan.cancel(); }
+void VirusScanPanel::onCancelScan()
+{
+    m_scan.cancel();
+}
 
 void VirusScanPanel::startScan(int kind)
 {
@@ -286,7 +301,10 @@ void VirusScanPanel::startScan(int kind)
     m_scan.start(worker, this, {}, &VirusScanner::finished, &VirusScanner::failed, &VirusScanner::cancelled);
 }
 
-bool VirusScanPanel::scanning() const { return m_kind != VirusScanner::StatusProbe; }
+bool VirusScanPanel::scanning() const
+{
+    return m_kind != VirusScanner::StatusProbe;
+}
 
 void VirusScanPanel::setBusy(bool busy)
 {
@@ -298,7 +316,10 @@ void VirusScanPanel::setBusy(bool busy)
     m_busyBar->setVisible(busy);
 }
 
-void VirusScanPanel::setStatus(const QString& text, const char* color) { stylesheet::showStatus(m_status, text, color); }
+void VirusScanPanel::setStatus(const QString& text, const char* color)
+{
+    stylesheet::showStatus(m_status, text, color);
+}
 
 void VirusScanPanel::setBannerColors(const char* background, const char* border, const char* text)
 {
@@ -431,6 +452,9 @@ void VirusScanPanel::onExplainClicked()
 
 // A run still going when the page goes away is asked to stop and given a bounded wait; a
 // thread still inside one Defender call after it ends on its own (its thread has no parent).
-void VirusScanPanel::stopWorker() { m_scan.stop(kStopWaitMs); }
+void VirusScanPanel::stopWorker()
+{
+    m_scan.stop(kStopWaitMs);
+}
 
 } // namespace tamberlode

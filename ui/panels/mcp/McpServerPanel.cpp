@@ -27,7 +27,10 @@ namespace {
 constexpr int kSelfTestTimeoutMs = 8000;
 constexpr const char* kMonospace = "font-family: Consolas, 'Cascadia Code', monospace;";
 
-QString token(const char* color) { return QString::fromLatin1(color); }
+QString token(const char* color)
+{
+    return QString::fromLatin1(color);
+}
 
 // What a row shows for the state of its entry.
 struct RowLook {
@@ -137,9 +140,15 @@ McpServerPanel::McpServerPanel(QWidget* parent)
     buildUi();
 }
 
-QSize McpServerPanel::sizeHint() const { return {900, 560}; }
+QSize McpServerPanel::sizeHint() const
+{
+    return {900, 560};
+}
 
-QSize McpServerPanel::minimumSizeHint() const { return {0, 0}; }
+QSize McpServerPanel::minimumSizeHint() const
+{
+    return {0, 0};
+}
 
 void McpServerPanel::showEvent(QShowEvent* event)
 {

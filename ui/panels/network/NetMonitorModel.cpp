@@ -14,8 +14,14 @@ namespace {
 
 enum class Risk { Suspicious, Attention, Normal, Listening, UdpEndpoint };
 
-bool isUdp(const NetConnection& connection) { return connection.protocol == NetProtocolUdp; }
-bool isListening(const NetConnection& connection) { return connection.state == TcpListen; }
+bool isUdp(const NetConnection& connection)
+{
+    return connection.protocol == NetProtocolUdp;
+}
+bool isListening(const NetConnection& connection)
+{
+    return connection.state == TcpListen;
+}
 
 // Set up or established: the only states in which an outgoing connection can carry data.
 bool isActive(const NetConnection& connection)
@@ -27,8 +33,8 @@ bool isActive(const NetConnection& connection)
 // there is still worth a look.
 bool runsFromTemporaryFolder(const QString& exePath)
 {
-    return exePath.contains(QLatin1String("\\Temp\\"), Qt::CaseInsensitive) ||
-        exePath.contains(QLatin1String("\\AppData\\Local\\Temp\\"), Qt::CaseInsensitive);
+    return exePath.contains(QLatin1String("\\Temp\\"), Qt::CaseInsensitive)
+        || exePath.contains(QLatin1String("\\AppData\\Local\\Temp\\"), Qt::CaseInsensitive);
 }
 
 Risk riskOf(const NetConnection& connection)
@@ -64,8 +70,7 @@ QString riskToolTip(Risk risk)
     switch (risk) {
     case Risk::Suspicious:
         return QStringLiteral("可疑: 进程未签名/签名不可信或位于临时目录, 且正与公网活跃通信, 建议核查来源。");
-    case Risk::Attention:
-        return QStringLiteral("关注: 正与公网活跃通信, 但进程签名尚未核验, 稍候将自动验签定性。");
+    case Risk::Attention: return QStringLiteral("关注: 正与公网活跃通信, 但进程签名尚未核验, 稍候将自动验签定性。");
     case Risk::Normal: return QStringLiteral("正常: 连内网/本机、连接已在拆除, 或进程签名可信。");
     case Risk::Listening: return QStringLiteral("监听端口没有远端连接,无需远端风险判断");
     case Risk::UdpEndpoint: break;
@@ -135,7 +140,9 @@ QString endpointText(const QString& address, quint16 port, qint32 family)
 QString endpointToolTip(const NetConnection& connection, bool remote)
 {
     if (!remote)
-        return QStringLiteral("本地端点: %1\n本地端口: %2").arg(formatLocalEndpoint(connection)).arg(connection.localPort);
+        return QStringLiteral("本地端点: %1\n本地端口: %2")
+            .arg(formatLocalEndpoint(connection))
+            .arg(connection.localPort);
     if (isUdp(connection))
         return QStringLiteral("UDP 行通常没有固定远端端点。");
     if (isListening(connection))
@@ -145,9 +152,15 @@ QString endpointToolTip(const NetConnection& connection, bool remote)
         .arg(connection.remotePort);
 }
 
-bool isUnknownName(const QString& name) { return name.isEmpty() || name == QStringLiteral("(未知)"); }
+bool isUnknownName(const QString& name)
+{
+    return name.isEmpty() || name == QStringLiteral("(未知)");
+}
 
-QBrush brush(const char* color) { return QBrush(QColor(QLatin1String(color))); }
+QBrush brush(const char* color)
+{
+    return QBrush(QColor(QLatin1String(color)));
+}
 
 // Qt 6.6 brought QHostAddress::isPrivateUse; below it the ranges are tested here, an
 // IPv4-mapped IPv6 address by its IPv4 part as Qt does.
@@ -166,15 +179,18 @@ bool isPrivateUse(const QHostAddress& address)
 #endif
 }
 
-const QStringList kHeaders = {QStringLiteral("协议"),  QStringLiteral("本地端点"), QStringLiteral("远端端点"),
-                              QStringLiteral("状态"),  QStringLiteral("PID"),      QStringLiteral("进程名"),
+const QStringList kHeaders = {QStringLiteral("协议"), QStringLiteral("本地端点"), QStringLiteral("远端端点"),
+                              QStringLiteral("状态"), QStringLiteral("PID"),      QStringLiteral("进程名"),
                               QStringLiteral("风险")};
 
 constexpr int kColumnCount = 7;
 
 } // namespace
 
-QString riskLabel(const NetConnection& connection) { return riskText(riskOf(connection)); }
+QString riskLabel(const NetConnection& connection)
+{
+    return riskText(riskOf(connection));
+}
 
 QString protocolText(const NetConnection& connection)
 {
@@ -223,7 +239,10 @@ int NetMonitorModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(m_rows.size());
 }
 
-int NetMonitorModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
+int NetMonitorModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : kColumnCount;
+}
 
 QVariant NetMonitorModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
@@ -240,8 +259,8 @@ QVariant NetMonitorModel::data(const QModelIndex& index, int role) const
     const int column = index.column();
 
     if (role == Qt::TextAlignmentRole) {
-        const bool aligned = column == ProtocolColumn || column == StateColumn || column == PidColumn ||
-            column == RiskColumn;
+        const bool aligned =
+            column == ProtocolColumn || column == StateColumn || column == PidColumn || column == RiskColumn;
         return aligned ? QVariant(int(Qt::AlignLeft | Qt::AlignVCenter)) : QVariant();
     }
 

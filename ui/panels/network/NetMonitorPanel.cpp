@@ -54,20 +54,23 @@ const QString kBaseBackground = QStringLiteral("palette(base)");
 // there is nothing to act on.
 QString footerButtonSheet()
 {
-    return stylesheet::outlineButton() +
-        QStringLiteral("QPushButton { padding: 5px 14px; } QPushButton:disabled { background: %1; }")
-            .arg(QLatin1String(themeColorHover()));
+    return stylesheet::outlineButton()
+        + QStringLiteral("QPushButton { padding: 5px 14px; } QPushButton:disabled { background: %1; }")
+              .arg(QLatin1String(themeColorHover()));
 }
 
-QString refreshButtonSheet() { return stylesheet::outlineButton() + QStringLiteral("QPushButton { padding: 5px 14px; }"); }
+QString refreshButtonSheet()
+{
+    return stylesheet::outlineButton() + QStringLiteral("QPushButton { padding: 5px 14px; }");
+}
 
 // Being set up or established to an address outside loopback, link-local and the like; the
 // local network counts, so its owners are verified too even though the rule never flags them.
 bool isActiveGlobalConnection(const NetConnection& connection)
 {
-    return connection.protocol == NetProtocolTcp &&
-        (connection.state == TcpSynSent || connection.state == TcpEstablished) &&
-        !connection.remoteAddress.isEmpty() && isGlobalAddress(connection.remoteAddress);
+    return connection.protocol == NetProtocolTcp
+        && (connection.state == TcpSynSent || connection.state == TcpEstablished) && !connection.remoteAddress.isEmpty()
+        && isGlobalAddress(connection.remoteAddress);
 }
 
 // Runs on a pool thread. The cancel request is looked at between two paths, so a page that is
@@ -425,14 +428,14 @@ void NetMonitorPanel::launchSignatureVerify()
     const SignatureService& signatures = SignatureService::instance();
     QSet<QString> unverified;
     for (const NetConnection& connection : std::as_const(m_connections)) {
-        if (isActiveGlobalConnection(connection) && !connection.exePath.isEmpty() &&
-            signatures.cachedStatus(connection.exePath) == SignatureStatus::NotQueried)
+        if (isActiveGlobalConnection(connection) && !connection.exePath.isEmpty()
+            && signatures.cachedStatus(connection.exePath) == SignatureStatus::NotQueried)
             unverified.insert(connection.exePath);
     }
     if (unverified.isEmpty())
         return;
-    m_verifyWatcher.setFuture(
-        QtConcurrent::run(QThreadPool::globalInstance(), verifyOwnersIntoCache, QStringList(unverified.begin(), unverified.end())));
+    m_verifyWatcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), verifyOwnersIntoCache,
+                                                QStringList(unverified.begin(), unverified.end())));
 }
 
 void NetMonitorPanel::onSignatureVerifyFinished()
@@ -643,8 +646,9 @@ void NetMonitorPanel::onOpenProcessLocationClicked()
     // The map of the last refresh, not the row's own path: that is what names the process now.
     const QString path = exePathForPid(c.pid);
     if (path.trimmed().isEmpty()) {
-        setStatus(QStringLiteral("无法定位进程位置: %1 (PID %2) 可能已退出或权限不足").arg(processNameText(c)).arg(c.pid),
-                  themeColorWarning());
+        setStatus(
+            QStringLiteral("无法定位进程位置: %1 (PID %2) 可能已退出或权限不足").arg(processNameText(c)).arg(c.pid),
+            themeColorWarning());
         return;
     }
     const QString dir = QFileInfo(path).absolutePath();
@@ -673,9 +677,9 @@ void NetMonitorPanel::onContextMenuRequested(QPoint pos)
     menu.addAction(QStringLiteral("复制连接信息"), this, &NetMonitorPanel::onCopyClicked);
     menu.addAction(QStringLiteral("打开进程位置"), this, &NetMonitorPanel::onOpenProcessLocationClicked);
     menu.addSeparator();
-    QAction* kill = menu.addAction(
-        QStringLiteral("强制结束进程「%1」(PID %2)").arg(processNameText(c), QString::number(c.pid)), this,
-        &NetMonitorPanel::onKillProcessRequested);
+    QAction* kill =
+        menu.addAction(QStringLiteral("强制结束进程「%1」(PID %2)").arg(processNameText(c), QString::number(c.pid)),
+                       this, &NetMonitorPanel::onKillProcessRequested);
     if (!processkill::mayEnd(c.pid)) {
         kill->setEnabled(false);
         kill->setToolTip(processkill::isOwnProcess(c.pid) ? QStringLiteral("不能结束 TamberLode 自身进程")
@@ -689,11 +693,12 @@ void NetMonitorPanel::onKillProcessRequested()
     const NetConnection c = selectedConnection();
     if (!processkill::mayEnd(c.pid))
         return;
-    const ConsentRequest request{
-        QStringLiteral("kill_process"), QStringLiteral("结束进程"),
-        QStringLiteral("即将强制结束进程「%1」(PID %2),此操作不可撤销。").arg(processNameText(c), QString::number(c.pid)),
-        QStringLiteral("关联连接: %1 ↔ %2\n协议: %3").arg(formatLocalEndpoint(c), formatRemoteEndpoint(c), protocolText(c)),
-        QString()};
+    const ConsentRequest request{QStringLiteral("kill_process"), QStringLiteral("结束进程"),
+                                 QStringLiteral("即将强制结束进程「%1」(PID %2),此操作不可撤销。")
+                                     .arg(processNameText(c), QString::number(c.pid)),
+                                 QStringLiteral("关联连接: %1 ↔ %2\n协议: %3")
+                                     .arg(formatLocalEndpoint(c), formatRemoteEndpoint(c), protocolText(c)),
+                                 QString()};
     ConsentDialog dialog(request, nullptr);
     dialog.exec();
     if (!dialog.granted())

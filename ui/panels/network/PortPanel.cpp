@@ -35,15 +35,19 @@ constexpr int PidRole = Qt::UserRole;
 constexpr int OwnerNameRole = Qt::UserRole + 1;
 constexpr int OwnerPathRole = Qt::UserRole + 2;
 
-QLatin1String token(const char* color) { return QLatin1String(color); }
+QLatin1String token(const char* color)
+{
+    return QLatin1String(color);
+}
 
 QString tableSheet()
 {
-    return QStringLiteral("QTableWidget { background: %1; border: 1px solid %2; border-radius: 8px; gridline-color: %2; }"
-                          "QHeaderView::section { background: %3; color: %4; border: none; "
-                          "border-bottom: 1px solid %2; padding: 6px 8px; font-size: 12px; }"
-                          "QTableWidget::item { padding: 4px 8px; color: %5; }"
-                          "QTableWidget::item:selected { background: %6; color: %5; }")
+    return QStringLiteral(
+               "QTableWidget { background: %1; border: 1px solid %2; border-radius: 8px; gridline-color: %2; }"
+               "QHeaderView::section { background: %3; color: %4; border: none; "
+               "border-bottom: 1px solid %2; padding: 6px 8px; font-size: 12px; }"
+               "QTableWidget::item { padding: 4px 8px; color: %5; }"
+               "QTableWidget::item:selected { background: %6; color: %5; }")
         .arg(token(themeColorBackgroundAlt()), token(themeColorBorder()), token(themeColorHover()),
              token(themeColorTextSecondary()), token(themeColorText()), token(themeColorAccentSoft()));
 }
@@ -63,7 +67,10 @@ QString remoteText(const NetConnection& c)
     return c.protocol == NetProtocolUdp || c.state == TcpListen ? QStringLiteral("—") : formatRemoteEndpoint(c);
 }
 
-bool isTcpListener(const NetConnection& c) { return c.protocol == NetProtocolTcp && c.state == TcpListen; }
+bool isTcpListener(const NetConnection& c)
+{
+    return c.protocol == NetProtocolTcp && c.state == TcpListen;
+}
 
 // The port as the user typed it, when it reads as a decimal number at all.
 std::optional<int> typedNumber(const QLineEdit* edit)
@@ -107,9 +114,8 @@ void PortPanel::buildUi()
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 0, 24, 18);
     layout->setSpacing(12);
-    layout->addWidget(new PanelHeader(QStringLiteral("端口占用"),
-                                      QStringLiteral("输入端口号查占用进程 · 一键结束 · 复用网络监视 + 解锁服务"),
-                                      this));
+    layout->addWidget(new PanelHeader(
+        QStringLiteral("端口占用"), QStringLiteral("输入端口号查占用进程 · 一键结束 · 复用网络监视 + 解锁服务"), this));
     layout->addWidget(buildQueryRow());
     buildTable();
     layout->addWidget(table, 1);
@@ -132,12 +138,13 @@ QWidget* PortPanel::buildQueryRow()
     portEdit->setFixedWidth(120);
     portEdit->setPlaceholderText(QStringLiteral("如 3000"));
     portEdit->setValidator(new QIntValidator(1, 65535, portEdit));
-    portEdit->setStyleSheet(stylesheet::textField() + QStringLiteral("QLineEdit { padding: 5px 8px; font-size: 13px; }"));
+    portEdit->setStyleSheet(stylesheet::textField()
+                            + QStringLiteral("QLineEdit { padding: 5px 8px; font-size: 13px; }"));
     layout->addWidget(portEdit);
 
     QPushButton* queryButton = stylesheet::button(
-        QStringLiteral("查询"), stylesheet::primaryButton() + QStringLiteral("QPushButton { font-size: 13px; font-weight: 400; }"),
-        row);
+        QStringLiteral("查询"),
+        stylesheet::primaryButton() + QStringLiteral("QPushButton { font-size: 13px; font-weight: 400; }"), row);
     queryButton->setObjectName(QStringLiteral("port-query"));
     layout->addWidget(queryButton);
 

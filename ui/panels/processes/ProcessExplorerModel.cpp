@@ -23,7 +23,10 @@ QFileIconProvider& iconProvider()
     return provider;
 }
 
-QBrush brush(const char* token) { return QBrush(QColor(QLatin1String(token))); }
+QBrush brush(const char* token)
+{
+    return QBrush(QColor(QLatin1String(token)));
+}
 
 QString headerText(int section)
 {
@@ -143,7 +146,10 @@ int ProcessExplorerModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(m_rows.size());
 }
 
-int ProcessExplorerModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int ProcessExplorerModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant ProcessExplorerModel::headerData(int section, Qt::Orientation orientation, int role) const
 {

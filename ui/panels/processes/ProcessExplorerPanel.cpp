@@ -54,7 +54,10 @@ const QString kRefreshText = QStringLiteral("刷新");
 const QString kVerifyText = QStringLiteral("验签可见行");
 const QString kNoPathTip = QStringLiteral("该进程没有可读取的可执行路径");
 
-QLatin1String color(const char* token) { return QLatin1String(token); }
+QLatin1String color(const char* token)
+{
+    return QLatin1String(token);
+}
 
 QString outlineHover()
 {
@@ -88,8 +91,8 @@ QPushButton* makeButton(const QString& text, const QString& sheet, QWidget* pare
 // A folder named temp or appdata anywhere in a Windows path is where droppers like to live.
 bool pathLooksRisky(const QString& path)
 {
-    return path.contains(QLatin1String("\\temp\\"), Qt::CaseInsensitive) ||
-        path.contains(QLatin1String("\\appdata\\"), Qt::CaseInsensitive);
+    return path.contains(QLatin1String("\\temp\\"), Qt::CaseInsensitive)
+        || path.contains(QLatin1String("\\appdata\\"), Qt::CaseInsensitive);
 }
 
 void setButtonState(QPushButton* button, bool enabled, const QString& toolTip)
@@ -101,11 +104,20 @@ void setButtonState(QPushButton* button, bool enabled, const QString& toolTip)
 // The public web search whose result page opens for a process name.
 const QString kWebSearch = QStringLiteral("https://www.bing.com/search");
 
-QString orUnknownProcess(const QString& name) { return name.isEmpty() ? QStringLiteral("(未知进程)") : name; }
+QString orUnknownProcess(const QString& name)
+{
+    return name.isEmpty() ? QStringLiteral("(未知进程)") : name;
+}
 
-QString signerOrUncached(const QString& signer) { return signer.isEmpty() ? QStringLiteral("(未缓存)") : signer; }
+QString signerOrUncached(const QString& signer)
+{
+    return signer.isEmpty() ? QStringLiteral("(未缓存)") : signer;
+}
 
-QString pathOrNoAccess(const QString& path) { return path.isEmpty() ? QStringLiteral("(无权访问)") : path; }
+QString pathOrNoAccess(const QString& path)
+{
+    return path.isEmpty() ? QStringLiteral("(无权访问)") : path;
+}
 
 bool isShellProcess(const ProcessSnapshot& snapshot)
 {
@@ -445,7 +457,10 @@ void ProcessExplorerPanel::onExplainClicked()
         emit explainProcessRequested(snapshot);
 }
 
-void ProcessExplorerPanel::onVerifySignaturesClicked() { m_verifier->onVerifySignaturesClicked(); }
+void ProcessExplorerPanel::onVerifySignaturesClicked()
+{
+    m_verifier->onVerifySignaturesClicked();
+}
 
 // The counts describe the cache for the rows visible now, so earlier runs count too.
 void ProcessExplorerPanel::onVerifyFinished(bool cancelled)
@@ -577,8 +592,8 @@ void ProcessExplorerPanel::applyCommitStyle(const char* textColor)
 {
     m_commit->setStyleSheet(QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 8px; "
                                            "padding: 4px 10px; font-size: 12px; color: %3; }")
-                                .arg(color(themeColorBackgroundAlt()), color(themeColorBorder()), color(textColor)) +
-                            toolTipRule());
+                                .arg(color(themeColorBackgroundAlt()), color(themeColorBorder()), color(textColor))
+                            + toolTipRule());
 }
 
 void ProcessExplorerPanel::showStatus(const QString& text, const char* textColor)

@@ -15,63 +15,46 @@ enum Column { NameColumn, DisplayNameColumn, StateColumn, StartTypeColumn, PidCo
 
 QString stateToolTip(const ServiceItem& service)
 {
-    const QString path =
-        service.binaryPath.isEmpty() ? QStringLiteral("未读取到二进制路径") : service.binaryPath;
+    const QString path = service.binaryPath.isEmpty() ? QStringLiteral("未读取到二进制路径") : service.binaryPath;
     switch (service.state) {
-    case 0:
-        return QStringLiteral("已停止: 当前没有活动进程。\n路径: %1").arg(path);
+    case 0: return QStringLiteral("已停止: 当前没有活动进程。\n路径: %1").arg(path);
     case 1:
-    case 4:
-        return QStringLiteral("启动/恢复中: 服务控制管理器正在切换状态。\n路径: %1").arg(path);
+    case 4: return QStringLiteral("启动/恢复中: 服务控制管理器正在切换状态。\n路径: %1").arg(path);
     case 2:
-    case 5:
-        return QStringLiteral("停止/暂停中: 服务控制管理器正在切换状态。\n路径: %1").arg(path);
+    case 5: return QStringLiteral("停止/暂停中: 服务控制管理器正在切换状态。\n路径: %1").arg(path);
     case 3:
-        return QStringLiteral("运行中: 当前有活动进程,PID %1。\n路径: %2").arg(ServiceModel::pidText(service.pid), path);
-    case 6:
-        return QStringLiteral("已暂停: 服务进程存在但工作被暂停。\n路径: %1").arg(path);
-    case 7:
-        return QStringLiteral("未知状态: 当前状态无法从 SCM 完整读取。\n路径: %1").arg(path);
-    default:
-        return path;
+        return QStringLiteral("运行中: 当前有活动进程,PID %1。\n路径: %2")
+            .arg(ServiceModel::pidText(service.pid), path);
+    case 6: return QStringLiteral("已暂停: 服务进程存在但工作被暂停。\n路径: %1").arg(path);
+    case 7: return QStringLiteral("未知状态: 当前状态无法从 SCM 完整读取。\n路径: %1").arg(path);
+    default: return path;
     }
 }
 
 QString startTypeToolTip(int startType)
 {
     switch (startType) {
-    case 0:
-        return QStringLiteral("引导: 系统启动早期加载的驱动,不建议从应用内修改。");
-    case 1:
-        return QStringLiteral("系统: IO 子系统加载的驱动,不建议从应用内修改。");
-    case 2:
-        return QStringLiteral("自动: Windows 启动时自动运行。");
-    case 3:
-        return QStringLiteral("自动(延迟): 系统启动后延迟自动运行。");
-    case 4:
-        return QStringLiteral("手动: 由系统、应用或用户按需启动。");
-    case 5:
-        return QStringLiteral("已禁用: 不会自动启动,依赖功能可能不可用。");
-    case 6:
-        return QStringLiteral("未知: 当前启动类型无法从 SCM 完整读取。");
-    default:
-        return QString();
+    case 0: return QStringLiteral("引导: 系统启动早期加载的驱动,不建议从应用内修改。");
+    case 1: return QStringLiteral("系统: IO 子系统加载的驱动,不建议从应用内修改。");
+    case 2: return QStringLiteral("自动: Windows 启动时自动运行。");
+    case 3: return QStringLiteral("自动(延迟): 系统启动后延迟自动运行。");
+    case 4: return QStringLiteral("手动: 由系统、应用或用户按需启动。");
+    case 5: return QStringLiteral("已禁用: 不会自动启动,依赖功能可能不可用。");
+    case 6: return QStringLiteral("未知: 当前启动类型无法从 SCM 完整读取。");
+    default: return QString();
     }
 }
 
 const char* stateColor(int state)
 {
     switch (state) {
-    case 3:
-        return themeColorSuccess();
+    case 3: return themeColorSuccess();
     case 1:
     case 2:
     case 4:
     case 5:
-    case 6:
-        return themeColorWarning();
-    default:
-        return themeColorTextSecondary();
+    case 6: return themeColorWarning();
+    default: return themeColorTextSecondary();
     }
 }
 
@@ -79,51 +62,58 @@ const char* startTypeColor(int startType)
 {
     switch (startType) {
     case 0:
-    case 1:
-        return themeColorDanger();
+    case 1: return themeColorDanger();
     case 2:
-    case 3:
-        return themeColorSuccess();
-    case 5:
-        return themeColorWarning();
-    default:
-        return themeColorTextSecondary();
+    case 3: return themeColorSuccess();
+    case 5: return themeColorWarning();
+    default: return themeColorTextSecondary();
     }
 }
 
-QBrush brush(const char* color) { return QBrush(QColor(QLatin1String(color))); }
+QBrush brush(const char* color)
+{
+    return QBrush(QColor(QLatin1String(color)));
+}
 
 // The edit role holds the raw numbers the page's proxy sorts by; the names are their own sort value.
 QVariant cellValue(const ServiceItem& service, int column, bool raw)
 {
     switch (column) {
-    case NameColumn:
-        return service.name;
-    case DisplayNameColumn:
-        return service.displayName;
-    case StateColumn:
-        return raw ? QVariant(int(service.state)) : QVariant(formatServiceState(service.state));
+    case NameColumn: return service.name;
+    case DisplayNameColumn: return service.displayName;
+    case StateColumn: return raw ? QVariant(int(service.state)) : QVariant(formatServiceState(service.state));
     case StartTypeColumn:
         return raw ? QVariant(int(service.startType)) : QVariant(formatServiceStartType(service.startType));
-    default:
-        return raw ? QVariant(uint(service.pid)) : QVariant(ServiceModel::pidText(service.pid));
+    default: return raw ? QVariant(uint(service.pid)) : QVariant(ServiceModel::pidText(service.pid));
     }
 }
 
-bool isIdle(int state) { return state == 0 || state == 7; }
+bool isIdle(int state)
+{
+    return state == 0 || state == 7;
+}
 
 } // namespace
 
-QString ServiceModel::pidText(quint32 pid) { return pid == 0 ? QStringLiteral("—") : QString::number(pid); }
+QString ServiceModel::pidText(quint32 pid)
+{
+    return pid == 0 ? QStringLiteral("—") : QString::number(pid);
+}
 
 ServiceModel::ServiceModel(QObject* parent)
     : QAbstractTableModel(parent)
 {
 }
 
-int ServiceModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(services.size()); }
+int ServiceModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(services.size());
+}
 
-int ServiceModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int ServiceModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant ServiceModel::data(const QModelIndex& index, int role) const
 {
@@ -133,20 +123,14 @@ QVariant ServiceModel::data(const QModelIndex& index, int role) const
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::EditRole:
-        return cellValue(service, column, role == Qt::EditRole);
+    case Qt::EditRole: return cellValue(service, column, role == Qt::EditRole);
     case Qt::ToolTipRole:
         switch (column) {
-        case NameColumn:
-            return service.name;
-        case DisplayNameColumn:
-            return service.description.isEmpty() ? service.displayName : service.description;
-        case StateColumn:
-            return stateToolTip(service);
-        case StartTypeColumn:
-            return startTypeToolTip(service.startType);
-        default:
-            return {};
+        case NameColumn: return service.name;
+        case DisplayNameColumn: return service.description.isEmpty() ? service.displayName : service.description;
+        case StateColumn: return stateToolTip(service);
+        case StartTypeColumn: return startTypeToolTip(service.startType);
+        default: return {};
         }
     case Qt::ForegroundRole:
         if (column == StateColumn)
@@ -154,14 +138,12 @@ QVariant ServiceModel::data(const QModelIndex& index, int role) const
         if (column == StartTypeColumn)
             return brush(startTypeColor(service.startType));
         return {};
-    case Qt::DecorationRole:
-        return column == NameColumn ? decoration(service) : QVariant();
+    case Qt::DecorationRole: return column == NameColumn ? decoration(service) : QVariant();
     case Qt::TextAlignmentRole:
         if (column >= StateColumn)
             return int(Qt::AlignLeft | Qt::AlignVCenter);
         return {};
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -183,18 +165,12 @@ QVariant ServiceModel::headerData(int section, Qt::Orientation orientation, int 
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (section) {
-    case NameColumn:
-        return QStringLiteral("服务名");
-    case DisplayNameColumn:
-        return QStringLiteral("显示名");
-    case StateColumn:
-        return QStringLiteral("状态");
-    case StartTypeColumn:
-        return QStringLiteral("启动类型");
-    case PidColumn:
-        return QStringLiteral("PID");
-    default:
-        return {};
+    case NameColumn: return QStringLiteral("服务名");
+    case DisplayNameColumn: return QStringLiteral("显示名");
+    case StateColumn: return QStringLiteral("状态");
+    case StartTypeColumn: return QStringLiteral("启动类型");
+    case PidColumn: return QStringLiteral("PID");
+    default: return {};
     }
 }
 

@@ -49,13 +49,25 @@ const QString kStartTitle = QStringLiteral("启动服务");
 const QString kStopTitle = QStringLiteral("停止服务");
 const QString kStartTypeTitle = QStringLiteral("设服务启动类型");
 
-QString token(const char* color) { return QString::fromLatin1(color); }
+QString token(const char* color)
+{
+    return QString::fromLatin1(color);
+}
 
-QString nowText() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")); }
+QString nowText()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+}
 
-QString shownName(const ServiceItem& s) { return s.displayName.isEmpty() ? s.name : s.displayName; }
+QString shownName(const ServiceItem& s)
+{
+    return s.displayName.isEmpty() ? s.name : s.displayName;
+}
 
-bool isPending(int state) { return state == 1 || state == 2 || state == 4 || state == 5; }
+bool isPending(int state)
+{
+    return state == 1 || state == 2 || state == 4 || state == 5;
+}
 
 QHBoxLayout* plainRow(QWidget* row, int spacing)
 {
@@ -139,15 +151,20 @@ void ServicePanel::buildCardRow(QVBoxLayout* layout)
     auto* row = new QWidget(this);
     QHBoxLayout* cards = plainRow(row, 10);
     cards->addWidget(makeSummaryCard(QStringLiteral("可见服务"), visibleCountLabel, QStringLiteral("随搜索筛选变化"),
-                                     themeColorText()), 1);
+                                     themeColorText()),
+                     1);
     cards->addWidget(makeSummaryCard(QStringLiteral("运行中"), runningCountLabel, QStringLiteral("可停止或查看 PID"),
-                                     themeColorSuccess()), 1);
+                                     themeColorSuccess()),
+                     1);
     cards->addWidget(makeSummaryCard(QStringLiteral("已停止"), stoppedCountLabel, QStringLiteral("可启动的候选项"),
-                                     themeColorTextSecondary()), 1);
+                                     themeColorTextSecondary()),
+                     1);
     cards->addWidget(makeSummaryCard(QStringLiteral("已禁用"), disabledCountLabel, QStringLiteral("不会自动启动"),
-                                     themeColorWarning()), 1);
+                                     themeColorWarning()),
+                     1);
     cards->addWidget(makeSummaryCard(QStringLiteral("变更中"), pendingCountLabel, QStringLiteral("启动/停止过渡态"),
-                                     themeColorAccent()), 1);
+                                     themeColorAccent()),
+                     1);
     layout->addWidget(row);
 }
 
@@ -164,8 +181,8 @@ QFrame* ServicePanel::makeSummaryCard(const QString& title, QLabel*& valueLabel,
     auto* titleLabel = new QLabel(title, card);
     titleLabel->setStyleSheet(captionStyle);
     valueLabel = new QLabel(QStringLiteral("0"), card);
-    valueLabel->setStyleSheet(stylesheet::label(valueColor, 22, 400) +
-                              QStringLiteral(" font-family: Consolas, monospace;"));
+    valueLabel->setStyleSheet(stylesheet::label(valueColor, 22, 400)
+                              + QStringLiteral(" font-family: Consolas, monospace;"));
     auto* hintLabel = new QLabel(hint, card);
     hintLabel->setStyleSheet(captionStyle);
     layout->addWidget(titleLabel);
@@ -251,8 +268,8 @@ void ServicePanel::buildActionRow(QVBoxLayout* layout)
     explainButton->setStyleSheet(stylesheet::aiButton());
     connect(explainButton, &QPushButton::clicked, this, &ServicePanel::onExplainClicked);
 
-    for (QWidget* button : std::initializer_list<QWidget*>{startButton, stopButton, startTypeButton,
-                                                           copySnapshotButton, explainButton}) {
+    for (QWidget* button :
+         std::initializer_list<QWidget*>{startButton, stopButton, startTypeButton, copySnapshotButton, explainButton}) {
         button->setEnabled(false);
         actions->addWidget(button);
     }
@@ -271,9 +288,9 @@ void ServicePanel::buildStartTypeButton()
     startTypeButton->setPopupMode(QToolButton::InstantPopup);
     startTypeButton->setCursor(Qt::PointingHandCursor);
     startTypeButton->setStyleSheet(
-        stylesheet::outlineButton({.selector = "QToolButton", .padding = "5px 12px",
-                                   .disabledBorder = themeColorBorder()}) +
-        QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+        stylesheet::outlineButton(
+            {.selector = "QToolButton", .padding = "5px 12px", .disabledBorder = themeColorBorder()})
+        + QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     auto* menu = new QMenu(startTypeButton);
     const QList<QPair<QString, ServiceStartType>> choices{
         {QStringLiteral("自动"), ServiceStartType::Automatic},
@@ -307,8 +324,8 @@ QWidget* ServicePanel::buildDetailCard()
     detailHintLabel->setTextFormat(Qt::RichText);
     detailHintLabel->setAlignment(Qt::AlignCenter);
     detailHintLabel->setWordWrap(true);
-    detailHintLabel->setStyleSheet(stylesheet::label(themeColorTextTertiary(), 12) +
-                                   QStringLiteral(" line-height: 150%;"));
+    detailHintLabel->setStyleSheet(stylesheet::label(themeColorTextTertiary(), 12)
+                                   + QStringLiteral(" line-height: 150%;"));
     layout->addWidget(detailHintLabel);
 
     detailContent = new QWidget(card);
@@ -352,7 +369,8 @@ QWidget* ServicePanel::buildDetailCard()
     content->addLayout(buttons);
 
     auto* section = new QLabel(QStringLiteral("依赖关系 (双击跳转)"), detailContent);
-    section->setStyleSheet(stylesheet::label(themeColorTextSecondary(), 11, 400) + QStringLiteral(" padding-top: 4px;"));
+    section->setStyleSheet(stylesheet::label(themeColorTextSecondary(), 11, 400)
+                           + QStringLiteral(" padding-top: 4px;"));
     content->addWidget(section);
 
     dependencyTree = new QTreeWidget(detailContent);
@@ -412,8 +430,9 @@ void ServicePanel::updateSummary()
     const int visible = proxy->rowCount();
     const int total = model->rowCount();
     const int running = model->runningCount();
-    QString text = visible == total ? QStringLiteral("共 %1 个服务 · 运行中 %2").arg(total).arg(running)
-                                    : QStringLiteral("匹配 %1 / %2 个 · 运行中 %3").arg(visible).arg(total).arg(running);
+    QString text = visible == total
+        ? QStringLiteral("共 %1 个服务 · 运行中 %2").arg(total).arg(running)
+        : QStringLiteral("匹配 %1 / %2 个 · 运行中 %3").arg(visible).arg(total).arg(running);
     QString toolTip;
     const ServiceItem s = selectedService();
     if (!s.name.isEmpty()) {
@@ -582,9 +601,9 @@ void ServicePanel::updateDetailCard(const ServiceItem& s)
         return;
     detailTitleLabel->setText(shownName(s));
     detailKeyLabel->setText(QStringLiteral("键名: %1").arg(s.name));
-    detailStateLabel->setText(QStringLiteral("状态: %1   ·   启动: %2   ·   PID: %3")
-                                  .arg(formatServiceState(s.state), formatServiceStartType(s.startType),
-                                       ServiceModel::pidText(s.pid)));
+    detailStateLabel->setText(
+        QStringLiteral("状态: %1   ·   启动: %2   ·   PID: %3")
+            .arg(formatServiceState(s.state), formatServiceStartType(s.startType), ServiceModel::pidText(s.pid)));
     detailDescriptionLabel->setText(s.description);
     detailDescriptionLabel->setVisible(!s.description.isEmpty());
     detailPathLabel->setText(QStringLiteral("路径: %1").arg(s.binaryPath));
@@ -645,8 +664,7 @@ void ServicePanel::jumpToService(const QString& name)
         if (!target.isValid())
             return;
     }
-    table->selectionModel()->setCurrentIndex(target,
-                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    table->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     table->scrollTo(target, QAbstractItemView::PositionAtCenter);
     table->setFocus(Qt::OtherFocusReason);
 }
@@ -734,15 +752,17 @@ void ServicePanel::onCopySnapshotClicked()
                      << QStringLiteral("  路径: %1").arg(path.isEmpty() ? QStringLiteral("(未记录路径)") : path);
     }
     const QString search = searchEdit->text().trimmed();
-    const QStringList report = QStringList{
-        QStringLiteral("TamberLode 服务管理快照"),
-        QStringLiteral("生成时间: %1").arg(nowText()),
-        QStringLiteral("搜索条件: %1").arg(search.isEmpty() ? QStringLiteral("(无)") : search),
-        QStringLiteral("可见/总数: %1 / %2").arg(visible).arg(model->rowCount()),
-        QStringLiteral("运行状态: 运行中 %1 · 已停止 %2 · 变更中 %3").arg(running).arg(stopped).arg(pending),
-        QStringLiteral("启动类型: 自动 %1 · 手动 %2 · 已禁用 %3").arg(automatic).arg(manual).arg(disabled),
-        QStringLiteral("可见服务:"),
-    } + serviceLines;
+    const QStringList report =
+        QStringList{
+            QStringLiteral("TamberLode 服务管理快照"),
+            QStringLiteral("生成时间: %1").arg(nowText()),
+            QStringLiteral("搜索条件: %1").arg(search.isEmpty() ? QStringLiteral("(无)") : search),
+            QStringLiteral("可见/总数: %1 / %2").arg(visible).arg(model->rowCount()),
+            QStringLiteral("运行状态: 运行中 %1 · 已停止 %2 · 变更中 %3").arg(running).arg(stopped).arg(pending),
+            QStringLiteral("启动类型: 自动 %1 · 手动 %2 · 已禁用 %3").arg(automatic).arg(manual).arg(disabled),
+            QStringLiteral("可见服务:"),
+        }
+        + serviceLines;
     QGuiApplication::clipboard()->setText(report.join(QLatin1Char('\n')));
     stylesheet::showStatus(statusLabel, QStringLiteral("已复制服务管理快照: %1 个可见服务").arg(visible),
                            themeColorSuccess());

@@ -12,7 +12,7 @@
 namespace tamberlode::softwarereview {
 
 struct Request {
-    QStringList ids; // entryId of each program, in request order
+    QStringList ids;  // entryId of each program, in request order
     QString userText; // the question with the compact JSON array
 };
 

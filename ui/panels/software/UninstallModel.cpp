@@ -15,9 +15,15 @@ namespace {
 constexpr qint64 kDangerSizeKb = 0xFFFFF; // above: at least 1 GiB
 constexpr qint64 kWarningSizeKb = 102400; // from here: 100 MiB
 
-QString orDash(const QString& text) { return text.isEmpty() ? QStringLiteral("—") : text; }
+QString orDash(const QString& text)
+{
+    return text.isEmpty() ? QStringLiteral("—") : text;
+}
 
-QBrush brush(const char* color) { return QBrush(QColor(QLatin1String(color))); }
+QBrush brush(const char* color)
+{
+    return QBrush(QColor(QLatin1String(color)));
+}
 
 bool containsAny(const QString& text, std::initializer_list<const char*> words)
 {
@@ -123,7 +129,10 @@ QVariant foreground(const UninstallEntry& entry, const ReviewState& review, int 
 
 } // namespace
 
-QString entryId(const UninstallEntry& entry) { return entry.keyName.isEmpty() ? entry.displayName : entry.keyName; }
+QString entryId(const UninstallEntry& entry)
+{
+    return entry.keyName.isEmpty() ? entry.displayName : entry.keyName;
+}
 
 int uninstallAdvice(const UninstallEntry& entry)
 {
@@ -165,7 +174,10 @@ const char* uninstallAdviceColor(int level)
     }
 }
 
-bool isSystemComponent(const UninstallEntry& entry) { return uninstallAdvice(entry) == AdviceNotRecommended; }
+bool isSystemComponent(const UninstallEntry& entry)
+{
+    return uninstallAdvice(entry) == AdviceNotRecommended;
+}
 
 QString uninstallSourceLabel(qint32 source)
 {
@@ -184,16 +196,25 @@ QString formatSizeKb(qint64 kilobytes)
     return formatTotalSize(qMin(kilobytes, largest) * 1024);
 }
 
-QString formatSizeKbOrDash(qint64 kilobytes) { return kilobytes <= 0 ? QStringLiteral("—") : formatSizeKb(kilobytes); }
+QString formatSizeKbOrDash(qint64 kilobytes)
+{
+    return kilobytes <= 0 ? QStringLiteral("—") : formatSizeKb(kilobytes);
+}
 
 UninstallModel::UninstallModel(QObject* parent)
     : QAbstractTableModel(parent)
 {
 }
 
-int UninstallModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_entries.size()); }
+int UninstallModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
 
-int UninstallModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int UninstallModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant UninstallModel::data(const QModelIndex& index, int role) const
 {
@@ -259,7 +280,10 @@ int UninstallModel::rowOfId(const QString& id) const
     return -1;
 }
 
-ReviewState UninstallModel::reviewAt(int row) const { return m_reviews.value(row); }
+ReviewState UninstallModel::reviewAt(int row) const
+{
+    return m_reviews.value(row);
+}
 
 void UninstallModel::setReviewPending(const QStringList& ids)
 {

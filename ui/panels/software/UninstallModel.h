@@ -13,7 +13,7 @@ struct ReviewState {
     enum Status : qint32 { NotReviewed = 0, Pending = 1, Answered = 2, Failed = 3 };
     qint32 status = NotReviewed;
     QString verdict; // as the AI returned it, not validated
-    QString reason; // the verdict's reason, or the failure message
+    QString reason;  // the verdict's reason, or the failure message
 };
 
 // Advice levels of uninstallAdvice.

@@ -44,9 +44,15 @@ namespace {
 constexpr int kFirstRefreshDelayMs = 50;
 const QString kNoSelectionHint = QStringLiteral("选择软件查看卸载风险摘要与本地判断依据。");
 
-bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
+bool isBlank(const QString& text)
+{
+    return text.trimmed().isEmpty();
+}
 
-QString orText(const QString& text, const QString& fallback) { return text.isEmpty() ? fallback : text; }
+QString orText(const QString& text, const QString& fallback)
+{
+    return text.isEmpty() ? fallback : text;
+}
 
 QString trimmedOr(const QString& text, const QString& fallback)
 {

@@ -7,7 +7,10 @@ namespace tamberlode::startuptexts {
 
 namespace {
 
-bool isSystemScope(const StartupItem& item) { return item.scope == StartupScopeSystem; }
+bool isSystemScope(const StartupItem& item)
+{
+    return item.scope == StartupScopeSystem;
+}
 
 } // namespace
 

@@ -11,7 +11,10 @@ namespace tamberlode {
 
 namespace {
 
-QBrush brushOf(const char* color) { return QBrush(QColor(QLatin1String(color))); }
+QBrush brushOf(const char* color)
+{
+    return QBrush(QColor(QLatin1String(color)));
+}
 
 QString signatureToolTip(int status)
 {
@@ -92,8 +95,7 @@ QVariant StartupModel::displayData(const StartupItem& item, int column) const
 QVariant StartupModel::toolTipData(const StartupItem& item, int column) const
 {
     switch (column) {
-    case EnabledColumn:
-        return item.enabled ? QStringLiteral("已启用 — 点击禁用") : QStringLiteral("已禁用 — 点击启用");
+    case EnabledColumn: return item.enabled ? QStringLiteral("已启用 — 点击禁用") : QStringLiteral("已禁用 — 点击启用");
     case SourceColumn:
         return QStringLiteral("%1\n%2").arg(startuptexts::scopeSentence(item), startuptexts::sourceLocation(item));
     case CommandColumn: return item.command;

@@ -46,7 +46,10 @@ namespace tamberlode {
 
 namespace {
 
-QString color(const char* token) { return QLatin1String(token); }
+QString color(const char* token)
+{
+    return QLatin1String(token);
+}
 
 // Every attempt is one record; only a success carries what the operation-log page needs to
 // switch the entry back.
@@ -101,7 +104,8 @@ QString toggleToolTip(const StartupItem& item)
 {
     const QString state = item.enabled ? QStringLiteral("已启用") : QStringLiteral("已禁用");
     switch (item.source) {
-    case StartupSourceRunKey: return item.enabled ? QStringLiteral("已启用, 点击禁用") : QStringLiteral("已禁用, 点击启用");
+    case StartupSourceRunKey:
+        return item.enabled ? QStringLiteral("已启用, 点击禁用") : QStringLiteral("已禁用, 点击启用");
     case StartupSourceAutoService: return QStringLiteral("当前状态: %1 · 服务的启停请到「服务管理」页操作").arg(state);
     default: return QStringLiteral("当前状态: %1 · 本页只读展示").arg(state);
     }
@@ -225,8 +229,8 @@ QWidget* StartupPanel::buildCategoryRow()
     groupLayout->addStretch(1);
     layout->addWidget(group, 1);
 
-    m_statusLabel = plainLabel(QStringLiteral("正在枚举真实启动项…"),
-                               stylesheet::label(themeColorTextSecondary(), 12, 400), row);
+    m_statusLabel =
+        plainLabel(QStringLiteral("正在枚举真实启动项…"), stylesheet::label(themeColorTextSecondary(), 12, 400), row);
     m_statusLabel->setObjectName(QStringLiteral("startup-status"));
     m_statusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(m_statusLabel);
@@ -251,13 +255,15 @@ QWidget* StartupPanel::buildSearchRow()
     connect(m_searchEdit, &QLineEdit::textChanged, this, &StartupPanel::onSearchTextChanged);
     layout->addWidget(m_searchEdit, 1);
 
-    m_refreshButton = stylesheet::button(QStringLiteral("刷新"), stylesheet::outlineButton({.padding = "5px 14px", .textColor = themeColorText()}), row);
+    m_refreshButton = stylesheet::button(
+        QStringLiteral("刷新"), stylesheet::outlineButton({.padding = "5px 14px", .textColor = themeColorText()}), row);
     connect(m_refreshButton, &QPushButton::clicked, this, &StartupPanel::onRefresh);
     layout->addWidget(m_refreshButton);
 
     m_suspiciousCheck = new QCheckBox(QStringLiteral("仅看可疑"), row);
     m_suspiciousCheck->setToolTip(QStringLiteral("只显示未签名 / 签名无效的启动项 (需先点「验证可见行签名」)"));
-    m_suspiciousCheck->setStyleSheet(QStringLiteral("QCheckBox { color: %1; font-size: 12px; }").arg(color(themeColorText())));
+    m_suspiciousCheck->setStyleSheet(
+        QStringLiteral("QCheckBox { color: %1; font-size: 12px; }").arg(color(themeColorText())));
     connect(m_suspiciousCheck, &QCheckBox::toggled, this, &StartupPanel::onSuspiciousToggled);
     layout->addWidget(m_suspiciousCheck);
     return row;
@@ -326,19 +332,22 @@ QWidget* StartupPanel::buildActionRow()
     connect(m_copyDetailsButton, &QPushButton::clicked, this, &StartupPanel::onCopyDetailsClicked);
     connect(m_copySnapshotButton, &QPushButton::clicked, this, &StartupPanel::onCopySnapshotClicked);
 
-    m_verifyButton = stylesheet::button(QStringLiteral("验证可见行签名"),
-                                        stylesheet::outlineButton({.padding = "5px 14px", .textColor = themeColorAccent()}), row);
+    m_verifyButton =
+        stylesheet::button(QStringLiteral("验证可见行签名"),
+                           stylesheet::outlineButton({.padding = "5px 14px", .textColor = themeColorAccent()}), row);
     m_verifyButton->setToolTip(QStringLiteral("对当前过滤后可见的启动项做 Authenticode 签名验证 (后台异步)"));
     connect(m_verifyButton, &QPushButton::clicked, this, &StartupPanel::onVerifySignaturesClicked);
     layout->addWidget(m_verifyButton);
 
-    m_restoreButton = stylesheet::button(QStringLiteral("还原默认"),
-                                         stylesheet::outlineButton({.padding = "5px 14px", .textColor = themeColorTextSecondary()}), row);
+    m_restoreButton = stylesheet::button(
+        QStringLiteral("还原默认"),
+        stylesheet::outlineButton({.padding = "5px 14px", .textColor = themeColorTextSecondary()}), row);
     m_restoreButton->setToolTip(QStringLiteral("重新启用当前可见列表中已禁用的启动项"));
     connect(m_restoreButton, &QPushButton::clicked, this, &StartupPanel::onRestoreDefaultsClicked);
     layout->addWidget(m_restoreButton);
 
-    m_applyAdviceButton = stylesheet::button(QStringLiteral("应用 AI 建议"), stylesheet::aiButton("5px 14px", 400), row);
+    m_applyAdviceButton =
+        stylesheet::button(QStringLiteral("应用 AI 建议"), stylesheet::aiButton("5px 14px", 400), row);
     m_applyAdviceButton->setToolTip(QStringLiteral("批量禁用当前可见列表中启用且签名不可信的启动项"));
     connect(m_applyAdviceButton, &QPushButton::clicked, this, &StartupPanel::onApplyAdviceClicked);
     layout->addWidget(m_applyAdviceButton);
@@ -346,9 +355,11 @@ QWidget* StartupPanel::buildActionRow()
     m_explainButton = new HoverIconButton(row);
     m_explainButton->setText(QStringLiteral("AI 解释启动项"));
     m_explainButton->setCursor(Qt::PointingHandCursor);
-    m_explainButton->setIcons(IconHelper::icon(QStringLiteral("app/sparkles.svg"), QColor(color(themeColorAccent())), 14),
-                              IconHelper::icon(QStringLiteral("app/sparkles.svg"), QColor(Qt::white), 14));
-    m_explainButton->setIcon(IconHelper::icon(QStringLiteral("app/sparkles.svg"), QColor(color(themeColorAccent())), 14));
+    m_explainButton->setIcons(
+        IconHelper::icon(QStringLiteral("app/sparkles.svg"), QColor(color(themeColorAccent())), 14),
+        IconHelper::icon(QStringLiteral("app/sparkles.svg"), QColor(Qt::white), 14));
+    m_explainButton->setIcon(
+        IconHelper::icon(QStringLiteral("app/sparkles.svg"), QColor(color(themeColorAccent())), 14));
     m_explainButton->setIconSize(QSize(14, 14));
     m_explainButton->setStyleSheet(stylesheet::aiButton());
     m_explainButton->setEnabled(false);
@@ -410,8 +421,9 @@ void StartupPanel::rebuildCards()
         auto* empty = new QLabel(m_cardContainer);
         empty->setObjectName(QStringLiteral("startup-empty"));
         empty->setTextFormat(Qt::RichText);
-        empty->setText(QStringLiteral("<b>没有匹配的启动项</b><br><span style='font-size:11px;'>当前搜索或筛选没有命中。"
-                                      "清空搜索词或点击刷新后,系统 Run 启动项会重新以卡片形式显示在这里。</span>"));
+        empty->setText(
+            QStringLiteral("<b>没有匹配的启动项</b><br><span style='font-size:11px;'>当前搜索或筛选没有命中。"
+                           "清空搜索词或点击刷新后,系统 Run 启动项会重新以卡片形式显示在这里。</span>"));
         empty->setAlignment(Qt::AlignCenter);
         empty->setWordWrap(true);
         empty->setMinimumHeight(140);
@@ -432,7 +444,8 @@ QWidget* StartupPanel::buildCard(const StartupItem& item, int row)
         QStringLiteral("QFrame#startupCard { background: palette(base); border: 1px solid %1; %2border-radius: 8px; }"
                        "QFrame#startupCard QLabel { background: transparent; }")
             .arg(color(row == m_selectedRow ? themeColorAccent() : themeColorBorder()),
-                 suspicious ? QStringLiteral("border-left: 4px solid %1; ").arg(color(themeColorDanger())) : QString()));
+                 suspicious ? QStringLiteral("border-left: 4px solid %1; ").arg(color(themeColorDanger()))
+                            : QString()));
     auto* layout = new QHBoxLayout(card);
     layout->setContentsMargins(14, 12, 14, 12);
     layout->setSpacing(12);
@@ -449,10 +462,9 @@ QWidget* StartupPanel::buildCard(const StartupItem& item, int row)
     title->setSpacing(8);
     title->addWidget(plainLabel(item.name.isEmpty() ? QStringLiteral("未命名启动项") : item.name,
                                 stylesheet::label(themeColorText(), 14, 400), card));
-    const QString signatureChip = suspicious
-        ? stylesheet::chip(themeColorDanger(), themeColorDangerSoft(), "2px 6px")
+    const QString signatureChip = suspicious ? stylesheet::chip(themeColorDanger(), themeColorDangerSoft(), "2px 6px")
             + QStringLiteral(" border: 1px solid %1;").arg(color(themeColorDangerBorder()))
-        : stylesheet::chip(themeColorTextSecondary(), themeColorHover(), "2px 6px")
+                                             : stylesheet::chip(themeColorTextSecondary(), themeColorHover(), "2px 6px")
             + QStringLiteral(" border: 1px solid %1;").arg(color(themeColorBorder()));
     title->addWidget(plainLabel(startuptexts::signatureText(startuptexts::cachedStatus(item)), signatureChip, card));
     title->addWidget(plainLabel(impactText(item, row),
@@ -462,20 +474,25 @@ QWidget* StartupPanel::buildCard(const StartupItem& item, int row)
     title->addStretch(1);
     text->addLayout(title);
 
-    QLabel* command = plainLabel(startuptexts::commandText(item), stylesheet::label(themeColorTextSecondary(), 12), card);
+    QLabel* command =
+        plainLabel(startuptexts::commandText(item), stylesheet::label(themeColorTextSecondary(), 12), card);
     command->setTextInteractionFlags(Qt::TextSelectableByMouse);
     command->setToolTip(item.command);
     command->setWordWrap(true);
     command->setMinimumHeight(18);
     text->addWidget(command);
-    QLabel* advice = plainLabel(adviceText(item),
-                                stylesheet::label(suspicious ? themeColorDanger() : themeColorTextTertiary(), 12), card);
+    QLabel* advice = plainLabel(
+        adviceText(item), stylesheet::label(suspicious ? themeColorDanger() : themeColorTextTertiary(), 12), card);
     advice->setWordWrap(true);
     text->addWidget(advice);
     layout->addLayout(text, 1);
 
-    QPushButton* details = stylesheet::button(
-        QStringLiteral("详情"), stylesheet::outlineButton({.padding = "6px 12px", .disabledBorder = themeColorBorder(), .textColor = themeColorTextSecondary(), .borderColor = themeColorBorder()}), card);
+    QPushButton* details = stylesheet::button(QStringLiteral("详情"),
+                                              stylesheet::outlineButton({.padding = "6px 12px",
+                                                                         .disabledBorder = themeColorBorder(),
+                                                                         .textColor = themeColorTextSecondary(),
+                                                                         .borderColor = themeColorBorder()}),
+                                              card);
     connect(details, &QPushButton::clicked, this, [this, row] { showDetailDialog(row); });
     layout->addWidget(details, 0, Qt::AlignTop);
     return card;
@@ -515,11 +532,12 @@ QLabel* StartupPanel::buildIconTile(const StartupItem& item, const IconTileSize&
     }
     tile->setTextFormat(Qt::PlainText);
     tile->setText(startuptexts::avatarLetter(item));
-    tile->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: %3px; font-size: %4px; font-weight: 400;")
-                            .arg(color(suspicious ? themeColorDangerSoft() : themeColorAccentSoft()),
-                                 color(suspicious ? themeColorDanger() : themeColorAccent()))
-                            .arg(size.radius)
-                            .arg(size.letterPixels));
+    tile->setStyleSheet(
+        QStringLiteral("background: %1; color: %2; border-radius: %3px; font-size: %4px; font-weight: 400;")
+            .arg(color(suspicious ? themeColorDangerSoft() : themeColorAccentSoft()),
+                 color(suspicious ? themeColorDanger() : themeColorAccent()))
+            .arg(size.radius)
+            .arg(size.letterPixels));
     return tile;
 }
 
@@ -704,7 +722,8 @@ void StartupPanel::onToggleEnabled(int /*row*/, const StartupItem& item, bool ne
     recordStartupChange(item.scope, item.name, newEnabled, result);
     if (!result.ok) {
         messagebox::exec(this, QMessageBox::Warning,
-                         newEnabled ? QStringLiteral("启用启动项失败") : QStringLiteral("禁用启动项失败"), result.message);
+                         newEnabled ? QStringLiteral("启用启动项失败") : QStringLiteral("禁用启动项失败"),
+                         result.message);
     }
     onRefresh();
 }
@@ -739,8 +758,9 @@ void StartupPanel::runBatch(bool enable)
     const QString question = enable
         ? QStringLiteral("将重新启用当前可见列表中的 %1 个已禁用启动项。是否继续？").arg(taken.size())
         : QStringLiteral("将禁用当前可见列表中的 %1 个可疑启动项。是否继续？").arg(taken.size());
-    if (messagebox::exec(this, QMessageBox::Question, enable ? QStringLiteral("还原默认") : QStringLiteral("应用 AI 建议"),
-                         question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+    if (messagebox::exec(this, QMessageBox::Question,
+                         enable ? QStringLiteral("还原默认") : QStringLiteral("应用 AI 建议"), question,
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;
 
@@ -823,7 +843,8 @@ void StartupPanel::showDetailDialog(int row)
     dialog.setWindowTitle(QStringLiteral("TamberLode — 启动项详情"));
     dialog.setModal(true);
     dialog.setMinimumWidth(560);
-    dialog.setStyleSheet(QStringLiteral("QDialog { background: palette(base); } QDialog QLabel { background: transparent; }"));
+    dialog.setStyleSheet(
+        QStringLiteral("QDialog { background: palette(base); } QDialog QLabel { background: transparent; }"));
     auto* layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(20, 18, 20, 16);
     layout->setSpacing(14);
@@ -844,7 +865,8 @@ void StartupPanel::showDetailDialog(int row)
                  signer.isEmpty() ? QStringLiteral("(未缓存, 可点『验证可见行签名』)") : signer, false, {});
     addDetailRow(grid, next, QStringLiteral("启动影响"), impactText(item, row), false, {});
     const QString command = startuptexts::commandText(item);
-    addDetailRow(grid, next, QStringLiteral("启动命令"), command.isEmpty() ? QStringLiteral("(未提供)") : command, true, {});
+    addDetailRow(grid, next, QStringLiteral("启动命令"), command.isEmpty() ? QStringLiteral("(未提供)") : command, true,
+                 {});
     addDetailRow(grid, next, QStringLiteral("可执行路径"),
                  item.exePath.isEmpty() ? QStringLiteral("(未解析)") : item.exePath, true, {});
     addDetailRow(grid, next, QStringLiteral("AI 建议"), adviceText(item), false, {});
@@ -874,10 +896,10 @@ QHBoxLayout* StartupPanel::buildDetailHeader(const StartupItem& item, QWidget* d
     auto* titles = new QVBoxLayout;
     titles->setSpacing(3);
     titles->addWidget(plainLabel(item.name, stylesheet::label(themeColorText(), 16, 400), dialog));
-    titles->addWidget(plainLabel(QStringLiteral("%1 · %2").arg(startuptexts::sourceLabel(item),
-                                                               item.enabled ? QStringLiteral("已启用")
-                                                                            : QStringLiteral("已禁用")),
-                                 stylesheet::label(themeColorTextSecondary(), 12), dialog));
+    titles->addWidget(
+        plainLabel(QStringLiteral("%1 · %2").arg(startuptexts::sourceLabel(item),
+                                                 item.enabled ? QStringLiteral("已启用") : QStringLiteral("已禁用")),
+                   stylesheet::label(themeColorTextSecondary(), 12), dialog));
     header->addLayout(titles, 1);
     return header;
 }
@@ -920,7 +942,10 @@ void StartupPanel::buildVerifier()
     connect(m_verifier, &VisibleRowVerifier::finished, this, &StartupPanel::onVerifyFinished);
 }
 
-void StartupPanel::onVerifySignaturesClicked() { m_verifier->onVerifySignaturesClicked(); }
+void StartupPanel::onVerifySignaturesClicked()
+{
+    m_verifier->onVerifySignaturesClicked();
+}
 
 // No report here: the redrawn cards and counts are the result.
 void StartupPanel::onVerifyFinished()

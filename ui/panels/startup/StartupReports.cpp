@@ -15,7 +15,10 @@ QString orSubstitute(const QString& value, const char* substitute)
     return value.isEmpty() ? QString::fromUtf8(substitute) : value;
 }
 
-QString stateWord(const StartupItem& item) { return item.enabled ? QStringLiteral("启用") : QStringLiteral("禁用"); }
+QString stateWord(const StartupItem& item)
+{
+    return item.enabled ? QStringLiteral("启用") : QStringLiteral("禁用");
+}
 
 // The same counts the page's summary line makes, plus the signature tally.
 struct Counters {
@@ -75,7 +78,8 @@ QString snapshot(const QList<VisibleItem>& visible, const SnapshotView& view)
                              .arg(stateWord(item), orSubstitute(item.name, "(未命名)"), startuptexts::sourceLabel(item),
                                   startuptexts::signatureText(status), StartupPanel::impactText(item, entry.modelRow),
                                   StartupPanel::adviceText(item)));
-        itemLines.append(QStringLiteral("  签名者: %1").arg(orSubstitute(startuptexts::cachedSigner(item), "(未缓存)")));
+        itemLines.append(
+            QStringLiteral("  签名者: %1").arg(orSubstitute(startuptexts::cachedSigner(item), "(未缓存)")));
         itemLines.append(QStringLiteral("  命令: %1").arg(orSubstitute(startuptexts::commandText(item), "(未提供)")));
     }
     const QStringList parts{

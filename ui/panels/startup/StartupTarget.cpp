@@ -34,7 +34,10 @@ QString expandVariables(const QString& text)
     return expanded + text.mid(copiedUpTo);
 }
 
-bool exists(const QString& path) { return !path.isEmpty() && QFileInfo::exists(path); }
+bool exists(const QString& path)
+{
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
 
 } // namespace
 

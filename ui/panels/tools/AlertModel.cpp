@@ -64,11 +64,20 @@ AlertModel::AlertModel(QObject* parent)
 {
 }
 
-bool AlertModel::isSuspicious(int level) { return level == AlertLevel::Warning || level == AlertLevel::Critical; }
+bool AlertModel::isSuspicious(int level)
+{
+    return level == AlertLevel::Warning || level == AlertLevel::Critical;
+}
 
-int AlertModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_events.size()); }
+int AlertModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_events.size());
+}
 
-int AlertModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int AlertModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant AlertModel::headerData(int section, Qt::Orientation orientation, int role) const
 {

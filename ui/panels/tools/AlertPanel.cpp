@@ -63,13 +63,16 @@ protected:
         if (levelFilter >= 0 && levelFilter != level)
             return false;
         if (sourceFilter >= 0)
-            return source->index(sourceRow, AlertModel::SourceColumn, sourceParent).data(Qt::UserRole).toInt() ==
-                sourceFilter;
+            return source->index(sourceRow, AlertModel::SourceColumn, sourceParent).data(Qt::UserRole).toInt()
+                == sourceFilter;
         return true;
     }
 };
 
-AlertFilterProxy* filterOf(QSortFilterProxyModel* proxy) { return static_cast<AlertFilterProxy*>(proxy); }
+AlertFilterProxy* filterOf(QSortFilterProxyModel* proxy)
+{
+    return static_cast<AlertFilterProxy*>(proxy);
+}
 
 // White space simplified, then cut to `limit` characters with a trailing ellipsis.
 QString shortened(const QString& text, int limit)
@@ -97,7 +100,10 @@ const char* levelColor(int level)
     }
 }
 
-QString titleOf(const AlertEvent& event) { return event.title.isEmpty() ? kUnnamedEvent : event.title; }
+QString titleOf(const AlertEvent& event)
+{
+    return event.title.isEmpty() ? kUnnamedEvent : event.title;
+}
 
 QLabel* plainLabel(const QString& text, const char* objectName, QWidget* parent)
 {
@@ -280,8 +286,8 @@ QLabel* AlertPanel::makeMetricCard(const QString& title, const char* dotColor, Q
     layout->addLayout(top);
     auto* value = new QLabel(QStringLiteral("0"), card);
     value->setObjectName(QStringLiteral("metricValue"));
-    value->setStyleSheet(stylesheet::label(themeColorText(), 24, 400) +
-                         QStringLiteral(" font-family: Consolas, monospace;"));
+    value->setStyleSheet(stylesheet::label(themeColorText(), 24, 400)
+                         + QStringLiteral(" font-family: Consolas, monospace;"));
     layout->addWidget(value);
     row->addWidget(card, 1);
     return value;
@@ -335,11 +341,11 @@ void AlertPanel::buildBottomBar(QVBoxLayout* layout)
     m_detailLabel->setStyleSheet(stylesheet::label(themeColorTextSecondary(), 11));
     row->addWidget(m_detailLabel, 2);
 
-    const QString quiet = stylesheet::outlineButton() +
-        QStringLiteral("QPushButton { color: %1; border-color: %2; padding: 5px 14px; }"
-                       "QPushButton:disabled { background: %3; color: %4; border-color: %2; }")
-            .arg(QLatin1String(themeColorTextSecondary()), QLatin1String(themeColorBorder()),
-                 QLatin1String(themeColorHover()), QLatin1String(themeColorTextTertiary()));
+    const QString quiet = stylesheet::outlineButton()
+        + QStringLiteral("QPushButton { color: %1; border-color: %2; padding: 5px 14px; }"
+                         "QPushButton:disabled { background: %3; color: %4; border-color: %2; }")
+              .arg(QLatin1String(themeColorTextSecondary()), QLatin1String(themeColorBorder()),
+                   QLatin1String(themeColorHover()), QLatin1String(themeColorTextTertiary()));
     const auto addButton = [&](const QString& text, const char* objectName, const QString& tip) {
         QPushButton* button = stylesheet::button(text, quiet, this);
         button->setObjectName(QLatin1String(objectName));
@@ -851,6 +857,9 @@ void AlertPanel::showMessage(const QString& text, const char* color)
     m_statusLabel->setText(text);
 }
 
-AlertEvent AlertPanel::selectedEvent() const { return m_model->eventAt(m_selectedRow); }
+AlertEvent AlertPanel::selectedEvent() const
+{
+    return m_model->eventAt(m_selectedRow);
+}
 
 } // namespace tamberlode

@@ -46,7 +46,8 @@ void ClipboardHistoryPanel::buildUi()
     layout->setContentsMargins(24, 0, 24, 18);
     layout->setSpacing(12);
     layout->addWidget(new PanelHeader(QStringLiteral("剪贴板历史"),
-                                      QStringLiteral("后台记录复制的文本  ·  点击回填到剪贴板  ·  最多保留 200 条"), this));
+                                      QStringLiteral("后台记录复制的文本  ·  点击回填到剪贴板  ·  最多保留 200 条"),
+                                      this));
 
     m_search = new QLineEdit(this);
     m_search->setPlaceholderText(QStringLiteral("搜索历史内容…"));
@@ -134,8 +135,8 @@ void ClipboardHistoryPanel::applyFilter()
     const QString needle = m_search->text().trimmed();
     for (int row = 0; row < m_table->rowCount(); ++row) {
         const QTableWidgetItem* text = m_table->item(row, kTextColumn);
-        const bool shown = needle.isEmpty()
-            || (text && text->data(Qt::UserRole).toString().contains(needle, Qt::CaseInsensitive));
+        const bool shown =
+            needle.isEmpty() || (text && text->data(Qt::UserRole).toString().contains(needle, Qt::CaseInsensitive));
         m_table->setRowHidden(row, !shown);
     }
     updateButtons();

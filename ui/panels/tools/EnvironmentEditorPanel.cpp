@@ -71,7 +71,10 @@ QString scopeTag(EnvScope scope)
 }
 
 // Windows expands %NAME% only in an expandable string, so a value that names one is saved as such.
-bool needsExpansion(const QString& value, bool expandable) { return expandable || value.contains(QLatin1Char('%')); }
+bool needsExpansion(const QString& value, bool expandable)
+{
+    return expandable || value.contains(QLatin1Char('%'));
+}
 
 } // namespace
 
@@ -249,7 +252,8 @@ void EnvironmentEditorPanel::onDeleteClicked()
         QStringLiteral("确定删除%1变量 **%2**?\n\n该操作已登记, 可在「操作记录」里撤销。")
             .arg(m_scope == EnvScope::System ? QStringLiteral("系统") : QStringLiteral("用户"), name);
     if (messagebox::exec(this, QMessageBox::Warning, QStringLiteral("删除环境变量"), question,
-                         QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel) != QMessageBox::Yes)
+                         QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
+        != QMessageBox::Yes)
         return;
     EnvironmentService& store = EnvironmentService::instance();
     const auto previous = EnvironmentService::find(store.list(m_scope), name);

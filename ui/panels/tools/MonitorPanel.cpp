@@ -39,8 +39,14 @@ const QString kCommitTooltip = QStringLiteral(
     "更慢的页面文件, 数字假降很快爬回, 反而拖慢系统。\n\n"
     "真正要警惕的是它逼近上限——此时新内存分配会失败, 程序可能静默崩溃。");
 
-QString cpuText(double percent) { return QString::number(percent, 'f', 1) + QLatin1Char('%'); }
-QString wholePercent(double percent) { return QString::number(percent, 'f', 0); }
+QString cpuText(double percent)
+{
+    return QString::number(percent, 'f', 1) + QLatin1Char('%');
+}
+QString wholePercent(double percent)
+{
+    return QString::number(percent, 'f', 0);
+}
 
 QString hintHtml(const QString& heading, const QString& line)
 {
@@ -55,7 +61,10 @@ QString processName(const ProcessSnapshot& p)
     return file.isEmpty() ? QStringLiteral("(未知进程)") : file;
 }
 
-QString processCpu(const ProcessSnapshot& p) { return p.cpuPercent < 0 ? QStringLiteral("—") : cpuText(p.cpuPercent); }
+QString processCpu(const ProcessSnapshot& p)
+{
+    return p.cpuPercent < 0 ? QStringLiteral("—") : cpuText(p.cpuPercent);
+}
 
 QString processMemory(const ProcessSnapshot& p)
 {
@@ -220,8 +229,8 @@ QFrame* MonitorPanel::buildTopProcessCard()
                                        stylesheet::label(themeColorTextSecondary(), 13, 400), card));
     header->addStretch(1);
     auto* badge = new QLabel(QStringLiteral("CPU"), card);
-    badge->setStyleSheet(stylesheet::chip(themeColorAccent(), themeColorAccentSoft()) +
-                         QStringLiteral(" padding: 2px 8px; font-size: 12px;"));
+    badge->setStyleSheet(stylesheet::chip(themeColorAccent(), themeColorAccentSoft())
+                         + QStringLiteral(" padding: 2px 8px; font-size: 12px;"));
     header->addWidget(badge);
     layout->addLayout(header);
 
@@ -259,8 +268,8 @@ QFrame* MonitorPanel::buildTopProcessCard()
     m_topHint->setTextFormat(Qt::RichText);
     m_topHint->setWordWrap(true);
     m_topHint->setStyleSheet(QStringLiteral("border-top: 1px solid %1; background: transparent; padding: 8px 14px; ")
-                                 .arg(QLatin1String(themeColorBorder())) +
-                             stylesheet::label(themeColorTextSecondary(), 12));
+                                 .arg(QLatin1String(themeColorBorder()))
+                             + stylesheet::label(themeColorTextSecondary(), 12));
     layout->addWidget(m_topHint);
     return card;
 }
@@ -291,8 +300,8 @@ QHBoxLayout* MonitorPanel::buildButtonRow()
     m_aiButton->setCursor(Qt::PointingHandCursor);
     m_aiButton->setEnabled(false);
     m_aiButton->setToolTip(QStringLiteral("采样就绪后将当前内存和提交内存状态发送给 AI 诊断"));
-    m_aiButton->setStyleSheet(stylesheet::aiButton() +
-                              QStringLiteral("QPushButton { font-size: 13px; font-weight: 400; }"));
+    m_aiButton->setStyleSheet(stylesheet::aiButton()
+                              + QStringLiteral("QPushButton { font-size: 13px; font-weight: 400; }"));
     connect(m_aiButton, &QPushButton::clicked, this, &MonitorPanel::onExplainClicked);
     row->addWidget(m_aiButton);
     return row;

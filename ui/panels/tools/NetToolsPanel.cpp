@@ -15,9 +15,15 @@ namespace tamberlode {
 
 namespace {
 
-QString token(const char* color) { return QString::fromLatin1(color); }
+QString token(const char* color)
+{
+    return QString::fromLatin1(color);
+}
 
-QString sectionLabelSheet() { return stylesheet::label(themeColorTextTertiary(), 12, 400) + QStringLiteral(" letter-spacing: 1px;"); }
+QString sectionLabelSheet()
+{
+    return stylesheet::label(themeColorTextTertiary(), 12, 400) + QStringLiteral(" letter-spacing: 1px;");
+}
 
 QString editorSheet()
 {
@@ -29,7 +35,10 @@ QString editorSheet()
 }
 
 // The preset and flush buttons sit in a denser row than the hosts buttons.
-QString narrowOutlineButton() { return stylesheet::outlineButton() + QStringLiteral("QPushButton { padding: 6px 12px; }"); }
+QString narrowOutlineButton()
+{
+    return stylesheet::outlineButton() + QStringLiteral("QPushButton { padding: 6px 12px; }");
+}
 
 QHBoxLayout* rowLayout(QWidget* row, int spacing)
 {
@@ -68,7 +77,8 @@ void NetToolsPanel::setupUi()
     layout->setContentsMargins(24, 0, 24, 18);
     layout->setSpacing(12);
     layout->addWidget(new PanelHeader(QStringLiteral("网络工具"),
-                                      QStringLiteral("hosts 文件编辑 + DNS 快速切换 · 写入需管理员(本应用已提权)"), this));
+                                      QStringLiteral("hosts 文件编辑 + DNS 快速切换 · 写入需管理员(本应用已提权)"),
+                                      this));
     layout->addWidget(plainLabel(QStringLiteral("hosts 文件"), sectionLabelSheet(), this));
 
     m_editor = new QPlainTextEdit(this);
@@ -104,9 +114,9 @@ QWidget* NetToolsPanel::buildHostsButtonRow()
     QHBoxLayout* layout = rowLayout(row, 8);
     layout->addStretch(1);
     QPushButton* reload = stylesheet::button(QStringLiteral("重新加载"), stylesheet::outlineButton(), row);
-    QPushButton* save = stylesheet::button(QStringLiteral("保存并刷新 DNS"),
-                                           stylesheet::primaryButton() + QStringLiteral("QPushButton { font-weight: 400; }"),
-                                           row);
+    QPushButton* save =
+        stylesheet::button(QStringLiteral("保存并刷新 DNS"),
+                           stylesheet::primaryButton() + QStringLiteral("QPushButton { font-weight: 400; }"), row);
     connect(reload, &QPushButton::clicked, this, &NetToolsPanel::loadHosts);
     connect(save, &QPushButton::clicked, this,
             [this] { setStatus(SystemToolsService::instance().saveHosts(m_editor->toPlainText())); });

@@ -53,7 +53,10 @@ int OperationLogModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(m_records.size());
 }
 
-int OperationLogModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int OperationLogModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant OperationLogModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
@@ -66,8 +69,8 @@ QVariant OperationLogModel::headerData(int section, Qt::Orientation orientation,
 
 QVariant OperationLogModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= m_records.size() || index.column() < 0 ||
-        index.column() >= ColumnCount)
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_records.size() || index.column() < 0
+        || index.column() >= ColumnCount)
         return {};
     const OperationRecord& record = m_records.at(index.row());
     switch (role) {

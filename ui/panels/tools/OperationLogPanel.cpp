@@ -27,10 +27,16 @@ namespace {
 const QString kUndoDetail = QStringLiteral("撤销先前操作");
 const QString kTypePrefix = QStringLiteral("type:");
 
-bool canUndo(const OperationRecord& record) { return record.undoable && record.success; }
+bool canUndo(const OperationRecord& record)
+{
+    return record.undoable && record.success;
+}
 
 // An undo argument means "switch on" only when it is exactly "on"; "ON", "off" or nothing switch off.
-bool meansOn(const QString& undoArg) { return undoArg == QLatin1String("on"); }
+bool meansOn(const QString& undoArg)
+{
+    return undoArg == QLatin1String("on");
+}
 
 // What the question tells the user the undo will do; empty for a kind this page cannot undo.
 QString undoDescription(const OperationRecord& record)
@@ -55,8 +61,8 @@ QString undoButtonSheet()
                           "QPushButton:hover:enabled { background: %2; }"
                           "QPushButton:disabled { color: %3; border-color: %4; }")
                .arg(QLatin1String(themeColorAccent()), QLatin1String(themeColorAccentSoft()),
-                    QLatin1String(themeColorTextTertiary()), QLatin1String(themeColorBorder())) +
-        kBarButtonShape;
+                    QLatin1String(themeColorTextTertiary()), QLatin1String(themeColorBorder()))
+        + kBarButtonShape;
 }
 
 } // namespace
@@ -186,8 +192,8 @@ void OperationLogPanel::updateSummary()
 void OperationLogPanel::updateUndoButton()
 {
     const QModelIndex current = m_table->currentIndex();
-    m_undoButton->setEnabled(current.isValid() && current.row() < m_model->rowCount() &&
-                             canUndo(m_model->recordAt(current.row())));
+    m_undoButton->setEnabled(current.isValid() && current.row() < m_model->rowCount()
+                             && canUndo(m_model->recordAt(current.row())));
 }
 
 void OperationLogPanel::onContextMenuRequested(const QPoint& position)

@@ -53,7 +53,8 @@ void ToolboxPanel::setupUi()
         toggle->setCursor(Qt::PointingHandCursor);
         toggle->setChecked(checked);
         row->addWidget(toggle, 0, Qt::AlignVCenter);
-        connect(toggle, &ToggleSwitch::toggled, this, [this, toggle, handler](bool on) { (this->*handler)(on, toggle); });
+        connect(toggle, &ToggleSwitch::toggled, this,
+                [this, toggle, handler](bool on) { (this->*handler)(on, toggle); });
         return toggle;
     };
     const auto addActionCard = [this, &makeCard](const QString& title, const QString& description,
@@ -66,13 +67,12 @@ void ToolboxPanel::setupUi()
         connect(button, &QPushButton::clicked, this, [button, action] { action(button); });
     };
 
-    m_keepAwakeSwitch = addSwitchCard(QStringLiteral("防睡眠(咖啡因)"),
-                                      QStringLiteral("阻止屏幕关闭与系统休眠 · 下载/演示/长任务时用"),
-                                      SystemToolsService::instance().keepAwake(), &ToolboxPanel::onKeepAwakeToggled);
-    m_numLockSwitch = addSwitchCard(
-        QStringLiteral("NumLock 锁定守护"),
-        QStringLiteral("休眠唤醒后自动重新点亮 NumLock · 补「快速启动」覆盖初始值的缺口"),
-        NumLockGuardService::instance().isEnabled(), &ToolboxPanel::onNumLockToggled);
+    m_keepAwakeSwitch =
+        addSwitchCard(QStringLiteral("防睡眠(咖啡因)"), QStringLiteral("阻止屏幕关闭与系统休眠 · 下载/演示/长任务时用"),
+                      SystemToolsService::instance().keepAwake(), &ToolboxPanel::onKeepAwakeToggled);
+    m_numLockSwitch = addSwitchCard(QStringLiteral("NumLock 锁定守护"),
+                                    QStringLiteral("休眠唤醒后自动重新点亮 NumLock · 补「快速启动」覆盖初始值的缺口"),
+                                    NumLockGuardService::instance().isEnabled(), &ToolboxPanel::onNumLockToggled);
     addActionCard(QStringLiteral("清空回收站"), QStringLiteral("永久删除回收站全部内容 · 释放磁盘空间"),
                   QStringLiteral("清空"), [this](QPushButton*) { onEmptyRecycleBin(); });
     addActionCard(QStringLiteral("重启资源管理器"),
@@ -136,12 +136,16 @@ void ToolboxPanel::onEmptyRecycleBin()
 {
     if (messagebox::exec(this, QMessageBox::Question, QStringLiteral("确认清空回收站"),
                          QStringLiteral("将永久删除回收站中的所有项目,无法恢复。确定继续?"),
-                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        != QMessageBox::Yes)
         return;
     showResult(SystemToolsService::instance().emptyRecycleBin());
 }
 
-void ToolboxPanel::onRestartExplorer() { showResult(SystemToolsService::instance().restartExplorer()); }
+void ToolboxPanel::onRestartExplorer()
+{
+    showResult(SystemToolsService::instance().restartExplorer());
+}
 
 void ToolboxPanel::onUnblockFile()
 {

@@ -32,14 +32,13 @@ void WinTweakPanel::setupUi(bool supported)
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(24, 0, 24, 18);
     m_layout->setSpacing(12);
-    m_layout->addWidget(new PanelHeader(
-        QStringLiteral("系统优化"),
-        QStringLiteral("一键切换常用 Windows 开关 · 多数仅写 HKCU · 部分需重启资源管理器生效"), this));
+    m_layout->addWidget(
+        new PanelHeader(QStringLiteral("系统优化"),
+                        QStringLiteral("一键切换常用 Windows 开关 · 多数仅写 HKCU · 部分需重启资源管理器生效"), this));
     if (!supported) {
-        m_layout->addWidget(stylesheet::plainLabel(QStringLiteral("系统优化仅在 Windows 平台可用。"),
-                                       stylesheet::label(themeColorTextSecondary(), 13) +
-                                           QStringLiteral(" padding: 24px;"),
-                                       this));
+        m_layout->addWidget(stylesheet::plainLabel(
+            QStringLiteral("系统优化仅在 Windows 平台可用。"),
+            stylesheet::label(themeColorTextSecondary(), 13) + QStringLiteral(" padding: 24px;"), this));
         m_layout->addStretch(1);
         return;
     }
@@ -60,8 +59,8 @@ void WinTweakPanel::buildCards()
     m_cardsLayout->setContentsMargins(0, 0, 0, 0);
     m_cardsLayout->setSpacing(8);
 
-    const QString headingStyle = stylesheet::label(themeColorTextTertiary(), 11, 400) +
-        QStringLiteral(" letter-spacing: 1px; padding: 12px 2px 2px 2px;");
+    const QString headingStyle = stylesheet::label(themeColorTextTertiary(), 11, 400)
+        + QStringLiteral(" letter-spacing: 1px; padding: 12px 2px 2px 2px;");
     QString category;
     for (const TweakDef& tweak : WinTweakService::instance().tweaks()) {
         if (tweak.category != category) {
@@ -95,9 +94,10 @@ QWidget* WinTweakPanel::buildRestartRow()
     auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(stylesheet::plainLabel(QStringLiteral("提示:文件资源管理器 / 任务栏 / 右键菜单类开关需重启资源管理器后生效"),
-                                 stylesheet::label(themeColorTextTertiary(), 11), row),
-                      1);
+    layout->addWidget(
+        stylesheet::plainLabel(QStringLiteral("提示:文件资源管理器 / 任务栏 / 右键菜单类开关需重启资源管理器后生效"),
+                               stylesheet::label(themeColorTextTertiary(), 11), row),
+        1);
     m_restartButton = stylesheet::button(kRestartText, stylesheet::outlineButton(), row);
     connect(m_restartButton, &QPushButton::clicked, this, &WinTweakPanel::onRestartClicked);
     layout->addWidget(m_restartButton);

@@ -172,8 +172,8 @@ DropBrokerService::DropGeometry DropBrokerService::currentGeometry() const
     if (!m_dropZone->isVisible() || window->isMinimized())
         return {};
     const QRect zone(m_dropZone->mapToGlobal(QPoint(0, 0)), m_dropZone->size());
-    const DropGeometry shown{zone.x(), zone.y(), zone.width(), zone.height(), true,
-                             QString::fromLatin1(themeColorBackground())};
+    const DropGeometry shown{zone.x(),      zone.y(), zone.width(),
+                             zone.height(), true,     QString::fromLatin1(themeColorBackground())};
     if (platform::isForegroundWindow(window->winId()))
         return shown;
     // Another program is in front: the target stays up only while the user drags onto it,

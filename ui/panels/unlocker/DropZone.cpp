@@ -36,16 +36,17 @@ void DropZone::applyStyle()
 {
     // Without the styled background a plain QWidget subclass never paints the frame below.
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(QStringLiteral("QWidget#dropzone { background: transparent; border: 2px dashed %1; border-radius: 8px; }"
-                                 "QWidget#dropzone:hover, QWidget#dropzone[state=\"dragover\"] {"
-                                 " border: 2px dashed %2; background: %3; }"
-                                 "QLabel#dropzone-icon { background: transparent; }"
-                                 "QLabel#dropzone-primary { color: %4; font-size: 14px; font-weight: 500;"
-                                 " background: transparent; }"
-                                 "QLabel#dropzone-hint { color: %5; font-size: 12px; background: transparent; }")
-                      .arg(QLatin1String(themeColorBorderStrong()), QLatin1String(themeColorAccent()),
-                           QLatin1String(themeColorAccentSoft()), QLatin1String(themeColorText()),
-                           QLatin1String(themeColorTextSecondary())));
+    setStyleSheet(
+        QStringLiteral("QWidget#dropzone { background: transparent; border: 2px dashed %1; border-radius: 8px; }"
+                       "QWidget#dropzone:hover, QWidget#dropzone[state=\"dragover\"] {"
+                       " border: 2px dashed %2; background: %3; }"
+                       "QLabel#dropzone-icon { background: transparent; }"
+                       "QLabel#dropzone-primary { color: %4; font-size: 14px; font-weight: 500;"
+                       " background: transparent; }"
+                       "QLabel#dropzone-hint { color: %5; font-size: 12px; background: transparent; }")
+            .arg(QLatin1String(themeColorBorderStrong()), QLatin1String(themeColorAccent()),
+                 QLatin1String(themeColorAccentSoft()), QLatin1String(themeColorText()),
+                 QLatin1String(themeColorTextSecondary())));
 }
 
 void DropZone::buildLayout()
@@ -199,8 +200,7 @@ void DropZone::mousePressEvent(QMouseEvent* event)
         pickFolder();
         event->accept();
         break;
-    default:
-        QWidget::mousePressEvent(event);
+    default: QWidget::mousePressEvent(event);
     }
 }
 

@@ -47,10 +47,10 @@ QVariant cellToolTip(const ProcessInfo& process, bool checked, int column)
     case NameColumn:
         return process.serviceName.isEmpty() ? process.name
                                              : QStringLiteral("%1 (服务: %2)").arg(process.name, process.serviceName);
-    case PathColumn:
-        return process.path.isEmpty() ? QStringLiteral("路径不可访问 (可能需要管理员权限)") : process.path;
+    case PathColumn: return process.path.isEmpty() ? QStringLiteral("路径不可访问 (可能需要管理员权限)") : process.path;
     case RightsColumn:
-        return process.needsAdmin ? QStringLiteral("结束此进程需要管理员权限,请右键以管理员重启 TamberLode") : QString();
+        return process.needsAdmin ? QStringLiteral("结束此进程需要管理员权限,请右键以管理员重启 TamberLode")
+                                  : QString();
     default: return {};
     }
 }
@@ -89,18 +89,15 @@ QVariant ProcessTableModel::data(const QModelIndex& index, int role) const
     const ProcessInfo& process = m_rows.at(index.row());
     const int column = index.column();
     switch (role) {
-    case Qt::DisplayRole:
-        return cellText(process, column);
-    case Qt::ToolTipRole:
-        return cellToolTip(process, isChecked(index.row()), column);
+    case Qt::DisplayRole: return cellText(process, column);
+    case Qt::ToolTipRole: return cellToolTip(process, isChecked(index.row()), column);
     case Qt::CheckStateRole:
         if (column == CheckColumn)
             return isChecked(index.row()) ? Qt::Checked : Qt::Unchecked;
         return {};
     case Qt::TextAlignmentRole:
         return column == CheckColumn ? int(Qt::AlignHCenter | Qt::AlignVCenter) : int(Qt::AlignLeft | Qt::AlignVCenter);
-    case Qt::ForegroundRole:
-        return cellForeground(process, column);
+    case Qt::ForegroundRole: return cellForeground(process, column);
     case Qt::FontRole:
         if (column == RightsColumn && !process.needsAdmin) {
             QFont large;
@@ -108,8 +105,7 @@ QVariant ProcessTableModel::data(const QModelIndex& index, int role) const
             return large;
         }
         return {};
-    default:
-        return {};
+    default: return {};
     }
 }
 

@@ -54,8 +54,8 @@ QPushButton* makeButton(const QString& text, const QString& toolTip, const QStri
     return button;
 }
 
-QPushButton* makeIconButton(const QString& text, const QString& toolTip, const QString& styleSheet,
-                            const QString& icon, const char* iconColor)
+QPushButton* makeIconButton(const QString& text, const QString& toolTip, const QString& styleSheet, const QString& icon,
+                            const char* iconColor)
 {
     QPushButton* button = makeButton(text, toolTip, styleSheet);
     button->setIcon(IconHelper::icon(icon, QColor(color(iconColor)), kIconSize));
@@ -150,20 +150,19 @@ void UnlockerPanel::startBroker()
 void UnlockerPanel::applyStyle()
 {
     setStyleSheet(
-        QStringLiteral(
-            "QWidget#chip { background: %1; border-radius: 8px; }\n"
-            "QLabel#chip-text { color: %2; font-size: 12px; background: transparent; padding: 0 4px; }\n"
-            "QToolButton#chip-close { color: %3; background: transparent; border: none; font-size: 12px; "
-            "padding: 0 4px; }\n"
-            "QToolButton#chip-close:hover { color: %4; }\n"
-            "QWidget#table-header { background: %5; border: none; border-bottom: 1px solid %6; "
-            "border-top-left-radius: 8px; border-top-right-radius: 8px; }\n"
-            "QWidget#table-header QLabel { background: transparent; }\n"
-            "QLabel#table-header-title { color: %3; font-size: 13px; background: transparent; }\n"
-            "QToolButton#toggle-all { color: %7; background: transparent; border: none; font-size: 12px; "
-            "padding: 2px 6px; }\n"
-            "QToolButton#toggle-all:hover { text-decoration: underline; }\n"
-            "QToolButton#toggle-all:disabled { color: %8; }\n")
+        QStringLiteral("QWidget#chip { background: %1; border-radius: 8px; }\n"
+                       "QLabel#chip-text { color: %2; font-size: 12px; background: transparent; padding: 0 4px; }\n"
+                       "QToolButton#chip-close { color: %3; background: transparent; border: none; font-size: 12px; "
+                       "padding: 0 4px; }\n"
+                       "QToolButton#chip-close:hover { color: %4; }\n"
+                       "QWidget#table-header { background: %5; border: none; border-bottom: 1px solid %6; "
+                       "border-top-left-radius: 8px; border-top-right-radius: 8px; }\n"
+                       "QWidget#table-header QLabel { background: transparent; }\n"
+                       "QLabel#table-header-title { color: %3; font-size: 13px; background: transparent; }\n"
+                       "QToolButton#toggle-all { color: %7; background: transparent; border: none; font-size: 12px; "
+                       "padding: 2px 6px; }\n"
+                       "QToolButton#toggle-all:hover { text-decoration: underline; }\n"
+                       "QToolButton#toggle-all:disabled { color: %8; }\n")
             .arg(color(themeColorAccentSoft()), color(themeColorTextEmphasis()), color(themeColorTextSecondary()),
                  color(themeColorDanger()), color(themeColorBackgroundAlt()), color(themeColorBorder()),
                  color(themeColorAccent()), color(themeColorTextTertiary())));
@@ -171,8 +170,8 @@ void UnlockerPanel::applyStyle()
 
 void UnlockerPanel::buildHeader(QVBoxLayout* layout)
 {
-    auto* header = new PanelHeader(QStringLiteral("文件解锁"),
-                                   QStringLiteral("解锁被进程占用的文件 / 文件夹  ·  全局热键"), this);
+    auto* header =
+        new PanelHeader(QStringLiteral("文件解锁"), QStringLiteral("解锁被进程占用的文件 / 文件夹  ·  全局热键"), this);
     header->addChip(QStringLiteral("Ctrl+Alt+U"));
     layout->addWidget(header);
 }
@@ -238,13 +237,13 @@ void UnlockerPanel::buildActions(QVBoxLayout* layout)
 
 void UnlockerPanel::buildLog(QVBoxLayout* layout)
 {
-    m_clearLog = makeButton(QStringLiteral("清空日志"), QStringLiteral("清空当前页操作日志,不会删除磁盘中的操作记录"),
-                            QStringLiteral("QPushButton { border: none; background: transparent; color: %1; "
-                                           "font-size: 12px; }\n"
-                                           "QPushButton:hover { color: %2; }\n"
-                                           "QPushButton:disabled { color: %3; }")
-                                .arg(color(themeColorTextTertiary()), color(themeColorAccent()),
-                                     color(themeColorBorder())));
+    m_clearLog =
+        makeButton(QStringLiteral("清空日志"), QStringLiteral("清空当前页操作日志,不会删除磁盘中的操作记录"),
+                   QStringLiteral("QPushButton { border: none; background: transparent; color: %1; "
+                                  "font-size: 12px; }\n"
+                                  "QPushButton:hover { color: %2; }\n"
+                                  "QPushButton:disabled { color: %3; }")
+                       .arg(color(themeColorTextTertiary()), color(themeColorAccent()), color(themeColorBorder())));
     m_log = new QTextEdit;
     m_log->setReadOnly(true);
     m_log->setMinimumHeight(80);
@@ -395,10 +394,9 @@ void UnlockerPanel::onCopyReport()
     if (m_targetPaths.isEmpty() && m_removedPaths.isEmpty() && pageLogText().isEmpty())
         return;
     QApplication::clipboard()->setText(buildReport());
-    showStatus(QStringLiteral("已复制文件解锁报告 · %1 个路径 / %2 个进程")
-                   .arg(m_targetPaths.size())
-                   .arg(m_model->rowCount()),
-               themeColorSuccess());
+    showStatus(
+        QStringLiteral("已复制文件解锁报告 · %1 个路径 / %2 个进程").arg(m_targetPaths.size()).arg(m_model->rowCount()),
+        themeColorSuccess());
 }
 
 QString UnlockerPanel::buildReport() const
@@ -511,9 +509,9 @@ QWidget* UnlockerPanel::makeChip(const QString& path)
     const QFileInfo info(path);
     auto* icon = new QLabel(chip);
     icon->setStyleSheet(QStringLiteral("background: transparent;"));
-    icon->setPixmap(IconHelper::pixmap(info.isDir() ? QStringLiteral("misc/folder.svg")
-                                                    : QStringLiteral("type/file-text.svg"),
-                                       QColor(color(themeColorTextEmphasis())), kChipIconSize));
+    icon->setPixmap(
+        IconHelper::pixmap(info.isDir() ? QStringLiteral("misc/folder.svg") : QStringLiteral("type/file-text.svg"),
+                           QColor(color(themeColorTextEmphasis())), kChipIconSize));
     layout->addWidget(icon);
 
     const QString name = info.fileName();

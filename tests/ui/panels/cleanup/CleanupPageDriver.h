@@ -23,9 +23,15 @@ inline QPushButton* button(QWidget* page, const QString& text)
     return nullptr;
 }
 
-inline QString textOf(QWidget* page, const char* name) { return page->findChild<QLabel*>(QLatin1String(name))->text(); }
+inline QString textOf(QWidget* page, const char* name)
+{
+    return page->findChild<QLabel*>(QLatin1String(name))->text();
+}
 
-inline bool hasColor(QWidget* widget, const char* color) { return widget->styleSheet().contains(QLatin1String(color)); }
+inline bool hasColor(QWidget* widget, const char* color)
+{
+    return widget->styleSheet().contains(QLatin1String(color));
+}
 
 // What the consent dialog and the warning after it said.
 struct DeleteAnswers {
@@ -44,9 +50,9 @@ inline void answerDelete(ModalDialogDriver& driver, DeleteAnswers& answers, cons
         for (QLabel* label : labels) {
             if (label->text().startsWith(QStringLiteral("即将")))
                 answers.consentSummary = label->text();
-            if (label->text().startsWith(QStringLiteral("完整路径")) ||
-                label->text().startsWith(QStringLiteral("合计大小")) ||
-                label->text().startsWith(QStringLiteral("将清理")))
+            if (label->text().startsWith(QStringLiteral("完整路径"))
+                || label->text().startsWith(QStringLiteral("合计大小"))
+                || label->text().startsWith(QStringLiteral("将清理")))
                 answers.consentDetail = label->text();
         }
         ModalDialogDriver::clickButton(dialog, answer);

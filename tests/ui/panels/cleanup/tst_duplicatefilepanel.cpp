@@ -40,7 +40,10 @@ void fillDuplicates(const FileTree& tree)
     tree.file(QStringLiteral("b/small.bin"), 512 * 1024, 's');
 }
 
-QTableView* tableOf(QWidget* page) { return page->findChild<QTableView*>(); }
+QTableView* tableOf(QWidget* page)
+{
+    return page->findChild<QTableView*>();
+}
 
 QStringList column(QWidget* page, int columnIndex)
 {

@@ -76,8 +76,14 @@ QPushButton* aiButton(QWidget* page)
     return nullptr;
 }
 
-JunkModel* modelOf(QWidget* page) { return page->findChild<JunkModel*>(); }
-QLabel* statusOf(QWidget* page) { return page->findChild<QLabel*>(QStringLiteral("status")); }
+JunkModel* modelOf(QWidget* page)
+{
+    return page->findChild<JunkModel*>();
+}
+QLabel* statusOf(QWidget* page)
+{
+    return page->findChild<QLabel*>(QStringLiteral("status"));
+}
 
 QStringList reviewTexts(QWidget* page)
 {
@@ -244,13 +250,14 @@ private slots:
         QTest::addColumn<QString>("reply");
         QTest::addColumn<QStringList>("texts"); // rows user_temp, prefetch, windows_update, go_cache
         QTest::addColumn<QString>("status");
-        const QString all = verdicts({{"prefetch", "谨慎", "更新时重建"}, {"windows_update", "勿删", "回滚需要"},
+        const QString all = verdicts({{"prefetch", "谨慎", "更新时重建"},
+                                      {"windows_update", "勿删", "回滚需要"},
                                       {"go_cache", "可删", "自动重下"}});
         const QStringList allTexts{"—", "✦ 谨慎", "✦ 勿删", "✦ 可删"};
         const QStringList noneTexts{"—", "复核失败", "复核失败", "复核失败"};
         QTest::newRow("array in a json fence") << "```json\n" + all + "\n```" << allTexts << "AI 复核完成 (3/3)";
-        QTest::newRow("prose before the array") << "复核结论如下:\n" + all + "\n仅供参考" << allTexts
-                                                << "AI 复核完成 (3/3)";
+        QTest::newRow("prose before the array")
+            << "复核结论如下:\n" + all + "\n仅供参考" << allTexts << "AI 复核完成 (3/3)";
         QTest::newRow("a bracket in the prose before it") << "[注] 结论: " + all << noneTexts << "AI 复核完成 (0/3)";
         QTest::newRow("an object instead of an array")
             << R"({"id":"prefetch","verdict":"可删","reason":"x"})" << noneTexts << "AI 复核完成 (0/3)";

@@ -32,9 +32,18 @@ namespace {
 constexpr qint64 MiB = 1024 * 1024;
 const QString kCleanHint = QStringLiteral("扫描完成 · 已默认勾选安全项, 确认后点「清理选中」");
 
-QTableView* tableOf(QWidget* page) { return page->findChild<QTableView*>(); }
-JunkModel* modelOf(QWidget* page) { return page->findChild<JunkModel*>(); }
-QLabel* statusOf(QWidget* page) { return page->findChild<QLabel*>(QStringLiteral("status")); }
+QTableView* tableOf(QWidget* page)
+{
+    return page->findChild<QTableView*>();
+}
+JunkModel* modelOf(QWidget* page)
+{
+    return page->findChild<JunkModel*>();
+}
+QLabel* statusOf(QWidget* page)
+{
+    return page->findChild<QLabel*>(QStringLiteral("status"));
+}
 
 QStringList shownIds(QWidget* page)
 {
@@ -170,7 +179,8 @@ private slots:
         QStringList expected;
         const QList<JunkCategory> table = junkCategories();
         for (int i = 0; i < table.size(); ++i)
-            expected << QStringLiteral("扫描中… (%1/%2) 正在统计「%3」").arg(i + 1).arg(table.size()).arg(table.at(i).name);
+            expected
+                << QStringLiteral("扫描中… (%1/%2) 正在统计「%3」").arg(i + 1).arg(table.size()).arg(table.at(i).name);
         QCOMPARE(progress, expected);
 
         QPushButton* clean = button(&page, QStringLiteral("清理选中 (4.5 MB)"));
@@ -254,10 +264,11 @@ private slots:
             QCOMPARE(refusing.dialogsSeen(), 1);
             QCOMPARE(refused.consentSummary,
                      QStringLiteral("即将把 3 类垃圾 (共 4 个文件, 4.5 MB) 移到回收站, 可从回收站恢复。"));
-            QCOMPARE(refused.consentDetail, QStringLiteral("将清理以下分类:\n"
-                                                           "  - 用户临时文件 (0.0 MB, 2 项)\n"
-                                                           "  - Gradle 缓存 (3.0 MB, 1 项)\n"
-                                                           "  - 通用 .cache 缓存 (1.5 MB, 1 项)"));
+            QCOMPARE(refused.consentDetail,
+                     QStringLiteral("将清理以下分类:\n"
+                                    "  - 用户临时文件 (0.0 MB, 2 项)\n"
+                                    "  - Gradle 缓存 (3.0 MB, 1 项)\n"
+                                    "  - 通用 .cache 缓存 (1.5 MB, 1 项)"));
             QCOMPARE(textOf(&page, "status"), kCleanHint);
             QCOMPARE(textOf(&page, "summary"), summary);
             QCOMPARE(checkStates(&page), QList<int>({2, 2, 0, 2}));
@@ -347,15 +358,16 @@ private slots:
         ModalDialogDriver driver;
         DeleteAnswers answers;
         answerDelete(driver, answers, QStringLiteral("允许"));
-        button(&page, modelOf(&page)->checkedCount() == 1 ? QStringLiteral("清理选中 (3.0 MB)")
-                                                          : QStringLiteral("清理选中 (4.5 MB)"))
+        button(&page,
+               modelOf(&page)->checkedCount() == 1 ? QStringLiteral("清理选中 (3.0 MB)")
+                                                   : QStringLiteral("清理选中 (4.5 MB)"))
             ->click();
         QStringList paths;
         for (const QString& key : std::as_const(moved))
             paths << (key.startsWith(QStringLiteral("T:")) ? temp(key.mid(2)) : home(key.mid(2)));
-        QCOMPARE(platform.calls(), paths.isEmpty() ? QStringList()
-                                                   : QStringList({QStringLiteral("moveToRecycleBin:") +
-                                                                  paths.join(QLatin1Char('|'))}));
+        QCOMPARE(platform.calls(),
+                 paths.isEmpty() ? QStringList()
+                                 : QStringList({QStringLiteral("moveToRecycleBin:") + paths.join(QLatin1Char('|'))}));
         QCOMPARE(shownIds(&page), rowsLeft);
         QCOMPARE(answers.warningTitle, warning.isEmpty() ? QString() : QStringLiteral("清理失败"));
         QCOMPARE(answers.warningText, warning);
@@ -403,8 +415,9 @@ private slots:
         QCOMPARE(driver.dialogsSeen(), 1);
         QCOMPARE(answers.consentSummary,
                  QStringLiteral("即将把 1 类垃圾 (共 3 个文件, 1.0 MB) 移到回收站, 可从回收站恢复。"));
-        QCOMPARE(answers.consentDetail, QStringLiteral("将清理以下分类:\n  - 用户临时文件 (1.0 MB, 3 项)\n\n"
-                                                       "已跳过(程序运行中):\n  - Chrome 缓存：chrome.exe 正在运行"));
+        QCOMPARE(answers.consentDetail,
+                 QStringLiteral("将清理以下分类:\n  - 用户临时文件 (1.0 MB, 3 项)\n\n"
+                                "已跳过(程序运行中):\n  - Chrome 缓存：chrome.exe 正在运行"));
         QCOMPARE(platform.calls(), QStringList());
         QCOMPARE(shownIds(&page), QStringList({"user_temp", "chrome_cache"}));
     }

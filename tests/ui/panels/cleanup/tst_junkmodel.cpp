@@ -237,19 +237,33 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("toolTip");
         QTest::addColumn<QString>("color");
-        QTest::newRow("reviewing") << "mark" << "复核中…" << "AI 复核中…" << themeColorTextSecondary();
-        QTest::newRow("deletable with reason")
-            << "mark,result:可删:临时文件" << "✦ 可删" << "AI 复核: 可删 — 临时文件" << themeColorSuccess();
-        QTest::newRow("without reason") << "result:谨慎:" << "✦ 谨慎" << "AI 复核: 谨慎" << themeColorWarning();
-        QTest::newRow("可删 wins even after a negation")
-            << "result:不可删:" << "✦ 不可删" << "AI 复核: 不可删" << themeColorSuccess();
-        QTest::newRow("勿删") << "result:勿删:登录态" << "✦ 勿删" << "AI 复核: 勿删 — 登录态" << themeColorDanger();
-        QTest::newRow("保留") << "result:建议保留:" << "✦ 建议保留" << "AI 复核: 建议保留" << themeColorDanger();
-        QTest::newRow("unknown verdict") << "result:看情况:" << "✦ 看情况" << "AI 复核: 看情况" << themeColorWarning();
-        QTest::newRow("failed after a verdict")
-            << "result:可删:x,failed:AI 未返回该项结论" << "复核失败" << "AI 未返回该项结论" << themeColorDanger();
-        QTest::newRow("marked again clears the verdict")
-            << "result:可删:x,mark" << "复核中…" << "AI 复核中…" << themeColorTextSecondary();
+        QTest::newRow("reviewing") << "mark"
+                                   << "复核中…"
+                                   << "AI 复核中…" << themeColorTextSecondary();
+        QTest::newRow("deletable with reason") << "mark,result:可删:临时文件"
+                                               << "✦ 可删"
+                                               << "AI 复核: 可删 — 临时文件" << themeColorSuccess();
+        QTest::newRow("without reason") << "result:谨慎:"
+                                        << "✦ 谨慎"
+                                        << "AI 复核: 谨慎" << themeColorWarning();
+        QTest::newRow("可删 wins even after a negation") << "result:不可删:"
+                                                         << "✦ 不可删"
+                                                         << "AI 复核: 不可删" << themeColorSuccess();
+        QTest::newRow("勿删") << "result:勿删:登录态"
+                              << "✦ 勿删"
+                              << "AI 复核: 勿删 — 登录态" << themeColorDanger();
+        QTest::newRow("保留") << "result:建议保留:"
+                              << "✦ 建议保留"
+                              << "AI 复核: 建议保留" << themeColorDanger();
+        QTest::newRow("unknown verdict") << "result:看情况:"
+                                         << "✦ 看情况"
+                                         << "AI 复核: 看情况" << themeColorWarning();
+        QTest::newRow("failed after a verdict") << "result:可删:x,failed:AI 未返回该项结论"
+                                                << "复核失败"
+                                                << "AI 未返回该项结论" << themeColorDanger();
+        QTest::newRow("marked again clears the verdict") << "result:可删:x,mark"
+                                                         << "复核中…"
+                                                         << "AI 复核中…" << themeColorTextSecondary();
     }
 
     void reviewColumn()

@@ -27,7 +27,10 @@ QString colorOf(const QVariant& brush)
     return brush.isValid() ? brush.value<QBrush>().color().name().toUpper() : QString();
 }
 
-QString token(const char* color) { return QString::fromLatin1(color).toUpper(); }
+QString token(const char* color)
+{
+    return QString::fromLatin1(color).toUpper();
+}
 
 } // namespace
 

@@ -72,7 +72,10 @@ void fillColouredTree(const ScanRoot& root)
     root.file(QStringLiteral("notes.txt"), "ten bytes!");
 }
 
-QTableView* tableOf(QWidget* page) { return page->findChild<QTableView*>(); }
+QTableView* tableOf(QWidget* page)
+{
+    return page->findChild<QTableView*>();
+}
 
 QStringList shownPaths(QWidget* page)
 {
@@ -115,7 +118,10 @@ void setRows(LargeFilePanel& page, const QList<LargeFileItem>& items)
     page.findChild<LargeFileModel*>()->setItems(items);
 }
 
-void selectRow(LargeFilePanel& page, int row) { tableOf(&page)->selectRow(row); }
+void selectRow(LargeFilePanel& page, int row)
+{
+    tableOf(&page)->selectRow(row);
+}
 
 } // namespace
 

@@ -35,8 +35,8 @@ const QString kReady = QStringLiteral("Windows Defender 就绪 · 可扫描指�
 
 QByteArray scriptOutput(const QByteArray& threats)
 {
-    return R"({"ok":true,"error":"","available":true,"realtime":true,"engine":"1.1.24","sigver":"1.403.7","sigdate":"2024-05-06 07:08","threats":)" +
-        threats + "}";
+    return R"({"ok":true,"error":"","available":true,"realtime":true,"engine":"1.1.24","sigver":"1.403.7","sigdate":"2024-05-06 07:08","threats":)"
+        + threats + "}";
 }
 
 const QByteArray kThreeThreats =
@@ -44,10 +44,22 @@ const QByteArray kThreeThreats =
     R"({"file":"C:\\Users\\a\\AppData\\Local\\Temp\\y.dll; C:\\z.dll","name":"PUA:Win32/Presenoker","severity":"中","action":"已删除","time":"2024-05-06 07:09:11"},)"
     R"({"file":"D:\\tools\\keygen.exe","name":"HackTool:Win32/Keygen","severity":"级别3","action":"","time":""}])";
 
-QLabel* banner(QWidget& page) { return page.findChild<QLabel*>(QStringLiteral("banner")); }
-QLabel* status(QWidget& page) { return page.findChild<QLabel*>(QStringLiteral("status")); }
-QTableWidget* table(QWidget& page) { return page.findChild<QTableWidget*>(); }
-bool busyBarShown(QWidget& page) { return page.findChild<QProgressBar*>()->isVisibleTo(&page); }
+QLabel* banner(QWidget& page)
+{
+    return page.findChild<QLabel*>(QStringLiteral("banner"));
+}
+QLabel* status(QWidget& page)
+{
+    return page.findChild<QLabel*>(QStringLiteral("status"));
+}
+QTableWidget* table(QWidget& page)
+{
+    return page.findChild<QTableWidget*>();
+}
+bool busyBarShown(QWidget& page)
+{
+    return page.findChild<QProgressBar*>()->isVisibleTo(&page);
+}
 
 QString realtimeSpan(bool on)
 {
@@ -236,8 +248,8 @@ private slots:
                               QStringLiteral("扫描 中… (Defender 正在检查,大范围扫描可能较久)")));
         QVERIFY(waitForStatus(p.page, QStringLiteral("扫描中 1/2 · 当前: ")));
         const QString shown = status(p.page)->text();
-        QVERIFY2(shown == QStringLiteral("扫描中 1/2 · 当前: a.exe") ||
-                     shown == QStringLiteral("扫描中 1/2 · 当前: b.dll"),
+        QVERIFY2(shown == QStringLiteral("扫描中 1/2 · 当前: a.exe")
+                     || shown == QStringLiteral("扫描中 1/2 · 当前: b.dll"),
                  qPrintable(shown));
         QCOMPARE(QFileInfo(status(p.page)->toolTip()).absolutePath(), target.root());
 
@@ -470,9 +482,8 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::newRow("blank") << QStringLiteral("   ") << QStringLiteral("目标不存在: ");
         QTest::newRow("missing") << QStringLiteral(" /no/such/file ") << QStringLiteral("目标不存在: /no/such/file");
-        QTest::newRow("existing folder")
-            << QStringLiteral("HOME")
-            << QStringLiteral("扫描失败: 未找到 Windows Defender 命令行工具(MpCmdRun.exe),无法逐文件扫描");
+        QTest::newRow("existing folder") << QStringLiteral(
+            "HOME") << QStringLiteral("扫描失败: 未找到 Windows Defender 命令行工具(MpCmdRun.exe),无法逐文件扫描");
     }
 
     void customTargetOnLinux()

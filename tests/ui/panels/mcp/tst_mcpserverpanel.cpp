@@ -29,7 +29,10 @@ using namespace tamberlode::mcpsetup;
 
 namespace {
 
-QString home() { return QDir::homePath(); }
+QString home()
+{
+    return QDir::homePath();
+}
 
 AiClient clientById(const QString& id)
 {
@@ -48,8 +51,9 @@ QString targetPath(const QString& clientId, int target = 0)
 
 QString codexInstanceFolder(int number)
 {
-    return home() +
-        (isDevBuild() ? QStringLiteral("/.codex-dev-instance-%1") : QStringLiteral("/.codex-instance-%1")).arg(number);
+    return home()
+        + (isDevBuild() ? QStringLiteral("/.codex-dev-instance-%1") : QStringLiteral("/.codex-instance-%1"))
+              .arg(number);
 }
 
 void writeFile(const QString& path, const QByteArray& content)
@@ -66,11 +70,20 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QJsonObject jsonObjectIn(const QString& path) { return QJsonDocument::fromJson(readFile(path)).object(); }
+QJsonObject jsonObjectIn(const QString& path)
+{
+    return QJsonDocument::fromJson(readFile(path)).object();
+}
 
-QByteArray jsonText(const QJsonObject& object) { return QJsonDocument(object).toJson(); }
+QByteArray jsonText(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson();
+}
 
-QString writtenSidecar() { return QDir::fromNativeSeparators(sidecarPath()); }
+QString writtenSidecar()
+{
+    return QDir::fromNativeSeparators(sidecarPath());
+}
 
 // Entries as a client would hold them: this sidecar's, or one left by an older installation.
 QByteArray claudeDesktopInstalled()
@@ -151,12 +164,27 @@ QColor textColor(QLabel* label)
     return label->palette().color(QPalette::WindowText);
 }
 
-QColor token(const char* color) { return QColor(QString::fromLatin1(color)); }
+QColor token(const char* color)
+{
+    return QColor(QString::fromLatin1(color));
+}
 
-QLabel* statusOf(QFrame* row) { return row->findChild<QLabel*>(QStringLiteral("mcp-row-status")); }
-QPushButton* connectOf(QFrame* row) { return row->findChild<QPushButton*>(QStringLiteral("mcp-row-connect")); }
-QPushButton* removeOf(QFrame* row) { return row->findChild<QPushButton*>(QStringLiteral("mcp-row-remove")); }
-QLabel* messageOf(const McpServerPanel& panel) { return panel.findChild<QLabel*>(QStringLiteral("mcp-message")); }
+QLabel* statusOf(QFrame* row)
+{
+    return row->findChild<QLabel*>(QStringLiteral("mcp-row-status"));
+}
+QPushButton* connectOf(QFrame* row)
+{
+    return row->findChild<QPushButton*>(QStringLiteral("mcp-row-connect"));
+}
+QPushButton* removeOf(QFrame* row)
+{
+    return row->findChild<QPushButton*>(QStringLiteral("mcp-row-remove"));
+}
+QLabel* messageOf(const McpServerPanel& panel)
+{
+    return panel.findChild<QLabel*>(QStringLiteral("mcp-message"));
+}
 
 void click(QPushButton* button)
 {

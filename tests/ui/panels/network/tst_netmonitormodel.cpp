@@ -40,8 +40,14 @@ NetConnection udp(qint32 family)
     return c;
 }
 
-QString colorOf(const QVariant& value) { return value.value<QBrush>().color().name(QColor::HexRgb).toUpper(); }
-QString token(const char* color) { return QString::fromLatin1(color).toUpper(); }
+QString colorOf(const QVariant& value)
+{
+    return value.value<QBrush>().color().name(QColor::HexRgb).toUpper();
+}
+QString token(const char* color)
+{
+    return QString::fromLatin1(color).toUpper();
+}
 
 } // namespace
 
@@ -110,10 +116,10 @@ private slots:
         QTest::newRow("temp folder, signed") << tcp(TcpEstablished, "8.8.8.8", 1, temp) << "可疑";
         QTest::newRow("temp folder, any case")
             << tcp(TcpSynSent, "8.8.8.8", 1, QStringLiteral("c:\\users\\u\\APPDATA\\local\\tEmP\\a.exe")) << "可疑";
-        QTest::newRow("plain Temp folder") << tcp(TcpEstablished, "8.8.8.8", 1, QStringLiteral("C:\\Temp\\a.exe"))
-                                           << "可疑";
-        QTest::newRow("Temp only in a name") << tcp(TcpEstablished, "8.8.8.8", 1, QStringLiteral("C:\\Tools\\Temperature.exe"))
-                                             << "正常";
+        QTest::newRow("plain Temp folder")
+            << tcp(TcpEstablished, "8.8.8.8", 1, QStringLiteral("C:\\Temp\\a.exe")) << "可疑";
+        QTest::newRow("Temp only in a name")
+            << tcp(TcpEstablished, "8.8.8.8", 1, QStringLiteral("C:\\Tools\\Temperature.exe")) << "正常";
         QTest::newRow("temp folder, LAN") << tcp(TcpEstablished, "192.168.1.20", 1, temp) << "正常";
         QTest::newRow("listener") << tcp(TcpListen, "", 3) << "监听";
         QTest::newRow("UDP") << udp(NetFamilyIPv4) << "UDP 端点";
@@ -141,36 +147,53 @@ private slots:
 
         const QString secondary = token(themeColorTextSecondary());
         NetConnection v6 = tcp(TcpEstablished, "2001:db8::5", 1);
-        QTest::newRow("IPv6 protocol") << v6 << 0 << "TCP·v6" << "TCP · IPv6" << token(themeColorSuccess());
-        QTest::newRow("IPv6 local") << v6 << 1 << "[::1]:50123" << "本地端点: [::1]:50123\n本地端口: 50123" << "-";
-        QTest::newRow("IPv6 remote") << v6 << 2 << "[2001:db8::5]:443" << "远端端点: [2001:db8::5]:443\n远端端口: 443"
+        QTest::newRow("IPv6 protocol") << v6 << 0 << "TCP·v6"
+                                       << "TCP · IPv6" << token(themeColorSuccess());
+        QTest::newRow("IPv6 local") << v6 << 1 << "[::1]:50123"
+                                    << "本地端点: [::1]:50123\n本地端口: 50123"
+                                    << "-";
+        QTest::newRow("IPv6 remote") << v6 << 2 << "[2001:db8::5]:443"
+                                     << "远端端点: [2001:db8::5]:443\n远端端口: 443"
                                      << "-";
-        QTest::newRow("established state") << v6 << 3 << "已建立" << "已建立: 本地进程正在与远端端点通信。"
-                                           << token(themeColorSuccess());
-        QTest::newRow("pid") << v6 << 4 << "4242" << "-" << "-";
-        QTest::newRow("known name") << v6 << 5 << "app.exe" << "app.exe" << "-";
+        QTest::newRow("established state") << v6 << 3 << "已建立"
+                                           << "已建立: 本地进程正在与远端端点通信。" << token(themeColorSuccess());
+        QTest::newRow("pid") << v6 << 4 << "4242"
+                             << "-"
+                             << "-";
+        QTest::newRow("known name") << v6 << 5 << "app.exe"
+                                    << "app.exe"
+                                    << "-";
 
         const NetConnection u = udp(NetFamilyIPv4);
-        QTest::newRow("UDP protocol") << u << 0 << "UDP·v4" << "UDP · IPv4" << secondary;
-        QTest::newRow("UDP remote") << u << 2 << "—" << "UDP 行通常没有固定远端端点。" << "-";
-        QTest::newRow("UDP state") << u << 3 << "—" << "UDP 是无连接协议,系统表中没有 TCP 状态。" << secondary;
-        QTest::newRow("UDP risk") << u << 6 << "UDP 端点" << "UDP 端点没有连接状态和固定远端" << secondary;
+        QTest::newRow("UDP protocol") << u << 0 << "UDP·v4"
+                                      << "UDP · IPv4" << secondary;
+        QTest::newRow("UDP remote") << u << 2 << "—"
+                                    << "UDP 行通常没有固定远端端点。"
+                                    << "-";
+        QTest::newRow("UDP state") << u << 3 << "—"
+                                   << "UDP 是无连接协议,系统表中没有 TCP 状态。" << secondary;
+        QTest::newRow("UDP risk") << u << 6 << "UDP 端点"
+                                  << "UDP 端点没有连接状态和固定远端" << secondary;
 
         const NetConnection listener = tcp(TcpListen, "");
-        QTest::newRow("listener remote") << listener << 2 << "—" << "监听端口没有远端连接。" << "-";
+        QTest::newRow("listener remote") << listener << 2 << "—"
+                                         << "监听端口没有远端连接。"
+                                         << "-";
         QTest::newRow("listener state") << listener << 3 << "监听中"
                                         << "监听中: 本地端口准备接收入站连接,当前没有固定远端。" << secondary;
-        QTest::newRow("listener risk") << listener << 6 << "监听" << "监听端口没有远端连接,无需远端风险判断" << secondary;
+        QTest::newRow("listener risk") << listener << 6 << "监听"
+                                       << "监听端口没有远端连接,无需远端风险判断" << secondary;
 
-        QTest::newRow("SYN_SENT state") << tcp(TcpSynSent, "8.8.8.8") << 3 << "SYN_SENT" << "握手中: TCP 正在建立连接。"
-                                        << token(themeColorWarning());
+        QTest::newRow("SYN_SENT state") << tcp(TcpSynSent, "8.8.8.8") << 3 << "SYN_SENT"
+                                        << "握手中: TCP 正在建立连接。" << token(themeColorWarning());
         QTest::newRow("CLOSE_WAIT state") << tcp(TcpCloseWait, "8.8.8.8") << 3 << "CLOSE_WAIT"
                                           << "关闭过渡态: TCP 正在释放连接资源。" << token(themeColorWarning());
         QTest::newRow("TIME_WAIT state") << tcp(TcpTimeWait, "8.8.8.8") << 3 << "TIME_WAIT"
                                          << "TIME_WAIT: 连接关闭后的等待状态,通常会自动消失。" << secondary;
         QTest::newRow("state 12") << tcp(TcpUnknown, "8.8.8.8") << 3 << "UNKNOWN"
                                   << "未知状态: 系统网络表返回了无法识别的 TCP 状态。" << token(themeColorDanger());
-        QTest::newRow("state 13") << tcp(13, "8.8.8.8") << 3 << "" << "" << secondary;
+        QTest::newRow("state 13") << tcp(13, "8.8.8.8") << 3 << ""
+                                  << "" << secondary;
 
         const QString unknownTip = QStringLiteral("进程名未知,建议结合 PID 和进程路径继续核查。");
         NetConnection nameless = v6;
@@ -180,14 +203,16 @@ private slots:
         literal.processName = QStringLiteral("(未知)");
         QTest::newRow("literal unknown name") << literal << 5 << "(未知)" << unknownTip << token(themeColorWarning());
 
-        QTest::newRow("suspicious risk") << tcp(TcpEstablished, "203.0.113.7", 3) << 6 << "可疑"
-                                         << "可疑: 进程未签名/签名不可信或位于临时目录, 且正与公网活跃通信, 建议核查来源。"
-                                         << token(themeColorDanger());
+        QTest::newRow("suspicious risk")
+            << tcp(TcpEstablished, "203.0.113.7", 3) << 6 << "可疑"
+            << "可疑: 进程未签名/签名不可信或位于临时目录, 且正与公网活跃通信, 建议核查来源。"
+            << token(themeColorDanger());
         QTest::newRow("attention risk") << tcp(TcpEstablished, "203.0.113.7", 0) << 6 << "关注"
                                         << "关注: 正与公网活跃通信, 但进程签名尚未核验, 稍候将自动验签定性。"
                                         << token(themeColorWarning());
         QTest::newRow("normal risk") << tcp(TcpEstablished, "203.0.113.7", 1) << 6 << "正常"
-                                     << "正常: 连内网/本机、连接已在拆除, 或进程签名可信。" << token(themeColorSuccess());
+                                     << "正常: 连内网/本机、连接已在拆除, 或进程签名可信。"
+                                     << token(themeColorSuccess());
     }
 
     void cells()

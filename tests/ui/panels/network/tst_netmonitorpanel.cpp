@@ -18,17 +18,17 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDialog>
-#include <QMenu>
-#include <QMessageBox>
-#include <QRegularExpression>
-#include <QTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTimer>
 
 #include <atomic>
 #include <memory>
@@ -148,7 +148,10 @@ struct PageParts {
         QFAIL(qPrintable(QStringLiteral("no row of %1").arg(name)));
     }
 
-    QList<bool> selectionButtons() const { return {copy->isEnabled(), openLocation->isEnabled(), explain->isEnabled()}; }
+    QList<bool> selectionButtons() const
+    {
+        return {copy->isEnabled(), openLocation->isEnabled(), explain->isEnabled()};
+    }
 
     bool alertLook() const { return alertIcon->styleSheet().contains(QLatin1String(themeColorDangerSoft())); }
 
@@ -228,15 +231,18 @@ QStringList menuOf(const PageParts& parts, const QString& name)
             pos = parts.table->visualRect(parts.table->model()->index(row, 5)).center();
     }
     QStringList entries;
-    test::readPopupMenu([&] { emit parts.table->customContextMenuRequested(pos); }, [&](QMenu* menu) {
-        for (QAction* action : menu->actions()) {
-            const QString tip = action->toolTip() == action->text() ? QString() : action->toolTip();
-            entries.append(action->isSeparator()
-                               ? QStringLiteral("---")
-                               : QStringLiteral("%1 [%2] %3").arg(action->text()).arg(action->isEnabled()).arg(tip).trimmed());
-        }
-        return static_cast<QAction*>(nullptr);
-    });
+    test::readPopupMenu(
+        [&] { emit parts.table->customContextMenuRequested(pos); },
+        [&](QMenu* menu) {
+            for (QAction* action : menu->actions()) {
+                const QString tip = action->toolTip() == action->text() ? QString() : action->toolTip();
+                entries.append(
+                    action->isSeparator()
+                        ? QStringLiteral("---")
+                        : QStringLiteral("%1 [%2] %3").arg(action->text()).arg(action->isEnabled()).arg(tip).trimmed());
+            }
+            return static_cast<QAction*>(nullptr);
+        });
     return entries;
 }
 
@@ -306,7 +312,8 @@ private slots:
         // Re-sorted by PID descending, the next update names beta.
         parts.table->sortByColumn(4, Qt::DescendingOrder);
         parts.search->setText(QStringLiteral("."));
-        QVERIFY(parts.alertDetail->text().startsWith(QStringLiteral("beta.exe 未签名/签名不可信, 正与公网 8.8.8.8:443")));
+        QVERIFY(
+            parts.alertDetail->text().startsWith(QStringLiteral("beta.exe 未签名/签名不可信, 正与公网 8.8.8.8:443")));
 
         parts.search->setText(QStringLiteral("BETA"));
         QCOMPARE(parts.cardValues(), QStringList({"1", "1", "0", "1"}));
@@ -368,7 +375,8 @@ private slots:
                                       {QStringLiteral("C:\\Check\\lan.exe"), SignatureStatus::Unsigned},
                                       {QStringLiteral("C:\\Check\\owner.exe"), SignatureStatus::Invalid}};
         // One connection leaves its path to the process list.
-        platform.processes = QList<ProcessSnapshot>{{600, 0, QStringLiteral("owner.exe"), QStringLiteral("C:\\Check\\owner.exe")}};
+        platform.processes =
+            QList<ProcessSnapshot>{{600, 0, QStringLiteral("owner.exe"), QStringLiteral("C:\\Check\\owner.exe")}};
         platform.connections = QList<NetConnection>{
             tcp(100, QStringLiteral("signed.exe"), TcpEstablished, QStringLiteral("203.0.113.7"),
                 QStringLiteral("C:\\Check\\signed.exe")),
@@ -425,7 +433,8 @@ private slots:
         QCOMPARE(calls.filter(QStringLiteral("verifySignature:")).size(), 4);
         QStringList signers = calls.filter(QStringLiteral("signatureSigner:"));
         signers.sort();
-        QCOMPARE(signers, QStringList({"signatureSigner:C:\\Check\\owner.exe", "signatureSigner:C:\\Check\\signed.exe"}));
+        QCOMPARE(signers,
+                 QStringList({"signatureSigner:C:\\Check\\owner.exe", "signatureSigner:C:\\Check\\signed.exe"}));
     }
 
     void destroyedDuringACheckStopsAfterThePathInProgress()
@@ -505,9 +514,10 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("status");
-        QTest::newRow("UDP endpoint") << "dns.exe"
-                                      << "进程: dns.exe\nPID: 500\n协议: UDP/IPv4\n本地: 0.0.0.0:53\n远端: —\n状态: —\n风险: UDP 端点"
-                                      << "已复制连接信息: 0.0.0.0:53 ↔ —";
+        QTest::newRow("UDP endpoint")
+            << "dns.exe"
+            << "进程: dns.exe\nPID: 500\n协议: UDP/IPv4\n本地: 0.0.0.0:53\n远端: —\n状态: —\n风险: UDP 端点"
+            << "已复制连接信息: 0.0.0.0:53 ↔ —";
         QTest::newRow("pid 0 with a local address")
             << "(未知)"
             << "进程: (未知)\nPID: 0\n协议: TCP/IPv4\n本地: 10.0.0.2:40000\n远端: 8.8.4.4:443\n状态: TIME_WAIT\n风险: 正常"
@@ -534,9 +544,9 @@ private slots:
     void snapshotOfTheVisibleRows()
     {
         test::FakePlatform platform;
-        platform.connections = QList<NetConnection>{tcp(100, QStringLiteral("alpha.exe"), TcpEstablished,
-                                                        QStringLiteral("192.168.1.20")),
-                                                    udpEndpoint(500, QStringLiteral("dns.exe"))};
+        platform.connections =
+            QList<NetConnection>{tcp(100, QStringLiteral("alpha.exe"), TcpEstablished, QStringLiteral("192.168.1.20")),
+                                 udpEndpoint(500, QStringLiteral("dns.exe"))};
         NetMonitorPanel page;
         const PageParts parts(page);
         QVERIFY(waitForFirstRefresh(parts));
@@ -546,17 +556,21 @@ private slots:
 
         const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 11);
-        QVERIFY(QRegularExpression(QStringLiteral("^时间: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")).match(lines.at(1)).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("^时间: \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                    .match(lines.at(1))
+                    .hasMatch());
         // The sampler's last values, whether or not it still runs (an earlier test left them).
         const SystemMetrics last = MonitorService::instance().lastSample();
         QStringList rest = lines;
         rest.removeAt(1);
-        QCOMPARE(rest, (QStringList{QStringLiteral("TamberLode 网络快照"), QStringLiteral("可见端点: 1 / 全部端点: 2"),
-                                    QStringLiteral("已建立 TCP: 1"), QStringLiteral("UDP 端点: 0"),
-                                    QStringLiteral("可疑外联: 0"), QStringLiteral("下载速率: ") + formatRate(last.netRecvKBs),
-                                    QStringLiteral("上传速率: ") + formatRate(last.netSendKBs), QString(), QStringLiteral("可见连接:"),
-                                    QStringLiteral("TCP/IPv4 | 10.0.0.2:40100 -> 192.168.1.20:443 | 已建立 | "
-                                                   "PID 100 | alpha.exe | 风险 正常")}));
+        QCOMPARE(rest,
+                 (QStringList{QStringLiteral("TamberLode 网络快照"), QStringLiteral("可见端点: 1 / 全部端点: 2"),
+                              QStringLiteral("已建立 TCP: 1"), QStringLiteral("UDP 端点: 0"),
+                              QStringLiteral("可疑外联: 0"), QStringLiteral("下载速率: ") + formatRate(last.netRecvKBs),
+                              QStringLiteral("上传速率: ") + formatRate(last.netSendKBs), QString(),
+                              QStringLiteral("可见连接:"),
+                              QStringLiteral("TCP/IPv4 | 10.0.0.2:40100 -> 192.168.1.20:443 | 已建立 | "
+                                             "PID 100 | alpha.exe | 风险 正常")}));
         QCOMPARE(parts.status->text(), QStringLiteral("已复制网络快照: 1 个可见端点"));
 
         // A filter that hides every row leaves the snapshot doing nothing.
@@ -572,10 +586,12 @@ private slots:
         QTest::addColumn<QList<ProcessSnapshot>>("atClick");
         QTest::addColumn<QString>("status");
         QTest::addColumn<int>("opened");
-        const QList<ProcessSnapshot> started{process(100, QStringLiteral("alpha.exe"), QStringLiteral("/opt/apps/alpha.exe"))};
+        const QList<ProcessSnapshot> started{
+            process(100, QStringLiteral("alpha.exe"), QStringLiteral("/opt/apps/alpha.exe"))};
         const QString warning = QStringLiteral("无法定位进程位置: alpha.exe (PID 100) 可能已退出或权限不足");
         QTest::newRow("in the map") << started << QList<ProcessSnapshot>{} << "已打开进程位置: /opt/apps" << 1;
-        QTest::newRow("missing, listed anew") << QList<ProcessSnapshot>{} << started << "已打开进程位置: /opt/apps" << 1;
+        QTest::newRow("missing, listed anew")
+            << QList<ProcessSnapshot>{} << started << "已打开进程位置: /opt/apps" << 1;
         QTest::newRow("missing, still missing") << QList<ProcessSnapshot>{} << QList<ProcessSnapshot>{} << warning << 0;
         // The map's empty entry is an answer: no new list that might find a path.
         QTest::newRow("empty entry") << QList<ProcessSnapshot>{process(100, QStringLiteral("alpha.exe"), QString())}
@@ -640,8 +656,8 @@ private slots:
         QFETCH(quint32, pid);
         QFETCH(QString, tip);
         test::FakePlatform platform;
-        platform.connections = QList<NetConnection>{tcp(pid, QStringLiteral("guarded.exe"), TcpEstablished,
-                                                        QStringLiteral("10.0.0.9"))};
+        platform.connections =
+            QList<NetConnection>{tcp(pid, QStringLiteral("guarded.exe"), TcpEstablished, QStringLiteral("10.0.0.9"))};
         NetMonitorPanel page;
         const PageParts parts(page);
         page.resize(1100, 720);
@@ -661,11 +677,13 @@ private slots:
         QTest::addColumn<QList<ProcessSnapshot>>("meanwhile");
         QTest::addColumn<QStringList>("kills");
         QTest::addColumn<QString>("failure");
-        const QList<ProcessSnapshot> same{process(100, QStringLiteral("alpha.exe"), QStringLiteral("C:\\Judged\\alpha.exe"))};
+        const QList<ProcessSnapshot> same{
+            process(100, QStringLiteral("alpha.exe"), QStringLiteral("C:\\Judged\\alpha.exe"))};
         QTest::newRow("refused") << false << same << QStringList{} << QString();
         QTest::newRow("allowed") << true << same << QStringList{"killProcess:100"} << QString();
         QTest::newRow("pid reused") << true
-                                    << QList<ProcessSnapshot>{process(100, QStringLiteral("miner.exe"), QStringLiteral("C:\\Temp\\miner.exe"))}
+                                    << QList<ProcessSnapshot>{process(100, QStringLiteral("miner.exe"),
+                                                                      QStringLiteral("C:\\Temp\\miner.exe"))}
                                     << QStringList{} << "PID 100 在授权期间已变为另一进程「miner.exe」— 未结束";
         QTest::newRow("gone") << true << QList<ProcessSnapshot>{} << QStringList{}
                               << "找不到 PID 100 对应的进程 — 可能已退出";
@@ -679,7 +697,8 @@ private slots:
         QFETCH(QString, failure);
         test::FakePlatform platform;
         platform.connections = judgedConnections(platform);
-        platform.processes = QList<ProcessSnapshot>{process(100, QStringLiteral("alpha.exe"), QStringLiteral("C:\\Judged\\alpha.exe"))};
+        platform.processes =
+            QList<ProcessSnapshot>{process(100, QStringLiteral("alpha.exe"), QStringLiteral("C:\\Judged\\alpha.exe"))};
         platform.changeResult = ToolResult::success(QStringLiteral("已结束进程 alpha.exe (PID 100)"));
         NetMonitorPanel page;
         const PageParts parts(page);

@@ -135,10 +135,10 @@ private slots:
         QFETCH(QStringList, rows);
         QFETCH(QString, status);
         // A connection whose remote port is 53 is not an occupant of port 53.
-        m_platform->connections = QList<NetConnection>{
-            endpoint(NetProtocolTcp, 53, TcpListen, 10, QStringLiteral("dnsd.exe")),
-            outgoing(50123, 53, 12, QStringLiteral("client.exe")),
-            endpoint(NetProtocolUdp, 53, TcpUnknown, 11, QString(), NetFamilyIPv6)};
+        m_platform->connections =
+            QList<NetConnection>{endpoint(NetProtocolTcp, 53, TcpListen, 10, QStringLiteral("dnsd.exe")),
+                                 outgoing(50123, 53, 12, QStringLiteral("client.exe")),
+                                 endpoint(NetProtocolUdp, 53, TcpUnknown, 11, QString(), NetFamilyIPv6)};
         Page page;
         page.listenOnly->setChecked(listenOnly);
         page.ask(QStringLiteral("53"));
@@ -149,12 +149,12 @@ private slots:
 
     void listenersBySortedPort()
     {
-        m_platform->connections = QList<NetConnection>{
-            endpoint(NetProtocolTcp, 443, TcpListen, 1, QStringLiteral("web.exe")),
-            outgoing(51000, 443, 2, QStringLiteral("browser.exe")),
-            endpoint(NetProtocolTcp, 80, TcpListen, 1, QStringLiteral("web.exe")),
-            endpoint(NetProtocolUdp, 5353, TcpUnknown, 3, QStringLiteral("mdns.exe")),
-            endpoint(NetProtocolTcp, 8080, TcpListen, 4, QStringLiteral("proxy.exe"))};
+        m_platform->connections =
+            QList<NetConnection>{endpoint(NetProtocolTcp, 443, TcpListen, 1, QStringLiteral("web.exe")),
+                                 outgoing(51000, 443, 2, QStringLiteral("browser.exe")),
+                                 endpoint(NetProtocolTcp, 80, TcpListen, 1, QStringLiteral("web.exe")),
+                                 endpoint(NetProtocolUdp, 5353, TcpUnknown, 3, QStringLiteral("mdns.exe")),
+                                 endpoint(NetProtocolTcp, 8080, TcpListen, 4, QStringLiteral("proxy.exe"))};
         Page page;
         page.list->click();
         QStringList ports;
@@ -175,7 +175,8 @@ private slots:
     void invalidPortKeepsTheTable()
     {
         QFETCH(QString, text);
-        m_platform->connections = QList<NetConnection>{endpoint(NetProtocolTcp, 80, TcpListen, 1, QStringLiteral("web.exe"))};
+        m_platform->connections =
+            QList<NetConnection>{endpoint(NetProtocolTcp, 80, TcpListen, 1, QStringLiteral("web.exe"))};
         Page page;
         page.list->click();
         page.ask(text);
@@ -199,7 +200,8 @@ private slots:
 
     void answeringNoChangesNothing()
     {
-        m_platform->connections = QList<NetConnection>{endpoint(NetProtocolTcp, 80, TcpListen, 7, QStringLiteral("web.exe"))};
+        m_platform->connections =
+            QList<NetConnection>{endpoint(NetProtocolTcp, 80, TcpListen, 7, QStringLiteral("web.exe"))};
         Page page;
         page.list->click();
         page.table->selectRow(0);
@@ -214,7 +216,8 @@ private slots:
             box->button(QMessageBox::No)->click();
         });
         page.kill->click();
-        QCOMPARE(question, QStringLiteral("确认结束进程|确定要强制结束进程 web.exe (PID 7) 吗?\n未保存的数据可能丢失。"));
+        QCOMPARE(question,
+                 QStringLiteral("确认结束进程|确定要强制结束进程 web.exe (PID 7) 吗?\n未保存的数据可能丢失。"));
         QVERIFY(noIsDefault);
         QVERIFY(m_platform->calls().filter(QStringLiteral("killProcess")).isEmpty());
         QCOMPARE(page.status->text(), before);
@@ -230,8 +233,8 @@ private slots:
         const QList<ProcessSnapshot> same{process(7, QStringLiteral("web.exe"))};
         // The refresh after the kill: port 80's query or the listener list (80 and 8080).
         QTest::newRow("by port") << "80" << same << QStringList{"killProcess:7"} << "已结束进程 web.exe (PID 7)" << 1;
-        QTest::newRow("by listener list") << "" << same << QStringList{"killProcess:7"}
-                                          << "已结束进程 web.exe (PID 7)" << 2;
+        QTest::newRow("by listener list")
+            << "" << same << QStringList{"killProcess:7"} << "已结束进程 web.exe (PID 7)" << 2;
         QTest::newRow("pid reused") << "80" << QList<ProcessSnapshot>{process(7, QStringLiteral("miner.exe"))}
                                     << QStringList{} << "PID 7 在授权期间已变为另一进程「miner.exe」— 未结束" << 1;
     }
@@ -243,9 +246,9 @@ private slots:
         QFETCH(QStringList, kills);
         QFETCH(QString, status);
         QFETCH(int, rows);
-        m_platform->connections = QList<NetConnection>{
-            endpoint(NetProtocolTcp, 80, TcpListen, 7, QStringLiteral("web.exe")),
-            endpoint(NetProtocolTcp, 8080, TcpListen, 8, QStringLiteral("proxy.exe"))};
+        m_platform->connections =
+            QList<NetConnection>{endpoint(NetProtocolTcp, 80, TcpListen, 7, QStringLiteral("web.exe")),
+                                 endpoint(NetProtocolTcp, 8080, TcpListen, 8, QStringLiteral("proxy.exe"))};
         m_platform->processes = QList<ProcessSnapshot>{process(7, QStringLiteral("web.exe"))};
         m_platform->changeResult = ToolResult::success(QStringLiteral("已结束进程 web.exe (PID 7)"));
         Page page;

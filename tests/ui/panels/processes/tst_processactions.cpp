@@ -80,20 +80,21 @@ char* toString(const MenuEntry& entry)
 QList<MenuEntry> rightClick(const Page& page, QPoint pos, const QString& trigger = {})
 {
     QList<MenuEntry> entries;
-    test::readPopupMenu([&] { emit page.table()->customContextMenuRequested(pos); }, [&](QMenu* menu) {
-        QAction* chosen = nullptr;
-        for (QAction* action : menu->actions()) {
-            if (action->isSeparator()) {
-                entries.append({QStringLiteral("---"), true, {}});
-                continue;
-            }
-            entries.append({action->text(), action->isEnabled(),
-                            action->toolTip() == action->text() ? QString() : action->toolTip()});
-            if (action->text() == trigger)
-                chosen = action;
-        }
-        return chosen;
-    });
+    test::readPopupMenu([&] { emit page.table()->customContextMenuRequested(pos); },
+                        [&](QMenu* menu) {
+                            QAction* chosen = nullptr;
+                            for (QAction* action : menu->actions()) {
+                                if (action->isSeparator()) {
+                                    entries.append({QStringLiteral("---"), true, {}});
+                                    continue;
+                                }
+                                entries.append({action->text(), action->isEnabled(),
+                                                action->toolTip() == action->text() ? QString() : action->toolTip()});
+                                if (action->text() == trigger)
+                                    chosen = action;
+                            }
+                            return chosen;
+                        });
     return entries;
 }
 
@@ -339,8 +340,8 @@ private slots:
         QCOMPARE(QApplication::clipboard()->text(),
                  QStringLiteral("TamberLode 进程详情\n进程名: svc.exe\nPID: 321\n父进程 PID: 8\n"
                                 "CPU: 2.3%\n内存: 12.3 MB\n提交内存: 5120 MB\n"
-                                "签名状态: 已签名 ✓\n签名者: Contoso Ltd\n可执行路径: ") +
-                     path);
+                                "签名状态: 已签名 ✓\n签名者: Contoso Ltd\n可执行路径: ")
+                     + path);
         QCOMPARE(page.status()->text(), QStringLiteral("已复制进程详情: svc.exe (PID 321)"));
         QCOMPARE(page.status()->styleSheet(), statusSheet(themeColorSuccess()));
 

@@ -17,7 +17,10 @@ namespace {
 
 constexpr qint64 kMiB = 1048576;
 
-QVariant colorOf(const char* token) { return QColor(QLatin1String(token)); }
+QVariant colorOf(const char* token)
+{
+    return QColor(QLatin1String(token));
+}
 
 // The foreground as a colour, or an invalid value where the model gives none.
 QVariant foregroundOf(const ProcessExplorerModel& model, int row, int column)

@@ -23,9 +23,15 @@ ServiceItem service(const QString& name, qint32 state, qint32 startType, quint32
     return item;
 }
 
-QString colorOf(const QVariant& value) { return value.value<QBrush>().color().name(QColor::HexRgb).toUpper(); }
+QString colorOf(const QVariant& value)
+{
+    return value.value<QBrush>().color().name(QColor::HexRgb).toUpper();
+}
 
-QString token(const char* color) { return QString::fromLatin1(color).toUpper(); }
+QString token(const char* color)
+{
+    return QString::fromLatin1(color).toUpper();
+}
 
 } // namespace
 
@@ -66,16 +72,16 @@ private slots:
                                      << token(themeColorTextSecondary());
         QTest::newRow("running with pid 0")
             << service("Svc", 3, 2, 0, "C:\\svc.exe") << QStringList({"Svc", "Svc 服务", "运行中", "自动", "—"})
-            << "运行中: 当前有活动进程,PID —。\n路径: C:\\svc.exe" << "自动: Windows 启动时自动运行。"
-            << token(themeColorSuccess()) << token(themeColorSuccess());
-        QTest::newRow("running with pid") << service("Svc", 3, 3, 1234)
-                                          << QStringList({"Svc", "Svc 服务", "运行中", "自动(延迟)", "1234"})
-                                          << "运行中: 当前有活动进程,PID 1234。\n路径: 未读取到二进制路径"
-                                          << "自动(延迟): 系统启动后延迟自动运行。" << token(themeColorSuccess())
-                                          << token(themeColorSuccess());
+            << "运行中: 当前有活动进程,PID —。\n路径: C:\\svc.exe"
+            << "自动: Windows 启动时自动运行。" << token(themeColorSuccess()) << token(themeColorSuccess());
+        QTest::newRow("running with pid")
+            << service("Svc", 3, 3, 1234) << QStringList({"Svc", "Svc 服务", "运行中", "自动(延迟)", "1234"})
+            << "运行中: 当前有活动进程,PID 1234。\n路径: 未读取到二进制路径"
+            << "自动(延迟): 系统启动后延迟自动运行。" << token(themeColorSuccess()) << token(themeColorSuccess());
         QTest::newRow("state 8, start type 7")
             << service("Odd", 8, 7, 0, "C:\\odd.exe -k") << QStringList({"Odd", "Odd 服务", "", "", "—"})
-            << "C:\\odd.exe -k" << "" << token(themeColorTextSecondary()) << token(themeColorTextSecondary());
+            << "C:\\odd.exe -k"
+            << "" << token(themeColorTextSecondary()) << token(themeColorTextSecondary());
         QTest::newRow("paused boot driver")
             << service("Drv", 6, 0, 7) << QStringList({"Drv", "Drv 服务", "已暂停", "引导", "7"})
             << "已暂停: 服务进程存在但工作被暂停。\n路径: 未读取到二进制路径"
@@ -113,8 +119,7 @@ private slots:
         QCOMPARE(colorOf(model.index(0, 3).data(Qt::ForegroundRole)), startTypeColor);
         QVERIFY(!model.index(0, 1).data(Qt::ForegroundRole).isValid());
         for (int column = 0; column < 5; ++column)
-            QCOMPARE(model.index(0, column).data(Qt::TextAlignmentRole),
-                     column >= 2 ? QVariant(129) : QVariant());
+            QCOMPARE(model.index(0, column).data(Qt::TextAlignmentRole), column >= 2 ? QVariant(129) : QVariant());
         QVERIFY(!model.index(0, 5).data().isValid());
         QVERIFY(!model.index(1, 0).data().isValid());
     }

@@ -8,8 +8,8 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QDir>
 #include <QDesktopServices>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,8 +28,8 @@ using tamberlode::test::ModalDialogDriver;
 
 namespace {
 
-ServiceItem service(const QString& name, const QString& displayName, qint32 state, qint32 startType,
-                    quint32 pid = 0, const QString& binaryPath = QString())
+ServiceItem service(const QString& name, const QString& displayName, qint32 state, qint32 startType, quint32 pid = 0,
+                    const QString& binaryPath = QString())
 {
     ServiceItem item;
     item.name = name;
@@ -135,7 +135,10 @@ struct Fixture {
     ServicePanel page;
 };
 
-bool styledIn(QWidget* widget, const char* color) { return widget->styleSheet().contains(QLatin1String(color)); }
+bool styledIn(QWidget* widget, const char* color)
+{
+    return widget->styleSheet().contains(QLatin1String(color));
+}
 
 struct Consent {
     QString title;
@@ -158,7 +161,10 @@ void answerConsent(ModalDialogDriver& driver, Consent& consent, const QString& a
     });
 }
 
-OperationLogService& log() { return OperationLogService::instance(); }
+OperationLogService& log()
+{
+    return OperationLogService::instance();
+}
 
 } // namespace
 
@@ -215,7 +221,8 @@ private slots:
         f.search()->setText(QStringLiteral("SVC"));
         QCOMPARE(f.status()->text(), QStringLiteral("匹配 2 / 8 个 · 运行中 4"));
         QCOMPARE(f.cardValues(), QStringList({"2", "0", "0", "0", "1"}));
-        const QLabel* visible = f.page.findChildren<QFrame*>(QStringLiteral("svc-card")).first()->findChildren<QLabel*>().at(1);
+        const QLabel* visible =
+            f.page.findChildren<QFrame*>(QStringLiteral("svc-card")).first()->findChildren<QLabel*>().at(1);
         QCOMPARE(visible->toolTip(), QStringLiteral("当前筛选可见 2 个服务, 全部 8 个"));
         // The PID and the state label are searchable too.
         f.search()->setText(QStringLiteral("1234"));
@@ -229,13 +236,17 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("summary");
         QTest::addColumn<QString>("toolTip");
-        QTest::newRow("both ways") << "Spooler"
-                                   << "共 8 个服务 · 运行中 4 · 已选 打印后台处理程序 (运行中) · 被 1 个服务依赖 · 依赖 3 项"
-                                   << "此服务依赖:\n  RPCSS\n  http\n  Missing\n依赖此服务 (停止前会先停这些):\n  Fax";
-        QTest::newRow("dependents only") << "RpcSs"
-                                         << "共 8 个服务 · 运行中 4 · 已选 远程过程调用 (RPC) (运行中) · 被 2 个服务依赖"
-                                         << "依赖此服务 (停止前会先停这些):\n  Spooler\n  Fax";
-        QTest::newRow("none") << "wuauserv" << "共 8 个服务 · 运行中 4 · 已选 Windows 更新 (已停止)" << "";
+        QTest::newRow("both ways")
+            << "Spooler"
+            << "共 8 个服务 · 运行中 4 · 已选 打印后台处理程序 (运行中) · 被 1 个服务依赖 · 依赖 3 项"
+            << "此服务依赖:\n  RPCSS\n  http\n  Missing\n依赖此服务 (停止前会先停这些):\n  Fax";
+        QTest::newRow("dependents only")
+            << "RpcSs"
+            << "共 8 个服务 · 运行中 4 · 已选 远程过程调用 (RPC) (运行中) · 被 2 个服务依赖"
+            << "依赖此服务 (停止前会先停这些):\n  Spooler\n  Fax";
+        QTest::newRow("none") << "wuauserv"
+                              << "共 8 个服务 · 运行中 4 · 已选 Windows 更新 (已停止)"
+                              << "";
     }
 
     void selectionAddsDependencyCounts()
@@ -261,16 +272,16 @@ private slots:
         QTest::addColumn<bool>("openLocation");
         QTest::addColumn<QString>("startTypeTip");
         QTest::newRow("running") << "Spooler" << false << true << true << true << "当前启动类型: 自动 — 点击选择新类型";
-        QTest::newRow("stopped disabled") << "Fax" << false << false << true << true
-                                          << "当前启动类型: 已禁用 — 点击选择新类型";
-        QTest::newRow("stopped manual, no path") << "wuauserv" << true << false << true << false
-                                                 << "当前启动类型: 手动 — 点击选择新类型";
+        QTest::newRow("stopped disabled")
+            << "Fax" << false << false << true << true << "当前启动类型: 已禁用 — 点击选择新类型";
+        QTest::newRow("stopped manual, no path")
+            << "wuauserv" << true << false << true << false << "当前启动类型: 手动 — 点击选择新类型";
         QTest::newRow("boot driver") << "disk" << false << true << false << true
                                      << "引导/系统驱动的启动类型不允许从此处修改";
         QTest::newRow("pending") << "PendingSvc" << false << false << true << false
                                  << "当前启动类型: 自动(延迟) — 点击选择新类型";
-        QTest::newRow("paused, unknown type") << "PausedSvc" << false << false << true << false
-                                              << "当前启动类型: 未知 — 点击选择新类型";
+        QTest::newRow("paused, unknown type")
+            << "PausedSvc" << false << false << true << false << "当前启动类型: 未知 — 点击选择新类型";
     }
 
     void buttonsFollowTheSelectedService()
@@ -327,9 +338,11 @@ private slots:
         answerConsent(driver, consent, QStringLiteral("允许"));
         f.button(QStringLiteral("停止"))->click();
 
-        QVERIFY(consent.texts.contains(QStringLiteral("即将停止服务「打印后台处理程序」(Spooler),依赖此服务的功能可能失效。")));
-        QVERIFY(consent.texts.contains(QStringLiteral("服务名: Spooler\n显示名: 打印后台处理程序\n当前状态: 运行中\n"
-                                                      "启动类型: 自动\n二进制路径: C:\\Windows\\System32\\spoolsv.exe")));
+        QVERIFY(consent.texts.contains(
+            QStringLiteral("即将停止服务「打印后台处理程序」(Spooler),依赖此服务的功能可能失效。")));
+        QVERIFY(
+            consent.texts.contains(QStringLiteral("服务名: Spooler\n显示名: 打印后台处理程序\n当前状态: 运行中\n"
+                                                  "启动类型: 自动\n二进制路径: C:\\Windows\\System32\\spoolsv.exe")));
         QCOMPARE(f.changes(), QStringList({"stopService:Spooler"}));
         QCOMPARE(log().records().size(), 1);
         const OperationRecord record = log().records().first();
@@ -390,17 +403,23 @@ private slots:
         QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("undoArg");
         QTest::newRow("automatic to disabled")
-            << "Spooler" << "禁用"
+            << "Spooler"
+            << "禁用"
             << "即将把服务「打印后台处理程序」的启动类型从「自动」改为「已禁用」(下次启动生效)。\n"
                "禁用后此服务下次启动不会自动运行, 依赖它的功能将受影响。"
-            << "setServiceStartType:Spooler:5" << "type:2";
+            << "setServiceStartType:Spooler:5"
+            << "type:2";
         QTest::newRow("automatic to delayed")
-            << "Spooler" << "自动 (延迟)"
+            << "Spooler"
+            << "自动 (延迟)"
             << "即将把服务「打印后台处理程序」的启动类型从「自动」改为「自动(延迟)」(下次启动生效)。"
-            << "setServiceStartType:Spooler:3" << "type:2";
-        QTest::newRow("unknown to manual") << "PausedSvc" << "手动"
+            << "setServiceStartType:Spooler:3"
+            << "type:2";
+        QTest::newRow("unknown to manual") << "PausedSvc"
+                                           << "手动"
                                            << "即将把服务「Paused svc」的启动类型从「未知」改为「手动」(下次启动生效)。"
-                                           << "setServiceStartType:PausedSvc:4" << "type:6";
+                                           << "setServiceStartType:PausedSvc:4"
+                                           << "type:6";
     }
 
     void startTypeChanges()
@@ -450,9 +469,10 @@ private slots:
         QStringList texts;
         for (QLabel* label : f.part<QWidget>("svc-detail-content")->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
             texts << (label->isHidden() ? QString() : label->text());
-        QCOMPARE(texts.mid(0, 5), QStringList({"打印后台处理程序", "键名: Spooler", "状态: 运行中   ·   启动: 自动   ·   PID: 1234",
-                                               "该服务在后台执行打印作业并处理与打印机的交互。",
-                                               "路径: C:\\Windows\\System32\\spoolsv.exe"}));
+        QCOMPARE(texts.mid(0, 5),
+                 QStringList({"打印后台处理程序", "键名: Spooler", "状态: 运行中   ·   启动: 自动   ·   PID: 1234",
+                              "该服务在后台执行打印作业并处理与打印机的交互。",
+                              "路径: C:\\Windows\\System32\\spoolsv.exe"}));
         QTreeWidget* tree = f.tree();
         QCOMPARE(tree->topLevelItemCount(), 2);
         QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("此服务依赖 (3)"));
@@ -507,15 +527,16 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("lines"); // from line 3 on
         QTest::newRow("full") << "Spooler"
-                              << QStringList({"服务键名: Spooler", "显示名: 打印后台处理程序", "状态: 运行中", "启动类型: 自动",
-                                              "PID: 1234", "描述: 该服务在后台执行打印作业并处理与打印机的交互。",
+                              << QStringList({"服务键名: Spooler", "显示名: 打印后台处理程序", "状态: 运行中",
+                                              "启动类型: 自动", "PID: 1234",
+                                              "描述: 该服务在后台执行打印作业并处理与打印机的交互。",
                                               "二进制命令: C:\\Windows\\System32\\spoolsv.exe",
                                               "解析文件: C:\\Windows\\System32\\spoolsv.exe",
                                               "此服务依赖: RPCSS, http, Missing", "依赖此服务: Fax"});
         QTest::newRow("bare") << "wuauserv"
-                              << QStringList({"服务键名: wuauserv", "显示名: Windows 更新", "状态: 已停止", "启动类型: 手动",
-                                              "PID: —", "描述: (无)", "二进制命令: (未记录)", "解析文件: (未解析)",
-                                              "此服务依赖: (无)", "依赖此服务: (无)"});
+                              << QStringList({"服务键名: wuauserv", "显示名: Windows 更新", "状态: 已停止",
+                                              "启动类型: 手动", "PID: —", "描述: (无)", "二进制命令: (未记录)",
+                                              "解析文件: (未解析)", "此服务依赖: (无)", "依赖此服务: (无)"});
     }
 
     void detailsReport()
@@ -544,11 +565,12 @@ private slots:
         f.button(QStringLiteral("复制服务快照"))->click();
         QStringList report = QGuiApplication::clipboard()->text().split(QLatin1Char('\n'));
         report.removeAt(1); // the time
-        QCOMPARE(report, QStringList({"TamberLode 服务管理快照", "搜索条件: svc", "可见/总数: 2 / 8",
-                                      "运行状态: 运行中 0 · 已停止 0 · 变更中 1", "启动类型: 自动 1 · 手动 0 · 已禁用 0",
-                                      "可见服务:", "- PausedSvc | Paused svc | 状态 已暂停 | 启动 未知 | PID —",
-                                      "  路径: (未记录路径)", "- PendingSvc | Pending svc | 状态 启动中… | 启动 自动(延迟) | PID —",
-                                      "  路径: (未记录路径)"}));
+        QCOMPARE(report,
+                 QStringList(
+                     {"TamberLode 服务管理快照", "搜索条件: svc", "可见/总数: 2 / 8",
+                      "运行状态: 运行中 0 · 已停止 0 · 变更中 1", "启动类型: 自动 1 · 手动 0 · 已禁用 0",
+                      "可见服务:", "- PausedSvc | Paused svc | 状态 已暂停 | 启动 未知 | PID —", "  路径: (未记录路径)",
+                      "- PendingSvc | Pending svc | 状态 启动中… | 启动 自动(延迟) | PID —", "  路径: (未记录路径)"}));
         QCOMPARE(f.status()->text(), QStringLiteral("已复制服务管理快照: 2 个可见服务"));
         f.search()->clear();
         f.button(QStringLiteral("复制服务快照"))->click();

@@ -38,14 +38,20 @@ T* part(UninstallPanel& page, const char* name)
     return found;
 }
 
-inline QString text(UninstallPanel& page, const char* name) { return part<QLabel>(page, name)->text(); }
+inline QString text(UninstallPanel& page, const char* name)
+{
+    return part<QLabel>(page, name)->text();
+}
 
 inline bool colored(UninstallPanel& page, const char* name, const char* color)
 {
     return part<QLabel>(page, name)->styleSheet().contains(QStringLiteral("color: %1;").arg(QLatin1String(color)));
 }
 
-inline QTableView* table(UninstallPanel& page) { return part<QTableView>(page, "uninstall-table"); }
+inline QTableView* table(UninstallPanel& page)
+{
+    return part<QTableView>(page, "uninstall-table");
+}
 
 // The first view row showing this program name, or -1.
 inline int rowOf(UninstallPanel& page, const QString& name)

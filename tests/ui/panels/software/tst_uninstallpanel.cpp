@@ -50,7 +50,10 @@ QList<UninstallEntry> fixture()
     };
 }
 
-QPushButton* button(UninstallPanel& page, const char* name) { return part<QPushButton>(page, name); }
+QPushButton* button(UninstallPanel& page, const char* name)
+{
+    return part<QPushButton>(page, name);
+}
 
 QStringList namesShown(UninstallPanel& page)
 {

@@ -53,9 +53,15 @@ QList<UninstallEntry> fixture()
 
 const QStringList kCautionIds{"Photo Viewer", "StoreNotes", "{QUOTE}"};
 
-QString status(UninstallPanel& page) { return text(page, "uninstall-status"); }
+QString status(UninstallPanel& page)
+{
+    return text(page, "uninstall-status");
+}
 
-QPushButton* aiButton(UninstallPanel& page) { return part<QPushButton>(page, "uninstall-ai-review"); }
+QPushButton* aiButton(UninstallPanel& page)
+{
+    return part<QPushButton>(page, "uninstall-ai-review");
+}
 
 // The review cell of the program with this name: its text and its tooltip.
 QPair<QString, QString> review(UninstallPanel& page, const QString& name)
@@ -77,7 +83,10 @@ QStringList reviewTexts(UninstallPanel& page, const QStringList& names)
 
 const QStringList kCautionNames{"Photo Viewer", "Store Notes", kQuotedName};
 
-void showEverything(UninstallPanel& page) { part<QCheckBox>(page, "uninstall-hide-system")->setChecked(false); }
+void showEverything(UninstallPanel& page)
+{
+    part<QCheckBox>(page, "uninstall-hide-system")->setChecked(false);
+}
 
 QByteArray openAiReply(const QString& text)
 {

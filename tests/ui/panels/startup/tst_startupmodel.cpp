@@ -42,8 +42,14 @@ StartupItem itemWith(const QString& name, const QString& exePath, int scope = St
     return item;
 }
 
-QString colourOf(const QVariant& brush) { return brush.value<QBrush>().color().name().toUpper(); }
-QString token(const char* color) { return QString::fromLatin1(color).toUpper(); }
+QString colourOf(const QVariant& brush)
+{
+    return brush.value<QBrush>().color().name().toUpper();
+}
+QString token(const char* color)
+{
+    return QString::fromLatin1(color).toUpper();
+}
 
 bool touch(const QString& path)
 {
@@ -66,12 +72,14 @@ private slots:
         QTest::addColumn<QString>("colour");
         const QString user = QStringLiteral("用户级: 只影响当前用户,通常比系统级风险更低。\n");
         const QString system = QStringLiteral("系统级: 对所有用户生效,修改前建议确认软件来源。\n");
-        QTest::newRow("user run key") << 1 << 0 << "用户" << user + "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
+        QTest::newRow("user run key") << 1 << 0 << "用户"
+                                      << user + "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
                                       << token(themeColorTextSecondary());
         QTest::newRow("system run key") << 0 << 0 << "系统"
                                         << system + "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"
                                         << token(themeColorWarning());
-        QTest::newRow("service") << 0 << 1 << "服务" << system + "Windows 服务 (自动启动)" << token(themeColorWarning());
+        QTest::newRow("service") << 0 << 1 << "服务" << system + "Windows 服务 (自动启动)"
+                                 << token(themeColorWarning());
         QTest::newRow("task") << 1 << 2 << "计划任务" << user + "任务计划程序 (登录/开机触发)"
                               << token(themeColorTextSecondary());
         QTest::newRow("shell extension") << 1 << 3 << "Shell 扩展" << user + "Shell 扩展 (已批准)"
@@ -103,26 +111,31 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QVariant>("toolTip");
         QTest::addColumn<QString>("colour");
-        QTest::newRow("not queried") << "/opt/sig/never.exe" << -1 << "" << "—"
-                                     << QVariant(QStringLiteral("未查询 — 点「验证可见行签名」触发"))
+        QTest::newRow("not queried") << "/opt/sig/never.exe" << -1 << ""
+                                     << "—" << QVariant(QStringLiteral("未查询 — 点「验证可见行签名」触发"))
                                      << token(themeColorTextSecondary());
         QTest::newRow("signed with signer")
-            << "/opt/sig/signed.exe" << 1 << "Contoso Ltd" << "已签名 ✓"
-            << QVariant(QStringLiteral("有效数字签名 + 证书链可信\n签名者: Contoso Ltd")) << token(themeColorSuccess());
-        QTest::newRow("signed, signer unknown") << "/opt/sig/signed-nosigner.exe" << 1 << "" << "已签名 ✓"
-                                                << QVariant(QStringLiteral("有效数字签名 + 证书链可信"))
-                                                << token(themeColorSuccess());
+            << "/opt/sig/signed.exe" << 1 << "Contoso Ltd"
+            << "已签名 ✓" << QVariant(QStringLiteral("有效数字签名 + 证书链可信\n签名者: Contoso Ltd"))
+            << token(themeColorSuccess());
+        QTest::newRow("signed, signer unknown")
+            << "/opt/sig/signed-nosigner.exe" << 1 << ""
+            << "已签名 ✓" << QVariant(QStringLiteral("有效数字签名 + 证书链可信")) << token(themeColorSuccess());
         QTest::newRow("invalid with signer")
-            << "/opt/sig/invalid.exe" << 2 << "Old CA" << "签名无效"
-            << QVariant(QStringLiteral("签名验证失败 — 可能过期/吊销/不可信 CA\n签名者: Old CA")) << token(themeColorDanger());
-        QTest::newRow("unsigned") << "/opt/sig/unsigned.exe" << 3 << "" << "未签名"
-                                  << QVariant(QStringLiteral("文件无数字签名 — 来源需谨慎")) << token(themeColorWarning());
-        QTest::newRow("unknown") << "/opt/sig/unknown.exe" << 4 << "" << "未知"
-                                 << QVariant(QStringLiteral("无法查询 — 路径不可读")) << token(themeColorTextSecondary());
-        QTest::newRow("empty path") << "" << -1 << "" << "未知" << QVariant(QStringLiteral("无法查询 — 路径不可读"))
+            << "/opt/sig/invalid.exe" << 2 << "Old CA"
+            << "签名无效" << QVariant(QStringLiteral("签名验证失败 — 可能过期/吊销/不可信 CA\n签名者: Old CA"))
+            << token(themeColorDanger());
+        QTest::newRow("unsigned") << "/opt/sig/unsigned.exe" << 3 << ""
+                                  << "未签名" << QVariant(QStringLiteral("文件无数字签名 — 来源需谨慎"))
+                                  << token(themeColorWarning());
+        QTest::newRow("unknown") << "/opt/sig/unknown.exe" << 4 << ""
+                                 << "未知" << QVariant(QStringLiteral("无法查询 — 路径不可读"))
+                                 << token(themeColorTextSecondary());
+        QTest::newRow("empty path") << "" << -1 << ""
+                                    << "未知" << QVariant(QStringLiteral("无法查询 — 路径不可读"))
                                     << token(themeColorTextSecondary());
-        QTest::newRow("status out of range") << "/opt/sig/odd.exe" << 7 << "" << "" << QVariant()
-                                             << token(themeColorTextSecondary());
+        QTest::newRow("status out of range") << "/opt/sig/odd.exe" << 7 << ""
+                                             << "" << QVariant() << token(themeColorTextSecondary());
     }
 
     void signatureColumn()
@@ -235,7 +248,8 @@ private slots:
     void adviceAndImpact()
     {
         QFETCH(int, status);
-        const QString path = status == 9 ? QString() : QStringLiteral("/opt/advice/%1.exe").arg(QTest::currentDataTag());
+        const QString path =
+            status == 9 ? QString() : QStringLiteral("/opt/advice/%1.exe").arg(QTest::currentDataTag());
         if (status >= 0 && status != 9)
             seedSignature(path, status);
         QFETCH(int, scope);
@@ -286,21 +300,31 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::newRow("quoted path with arguments") << "\"@/Program Files/Tray/tray.exe\" --minimized"
                                                     << "@/Program Files/Tray/tray.exe";
-        QTest::newRow("quote never closed") << "  \"@/app.exe" << "@/app.exe";
-        QTest::newRow("set variable") << "%TL_STARTUP_TEST_DIR%/app.exe" << "@/app.exe";
-        QTest::newRow("unset variable kept") << "@/%TL_STARTUP_UNSET%/app.exe" << "@/%TL_STARTUP_UNSET%/app.exe";
-        QTest::newRow("nt prefix") << "\\??\\@/app.exe" << "@/app.exe";
-        QTest::newRow("exe followed by arguments") << "@/app.exe /background --x" << "@/app.exe";
-        QTest::newRow("upper-case EXE") << "@/Tool.EXE -s" << "@/Tool.EXE";
-        QTest::newRow("a folder") << "@/Program Files" << "@/Program Files";
-        QTest::newRow("nothing exists") << "@/missing.exe -s" << "";
-        QTest::newRow("blank") << "   " << "";
+        QTest::newRow("quote never closed") << "  \"@/app.exe"
+                                            << "@/app.exe";
+        QTest::newRow("set variable") << "%TL_STARTUP_TEST_DIR%/app.exe"
+                                      << "@/app.exe";
+        QTest::newRow("unset variable kept") << "@/%TL_STARTUP_UNSET%/app.exe"
+                                             << "@/%TL_STARTUP_UNSET%/app.exe";
+        QTest::newRow("nt prefix") << "\\??\\@/app.exe"
+                                   << "@/app.exe";
+        QTest::newRow("exe followed by arguments") << "@/app.exe /background --x"
+                                                   << "@/app.exe";
+        QTest::newRow("upper-case EXE") << "@/Tool.EXE -s"
+                                        << "@/Tool.EXE";
+        QTest::newRow("a folder") << "@/Program Files"
+                                  << "@/Program Files";
+        QTest::newRow("nothing exists") << "@/missing.exe -s"
+                                        << "";
+        QTest::newRow("blank") << "   "
+                               << "";
     }
 
     void resolvesTargets()
     {
         QTemporaryDir dir;
-        for (const char* file : {"/app.exe", "/Tool.EXE", "/Program Files/Tray/tray.exe", "/%TL_STARTUP_UNSET%/app.exe"})
+        for (const char* file :
+             {"/app.exe", "/Tool.EXE", "/Program Files/Tray/tray.exe", "/%TL_STARTUP_UNSET%/app.exe"})
             QVERIFY(touch(dir.path() + QLatin1String(file)));
         qputenv("TL_STARTUP_TEST_DIR", dir.path().toLocal8Bit());
         qunsetenv("TL_STARTUP_UNSET");

@@ -10,18 +10,18 @@
 #include "ui/widgets/ToggleSwitch.h"
 
 #include <QAtomicInt>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDialogButtonBox>
+#include <QFrame>
 #include <QGridLayout>
 #include <QGuiApplication>
-#include <QRegularExpression>
-#include <QCheckBox>
-#include <QFrame>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QSignalSpy>
 
@@ -61,7 +61,10 @@ public:
     }
 };
 
-OperationLogService& log() { return OperationLogService::instance(); }
+OperationLogService& log()
+{
+    return OperationLogService::instance();
+}
 
 // Verdicts go into the signature service's memory through the fake, as a verification run
 // would put them; the memory outlives each test, so every test names its own paths.
@@ -82,9 +85,18 @@ StartupItem runItem(const QString& name, const QString& exePath = {}, int scope 
     return item;
 }
 
-QLabel* labelNamed(StartupPanel& page, const char* name) { return page.findChild<QLabel*>(QLatin1String(name)); }
-QString summaryOf(StartupPanel& page) { return labelNamed(page, "startup-summary")->text(); }
-QString statusOf(StartupPanel& page) { return labelNamed(page, "startup-status")->text(); }
+QLabel* labelNamed(StartupPanel& page, const char* name)
+{
+    return page.findChild<QLabel*>(QLatin1String(name));
+}
+QString summaryOf(StartupPanel& page)
+{
+    return labelNamed(page, "startup-summary")->text();
+}
+QString statusOf(StartupPanel& page)
+{
+    return labelNamed(page, "startup-status")->text();
+}
 
 QPushButton* buttonOf(QWidget& parent, const QString& text)
 {
@@ -158,7 +170,10 @@ void holdReportItems(test::FakePlatform& fake)
     };
 }
 
-QString clipboardText() { return QGuiApplication::clipboard()->text(); }
+QString clipboardText()
+{
+    return QGuiApplication::clipboard()->text();
+}
 
 QString maskedTime(QString report)
 {
@@ -291,8 +306,10 @@ private slots:
         QCOMPARE(cardsOf(page).size(), 1);
         QVERIFY(labelsOf(cardsOf(page).first()).contains(QStringLiteral("ShellItem")));
         // The shown category is the light one; the Run key batch actions are off.
-        QVERIFY(buttonOf(page, QStringLiteral("Shell 扩展"))->styleSheet().contains(QLatin1String("font-weight: 400;")));
-        QVERIFY(buttonOf(page, QStringLiteral("注册表 Run"))->styleSheet().contains(QLatin1String("font-weight: 500;")));
+        QVERIFY(
+            buttonOf(page, QStringLiteral("Shell 扩展"))->styleSheet().contains(QLatin1String("font-weight: 400;")));
+        QVERIFY(
+            buttonOf(page, QStringLiteral("注册表 Run"))->styleSheet().contains(QLatin1String("font-weight: 500;")));
         QVERIFY(!buttonOf(page, QStringLiteral("应用 AI 建议"))->isEnabled());
     }
 
@@ -303,8 +320,12 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("targetId");
         QTest::addColumn<QString>("undoArg");
-        QTest::newRow("user item off") << 1 << true << "禁用" << "hkcu:Tray Helper" << "on";
-        QTest::newRow("system item on") << 0 << false << "启用" << "hklm:Tray Helper" << "off";
+        QTest::newRow("user item off") << 1 << true << "禁用"
+                                       << "hkcu:Tray Helper"
+                                       << "on";
+        QTest::newRow("system item on") << 0 << false << "启用"
+                                        << "hklm:Tray Helper"
+                                        << "off";
     }
 
     // A switch acts at once, fires once and is logged undoable; rebuilding cards fires nothing.
@@ -320,7 +341,8 @@ private slots:
         auto* toggle = cardsOf(page).first()->findChild<ToggleSwitch*>();
         QCOMPARE(toggle->isChecked(), enabledBefore);
         QVERIFY(toggle->isEnabled());
-        QCOMPARE(toggle->toolTip(), enabledBefore ? QStringLiteral("已启用, 点击禁用") : QStringLiteral("已禁用, 点击启用"));
+        QCOMPARE(toggle->toolTip(),
+                 enabledBefore ? QStringLiteral("已启用, 点击禁用") : QStringLiteral("已禁用, 点击启用"));
         toggle->click();
         waitForListing(page);
         buttonOf(page, QStringLiteral("刷新"))->click();
@@ -378,9 +400,9 @@ private slots:
         const QStringList paths{"/opt/batch/a.exe", "/opt/batch/b.exe", "/opt/batch/c.exe"};
         for (const QString& path : paths)
             seedSignature(fake, path, 3);
-        fake.runKeyItems = QList<StartupItem>{runItem(QStringLiteral("Alpha"), paths.at(0)),
-                                              runItem(QString(), paths.at(1)),
-                                              runItem(QStringLiteral("Gamma"), paths.at(2), StartupScopeSystem)};
+        fake.runKeyItems =
+            QList<StartupItem>{runItem(QStringLiteral("Alpha"), paths.at(0)), runItem(QString(), paths.at(1)),
+                               runItem(QStringLiteral("Gamma"), paths.at(2), StartupScopeSystem)};
         fake.changeResult = ToolResult::success(QStringLiteral("已禁用"));
         StartupPanel page;
         waitForListing(page);
@@ -390,8 +412,9 @@ private slots:
         for (int row = 0; row < 3; ++row) {
             QVERIFY(labelsOf(cards.at(row)).contains(QStringLiteral("高影响 · %1s").arg(row + 2)));
             QVERIFY(labelsOf(cards.at(row)).contains(QStringLiteral("未签名")));
-            QVERIFY(cards.at(row)->styleSheet().contains(
-                QStringLiteral("border-left: 4px solid %1; border-radius: 8px;").arg(QLatin1String(themeColorDanger()))));
+            QVERIFY(
+                cards.at(row)->styleSheet().contains(QStringLiteral("border-left: 4px solid %1; border-radius: 8px;")
+                                                         .arg(QLatin1String(themeColorDanger()))));
         }
         QVERIFY(labelsOf(cards.at(1)).contains(QStringLiteral("未命名启动项")));
         QCOMPARE(summaryOf(page), QStringLiteral("共 3 个启动项 · AI 建议禁用 3 项 · 可节省 ≈ 6s"));
@@ -428,8 +451,10 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("question");
-        QTest::newRow("restore") << "还原默认" << "将重新启用当前可见列表中的 1 个已禁用启动项。是否继续？";
-        QTest::newRow("apply advice") << "应用 AI 建议" << "将禁用当前可见列表中的 1 个可疑启动项。是否继续？";
+        QTest::newRow("restore") << "还原默认"
+                                 << "将重新启用当前可见列表中的 1 个已禁用启动项。是否继续？";
+        QTest::newRow("apply advice") << "应用 AI 建议"
+                                      << "将禁用当前可见列表中的 1 个可疑启动项。是否继续？";
     }
 
     void batchesAskAndNoChangesNothing()
@@ -458,8 +483,9 @@ private slots:
         page.findChild<QLineEdit*>()->setText(QStringLiteral("no such item"));
         buttonOf(page, button)->click();
         QCOMPARE(driver.dialogsSeen(), 1);
-        QVERIFY(summaryOf(page).startsWith(button == QStringLiteral("还原默认") ? QStringLiteral("没有需要还原的启动项")
-                                                                              : QStringLiteral("没有可应用的 AI 建议")));
+        QVERIFY(summaryOf(page).startsWith(button == QStringLiteral("还原默认")
+                                               ? QStringLiteral("没有需要还原的启动项")
+                                               : QStringLiteral("没有可应用的 AI 建议")));
     }
 
     // Only Run keys get a live switch; the others say where they are managed.
@@ -478,7 +504,8 @@ private slots:
         QVERIFY(!toggle->isEnabled());
         QVERIFY(!toggle->isChecked());
         QCOMPARE(toggle->toolTip(), QStringLiteral("当前状态: 已禁用 · 本页只读展示"));
-        QVERIFY(labelsOf(cardsOf(page).first()).contains(QStringLiteral("当前已禁用。需要时可重新启用, AI 不会把它计入开机优化建议。")));
+        QVERIFY(labelsOf(cardsOf(page).first())
+                    .contains(QStringLiteral("当前已禁用。需要时可重新启用, AI 不会把它计入开机优化建议。")));
         QVERIFY(labelsOf(cardsOf(page).first()).contains(QStringLiteral("N")));
     }
 
@@ -488,8 +515,8 @@ private slots:
         test::FakePlatform fake;
         const QString path = QStringLiteral("/opt/verify/tool.exe");
         fake.signatureStatuses.insert(path, 3);
-        fake.runKeyItems = QList<StartupItem>{runItem(QStringLiteral("Tool"), path), runItem(QStringLiteral("Twin"), path),
-                                              runItem(QStringLiteral("NoPath"))};
+        fake.runKeyItems = QList<StartupItem>{runItem(QStringLiteral("Tool"), path),
+                                              runItem(QStringLiteral("Twin"), path), runItem(QStringLiteral("NoPath"))};
         StartupPanel page;
         waitForListing(page);
         auto* model = page.findChild<StartupModel*>();
@@ -546,28 +573,31 @@ private slots:
 
         page.selectRow(2);
         buttonOf(page, QStringLiteral("复制启动项详情"))->click();
-        QCOMPARE(clipboardText(), QStringLiteral("TamberLode 启动项详情\n名称: Old Tool\n来源: 用户\n"
-                                                 "注册表路径: HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\n"
-                                                 "状态: 禁用\n签名状态: 未知\n签名者: (未缓存)\n启动影响: 低影响 · <1s\n"
-                                                 "AI 建议: 当前已禁用。需要时可重新启用, AI 不会把它计入开机优化建议。\n"
-                                                 "启动命令: (未提供)\n可执行路径: (未解析)"));
+        QCOMPARE(clipboardText(),
+                 QStringLiteral("TamberLode 启动项详情\n名称: Old Tool\n来源: 用户\n"
+                                "注册表路径: HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\n"
+                                "状态: 禁用\n签名状态: 未知\n签名者: (未缓存)\n启动影响: 低影响 · <1s\n"
+                                "AI 建议: 当前已禁用。需要时可重新启用, AI 不会把它计入开机优化建议。\n"
+                                "启动命令: (未提供)\n可执行路径: (未解析)"));
 
         // A search of one blank keeps every item (each has a blank somewhere) and reads as none.
         page.findChild<QLineEdit*>()->setText(QStringLiteral(" "));
         buttonOf(page, QStringLiteral("复制启动快照"))->click();
-        QCOMPARE(maskedTime(clipboardText()),
-                 QStringLiteral("TamberLode 启动项管理快照\n生成时间: <time>\n搜索条件: (无)\n可疑筛选: 全部\n"
-                                "可见/总数: 4 / 4\n状态统计: 启用 3 · 禁用 1\n"
-                                "签名统计: 可信 1 · 不可信 0 · 未签名 1 · 未验证 2\n"
-                                "AI 建议: 建议禁用 1 项 · 预计节省 ≈ 2s\n可见启动项:\n"
-                                "- [启用] Contoso Tray | 系统 | 已签名 ✓ | 系统核心 | AI 建议: 来源相对可信, 可按使用频率决定是否保留。\n"
-                                "  签名者: Contoso Ltd\n  命令: \"/opt/report/tray.exe\" /autostart\n"
-                                "- [启用] Sync | 用户 | 未签名 | 高影响 · 3s | AI 建议: 启动影响偏高且签名不可信, 建议确认来源后禁用。\n"
-                                "  签名者: (未缓存)\n  命令: \"/opt/report/sync.exe\" /autostart\n"
-                                "- [禁用] Old Tool | 用户 | 未知 | 低影响 · <1s | 当前已禁用。需要时可重新启用, AI 不会把它计入开机优化建议。\n"
-                                "  签名者: (未缓存)\n  命令: (未提供)\n"
-                                "- [启用] <b>x</b> | 用户 | — | 低影响 · <1s | AI 建议: 先验证数字签名, 再判断是否需要保留开机自启。\n"
-                                "  签名者: (未缓存)\n  命令: \"/opt/report/never.exe\" /autostart"));
+        QCOMPARE(
+            maskedTime(clipboardText()),
+            QStringLiteral(
+                "TamberLode 启动项管理快照\n生成时间: <time>\n搜索条件: (无)\n可疑筛选: 全部\n"
+                "可见/总数: 4 / 4\n状态统计: 启用 3 · 禁用 1\n"
+                "签名统计: 可信 1 · 不可信 0 · 未签名 1 · 未验证 2\n"
+                "AI 建议: 建议禁用 1 项 · 预计节省 ≈ 2s\n可见启动项:\n"
+                "- [启用] Contoso Tray | 系统 | 已签名 ✓ | 系统核心 | AI 建议: 来源相对可信, 可按使用频率决定是否保留。\n"
+                "  签名者: Contoso Ltd\n  命令: \"/opt/report/tray.exe\" /autostart\n"
+                "- [启用] Sync | 用户 | 未签名 | 高影响 · 3s | AI 建议: 启动影响偏高且签名不可信, 建议确认来源后禁用。\n"
+                "  签名者: (未缓存)\n  命令: \"/opt/report/sync.exe\" /autostart\n"
+                "- [禁用] Old Tool | 用户 | 未知 | 低影响 · <1s | 当前已禁用。需要时可重新启用, AI 不会把它计入开机优化建议。\n"
+                "  签名者: (未缓存)\n  命令: (未提供)\n"
+                "- [启用] <b>x</b> | 用户 | — | 低影响 · <1s | AI 建议: 先验证数字签名, 再判断是否需要保留开机自启。\n"
+                "  签名者: (未缓存)\n  命令: \"/opt/report/never.exe\" /autostart"));
         QCOMPARE(summaryOf(page), QStringLiteral("已复制启动项快照: 4 个可见启动项"));
         QVERIFY(labelNamed(page, "startup-summary")->styleSheet().contains(QLatin1String(themeColorSuccess())));
 
@@ -595,26 +625,43 @@ private slots:
         QTest::addColumn<QString>("statusColour");
         const QString userRun = QStringLiteral("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
         const QString notCached = QStringLiteral("(未缓存, 可点『验证可见行签名』)");
-        QTest::newRow("signed system item")
-            << 0 << QStringList{"C", "Contoso Tray", "系统 · 已启用"}
-            << QStringList{"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", "已签名 ✓", "Contoso Ltd", "系统核心",
-                           "\"/opt/report/tray.exe\" /autostart", "/opt/report/tray.exe",
-                           "AI 建议: 来源相对可信, 可按使用频率决定是否保留。"}
-            << QString::fromLatin1(themeColorSuccess());
-        QTest::newRow("unsigned user item")
-            << 1 << QStringList{"S", "Sync", "用户 · 已启用"}
-            << QStringList{userRun, "未签名", notCached, "高影响 · 3s", "\"/opt/report/sync.exe\" /autostart",
-                           "/opt/report/sync.exe", "AI 建议: 启动影响偏高且签名不可信, 建议确认来源后禁用。"}
-            << QString::fromLatin1(themeColorDanger());
+        QTest::newRow("signed system item") << 0 << QStringList{"C", "Contoso Tray", "系统 · 已启用"}
+                                            << QStringList{"HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+                                                           "已签名 ✓",
+                                                           "Contoso Ltd",
+                                                           "系统核心",
+                                                           "\"/opt/report/tray.exe\" /autostart",
+                                                           "/opt/report/tray.exe",
+                                                           "AI 建议: 来源相对可信, 可按使用频率决定是否保留。"}
+                                            << QString::fromLatin1(themeColorSuccess());
+        QTest::newRow("unsigned user item") << 1 << QStringList{"S", "Sync", "用户 · 已启用"}
+                                            << QStringList{userRun,
+                                                           "未签名",
+                                                           notCached,
+                                                           "高影响 · 3s",
+                                                           "\"/opt/report/sync.exe\" /autostart",
+                                                           "/opt/report/sync.exe",
+                                                           "AI 建议: 启动影响偏高且签名不可信, 建议确认来源后禁用。"}
+                                            << QString::fromLatin1(themeColorDanger());
         QTest::newRow("no command, no path")
             << 2 << QStringList{"O", "Old Tool", "用户 · 已禁用"}
-            << QStringList{userRun, "未知", notCached, "低影响 · <1s", "(未提供)", "(未解析)",
+            << QStringList{userRun,
+                           "未知",
+                           notCached,
+                           "低影响 · <1s",
+                           "(未提供)",
+                           "(未解析)",
                            "当前已禁用。需要时可重新启用, AI 不会把它计入开机优化建议。"}
             << QString::fromLatin1(themeColorSuccess());
         QTest::newRow("markup name, not verified")
             << 3 << QStringList{"<", "<b>x</b>", "用户 · 已启用"}
-            << QStringList{userRun, "—", notCached, "低影响 · <1s", "\"/opt/report/never.exe\" /autostart",
-                           "/opt/report/never.exe", "AI 建议: 先验证数字签名, 再判断是否需要保留开机自启。"}
+            << QStringList{userRun,
+                           "—",
+                           notCached,
+                           "低影响 · <1s",
+                           "\"/opt/report/never.exe\" /autostart",
+                           "/opt/report/never.exe",
+                           "AI 建议: 先验证数字签名, 再判断是否需要保留开机自启。"}
             << QString::fromLatin1(themeColorSuccess());
     }
 
@@ -639,7 +686,8 @@ private slots:
         QCOMPARE(seen.title, QStringLiteral("TamberLode — 启动项详情"));
         QCOMPARE(seen.minimumWidth, 560);
         QCOMPARE(seen.header, header);
-        QCOMPARE(seen.labels, (QStringList{"注册表路径", "签名状态", "签名者", "启动影响", "启动命令", "可执行路径", "AI 建议"}));
+        QCOMPARE(seen.labels,
+                 (QStringList{"注册表路径", "签名状态", "签名者", "启动影响", "启动命令", "可执行路径", "AI 建议"}));
         QCOMPARE(seen.values, values);
         QVERIFY(seen.plainValues);
         QVERIFY(seen.valueSheets.at(1).startsWith(QStringLiteral("color: %1;").arg(statusColour)));
@@ -647,12 +695,14 @@ private slots:
         QVERIFY(!seen.valueSheets.at(2).contains(QLatin1String("monospace")));
         QVERIFY(seen.openAfterCopy);
         QVERIFY(seen.closeIsDefault);
-        QVERIFY(seen.clipboardAfterCopy.startsWith(QStringLiteral("TamberLode 启动项详情\n名称: %1\n").arg(header.at(1))));
+        QVERIFY(
+            seen.clipboardAfterCopy.startsWith(QStringLiteral("TamberLode 启动项详情\n名称: %1\n").arg(header.at(1))));
         QCOMPARE(seen.pageSummaryAfterCopy, QStringLiteral("已复制启动项详情: %1").arg(header.at(1)));
         if (row == 1)
             QCOMPARE(seen.clipboardAfterCopy, detailsOfSync());
         // The selection stays.
-        QVERIFY(cardsOf(page).at(row)->styleSheet().contains(QStringLiteral("border: 1px solid %1;").arg(QLatin1String(themeColorAccent()))));
+        QVERIFY(cardsOf(page).at(row)->styleSheet().contains(
+            QStringLiteral("border: 1px solid %1;").arg(QLatin1String(themeColorAccent()))));
         QVERIFY(buttonOf(page, QStringLiteral("复制启动项详情"))->isEnabled());
     }
 
@@ -666,7 +716,8 @@ private slots:
         buttonOf(*cardsOf(page).at(1), QStringLiteral("详情"))->click();
         QTest::qWait(100);
         QCOMPARE(driver.dialogsSeen(), 0);
-        QVERIFY(cardsOf(page).at(1)->styleSheet().contains(QStringLiteral("border: 1px solid %1;").arg(QLatin1String(themeColorAccent()))));
+        QVERIFY(cardsOf(page).at(1)->styleSheet().contains(
+            QStringLiteral("border: 1px solid %1;").arg(QLatin1String(themeColorAccent()))));
         QCOMPARE(summaryOf(page), QStringLiteral("共 2 个启动项 · AI 建议禁用 0 项 · 可节省 ≈ 0s"));
         QVERIFY(!buttonOf(page, QStringLiteral("复制启动项详情"))->isEnabled());
     }

@@ -36,7 +36,10 @@ QString describe(const QVariant& value)
     return value.toString();
 }
 
-QString token(const char* color) { return QString::fromLatin1(color).toUpper(); }
+QString token(const char* color)
+{
+    return QString::fromLatin1(color).toUpper();
+}
 
 } // namespace
 

@@ -29,9 +29,15 @@ AlertEvent alert(const QString& title, int level = AlertLevel::Warning, int sour
     return {kTime, source, level, title, detail};
 }
 
-void feed(const AlertEvent& event) { emit AlertService::instance().alertReceived(event); }
+void feed(const AlertEvent& event)
+{
+    emit AlertService::instance().alertReceived(event);
+}
 
-QColor tokenColor(const char* token) { return QColor(QLatin1String(token)); }
+QColor tokenColor(const char* token)
+{
+    return QColor(QLatin1String(token));
+}
 
 QColor textColor(QLabel* label)
 {
@@ -224,8 +230,8 @@ private slots:
                  QStringLiteral("线索: 服务 · 严重 · ") + simple.left(119) + QStringLiteral("…"));
         QCOMPARE(textColor(page.label("detail-line")), tokenColor(themeColorDanger()));
         QCOMPARE(page.snapshot().last(),
-                 QStringLiteral("[严重] 服务 | 2024-05-01 09:30:15 | long | ") + simple.left(179) +
-                     QStringLiteral("…"));
+                 QStringLiteral("[严重] 服务 | 2024-05-01 09:30:15 | long | ") + simple.left(179)
+                     + QStringLiteral("…"));
         // An untitled event counts as no selection: nothing to copy or explain.
         page.clickOnCard(QStringLiteral("未命名事件"), QStringLiteral("查看线索"));
         QCOMPARE(page.label("detail-line")->text(), QStringLiteral("选择告警即可查看来源、级别和处置线索"));
@@ -432,8 +438,8 @@ private slots:
     {
         ShownPage page;
         QLabel* status = page.label("status-line");
-        QVERIFY2(status->text() == QStringLiteral("⚠ worker 失败: 当前平台无注册表") ||
-                     status->text() == QStringLiteral("⚠ worker 失败: 当前平台不支持 USN Journal"),
+        QVERIFY2(status->text() == QStringLiteral("⚠ worker 失败: 当前平台无注册表")
+                     || status->text() == QStringLiteral("⚠ worker 失败: 当前平台不支持 USN Journal"),
                  qPrintable(status->text()));
         QCOMPARE(textColor(status), tokenColor(themeColorDanger()));
         QCOMPARE(page.panel.findChildren<QFrame*>(QStringLiteral("emptyCard")).size(), 1);

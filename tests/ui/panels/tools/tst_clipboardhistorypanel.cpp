@@ -17,7 +17,10 @@ using namespace tamberlode;
 
 namespace {
 
-ClipboardService& history() { return ClipboardService::instance(); }
+ClipboardService& history()
+{
+    return ClipboardService::instance();
+}
 
 // Copies `text` as any program would, and waits until the service has recorded it.
 void copy(const QString& text)

@@ -23,7 +23,10 @@ namespace {
 
 const QString kPathValue = QStringLiteral("C:\\Windows;C:\\Tools");
 
-OperationLogService& log() { return OperationLogService::instance(); }
+OperationLogService& log()
+{
+    return OperationLogService::instance();
+}
 
 void holdVariables(test::FakePlatform& fake)
 {
@@ -43,7 +46,10 @@ QTableWidget* tableOf(EnvironmentEditorPanel& page)
     return page.findChild<QTableWidget*>(QStringLiteral("env-table"));
 }
 
-QString statusOf(EnvironmentEditorPanel& page) { return page.findChild<QLabel*>(QStringLiteral("env-status"))->text(); }
+QString statusOf(EnvironmentEditorPanel& page)
+{
+    return page.findChild<QLabel*>(QStringLiteral("env-status"))->text();
+}
 
 // The status label's colour, as drawn.
 QString statusColourOf(EnvironmentEditorPanel& page)
@@ -226,11 +232,11 @@ private slots:
     // With a store that takes every write: what reaches it and what the log holds afterwards.
     void savesReachTheStoreAndTheLog_data()
     {
-        QTest::addColumn<bool>("edit"); // through the edit button on the row `name`, else an add
-        QTest::addColumn<QString>("name"); // as typed (add) or the row to edit
-        QTest::addColumn<QString>("value"); // as typed
-        QTest::addColumn<bool>("expandable"); // the box as left
-        QTest::addColumn<QString>("write"); // what the back-end was asked
+        QTest::addColumn<bool>("edit");         // through the edit button on the row `name`, else an add
+        QTest::addColumn<QString>("name");      // as typed (add) or the row to edit
+        QTest::addColumn<QString>("value");     // as typed
+        QTest::addColumn<bool>("expandable");   // the box as left
+        QTest::addColumn<QString>("write");     // what the back-end was asked
         QTest::addColumn<QStringList>("entry"); // action, target, detail, undoTargetId, undoArg
         QTest::newRow("path over Path is a change")
             << false << "path"

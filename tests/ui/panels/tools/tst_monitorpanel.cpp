@@ -51,7 +51,10 @@ SystemMetrics busyMachine()
     return m;
 }
 
-QColor tokenColor(const char* token) { return QColor(QLatin1String(token)); }
+QColor tokenColor(const char* token)
+{
+    return QColor(QLatin1String(token));
+}
 QColor textColor(QLabel* label)
 {
     label->ensurePolished();

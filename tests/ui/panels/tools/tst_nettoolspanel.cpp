@@ -17,9 +17,15 @@ namespace {
 
 const QByteArray kHostsContent = "127.0.0.1 localhost\n10.0.0.5 intranet.example\n";
 
-QPlainTextEdit* editorOf(NetToolsPanel& page) { return page.findChild<QPlainTextEdit*>(QStringLiteral("hosts-editor")); }
+QPlainTextEdit* editorOf(NetToolsPanel& page)
+{
+    return page.findChild<QPlainTextEdit*>(QStringLiteral("hosts-editor"));
+}
 
-QLabel* statusOf(NetToolsPanel& page) { return page.findChild<QLabel*>(QStringLiteral("nettools-status")); }
+QLabel* statusOf(NetToolsPanel& page)
+{
+    return page.findChild<QLabel*>(QStringLiteral("nettools-status"));
+}
 
 // The colour a label is drawn in.
 QString colourOf(QLabel* label)
@@ -28,7 +34,10 @@ QString colourOf(QLabel* label)
     return label->palette().color(QPalette::WindowText).name().toUpper();
 }
 
-QString token(const char* color) { return QString::fromLatin1(color).toUpper(); }
+QString token(const char* color)
+{
+    return QString::fromLatin1(color).toUpper();
+}
 
 QPushButton* buttonWithText(QWidget& parent, const QString& text)
 {
@@ -101,8 +110,7 @@ private slots:
         QCOMPARE(editor->toPlainText(), QStringLiteral("# 网络工具仅在 Windows 平台可用"));
         QCOMPARE(statusOf(page)->text(), QStringLiteral("就绪"));
 
-        QCOMPARE(rowOf(buttonWithText(page, QStringLiteral("重新加载"))),
-                 QStringList({"重新加载", "保存并刷新 DNS"}));
+        QCOMPARE(rowOf(buttonWithText(page, QStringLiteral("重新加载"))), QStringList({"重新加载", "保存并刷新 DNS"}));
         QCOMPARE(rowOf(buttonWithText(page, QStringLiteral("阿里"))),
                  QStringList({"自动(DHCP)", "阿里", "腾讯", "谷歌", "Cloudflare"}));
     }
@@ -112,8 +120,8 @@ private slots:
         NetToolsPanel page;
         const QString names = SystemToolsService::activeInterfaceNames().join(QStringLiteral(", "));
         auto* label = page.findChild<QLabel*>(QStringLiteral("interface-label"));
-        QCOMPARE(label->text(), names.isEmpty() ? QStringLiteral("当前活动网卡:(未检测到)")
-                                                : QStringLiteral("当前活动网卡:") + names);
+        QCOMPARE(label->text(),
+                 names.isEmpty() ? QStringLiteral("当前活动网卡:(未检测到)") : QStringLiteral("当前活动网卡:") + names);
         QCOMPARE(colourOf(label), token(themeColorTextSecondary()));
     }
 
@@ -121,10 +129,12 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("message");
-        QTest::newRow("save") << "保存并刷新 DNS" << "hosts 编辑仅在 Windows 平台可用";
+        QTest::newRow("save") << "保存并刷新 DNS"
+                              << "hosts 编辑仅在 Windows 平台可用";
         for (const char* preset : {"自动(DHCP)", "阿里", "腾讯", "谷歌", "Cloudflare"})
             QTest::newRow(preset) << QString::fromUtf8(preset) << "DNS 切换仅在 Windows 平台可用";
-        QTest::newRow("flush") << "刷新 DNS 缓存" << "刷新 DNS 仅在 Windows 平台可用";
+        QTest::newRow("flush") << "刷新 DNS 缓存"
+                               << "刷新 DNS 仅在 Windows 平台可用";
     }
 
     void everyActionAnswersWithTheUnsupportedMessage()

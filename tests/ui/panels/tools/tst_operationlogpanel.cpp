@@ -24,7 +24,10 @@ using namespace tamberlode;
 
 namespace {
 
-OperationLogService& log() { return OperationLogService::instance(); }
+OperationLogService& log()
+{
+    return OperationLogService::instance();
+}
 
 OperationRecord undoable(const QString& kind, const QString& targetId, const QString& arg,
                          const QString& target = QStringLiteral("Foo"))
@@ -146,8 +149,8 @@ bool holdsInk(const QImage& picture, const QRect& area, const QColor& ink)
     for (int x = area.left(); x <= area.right(); ++x) {
         for (int y = area.top(); y <= area.bottom(); ++y) {
             const QColor pixel = picture.pixelColor(x, y);
-            if (qAbs(pixel.red() - ink.red()) <= 16 && qAbs(pixel.green() - ink.green()) <= 16 &&
-                qAbs(pixel.blue() - ink.blue()) <= 16)
+            if (qAbs(pixel.red() - ink.red()) <= 16 && qAbs(pixel.green() - ink.green()) <= 16
+                && qAbs(pixel.blue() - ink.blue()) <= 16)
                 return true;
         }
     }

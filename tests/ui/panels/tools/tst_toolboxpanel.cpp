@@ -28,11 +28,20 @@ namespace {
 
 const QString kReady = QStringLiteral("就绪");
 
-OperationLogService& log() { return OperationLogService::instance(); }
+OperationLogService& log()
+{
+    return OperationLogService::instance();
+}
 
-QLabel* statusLabel(ToolboxPanel& page) { return page.findChild<QLabel*>(QStringLiteral("toolbox-status")); }
+QLabel* statusLabel(ToolboxPanel& page)
+{
+    return page.findChild<QLabel*>(QStringLiteral("toolbox-status"));
+}
 
-QString statusOf(ToolboxPanel& page) { return statusLabel(page)->text(); }
+QString statusOf(ToolboxPanel& page)
+{
+    return statusLabel(page)->text();
+}
 
 // The status label's colour, as drawn.
 QString statusColourOf(ToolboxPanel& page)
@@ -42,7 +51,10 @@ QString statusColourOf(ToolboxPanel& page)
     return status->palette().color(QPalette::WindowText).name().toUpper();
 }
 
-QString token(const char* color) { return QString::fromLatin1(color).toUpper(); }
+QString token(const char* color)
+{
+    return QString::fromLatin1(color).toUpper();
+}
 
 QList<QWidget*> cards(ToolboxPanel& page)
 {
@@ -335,8 +347,8 @@ private slots:
                 if (refused)
                     buttonOf(page, QStringLiteral("重启"))->click();
                 QCoreApplication::processEvents();
-                const QString path =
-                    test::WidgetShot::save(&page, QStringLiteral("toolbox-%1-%2").arg(refused ? "refused" : "ready", mode));
+                const QString path = test::WidgetShot::save(
+                    &page, QStringLiteral("toolbox-%1-%2").arg(refused ? "refused" : "ready", mode));
                 QVERIFY(!path.isEmpty());
                 qInfo().noquote() << "picture:" << path;
             }

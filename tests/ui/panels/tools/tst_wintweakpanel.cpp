@@ -44,7 +44,10 @@ QStringList columnShown(WinTweakPanel& page)
     return shown;
 }
 
-QPushButton* restartButton(WinTweakPanel& page) { return page.findChild<QPushButton*>(); }
+QPushButton* restartButton(WinTweakPanel& page)
+{
+    return page.findChild<QPushButton*>();
+}
 
 } // namespace
 
@@ -70,9 +73,10 @@ private slots:
         QStringList outline;
         for (const QString& line : shown)
             outline.append(line.section(QStringLiteral(" | "), 0, 0));
-        QCOMPARE(outline, QStringList({"# 资源管理器", "显示文件扩展名", "显示隐藏文件", "# 任务栏", "任务栏图标左对齐",
-                                       "隐藏任务栏小组件", "任务栏时钟显示秒", "# 键盘", "开机锁定 NumLock",
-                                       "# 右键菜单", "恢复 Win10 经典右键菜单"}));
+        QCOMPARE(outline,
+                 QStringList({"# 资源管理器", "显示文件扩展名", "显示隐藏文件", "# 任务栏", "任务栏图标左对齐",
+                              "隐藏任务栏小组件", "任务栏时钟显示秒", "# 键盘", "开机锁定 NumLock", "# 右键菜单",
+                              "恢复 Win10 经典右键菜单"}));
         QVERIFY(page.findChild<QScrollArea*>());
         QCOMPARE(restartButton(page)->text(), kRestart);
         QCOMPARE(restartButton(page)->cursor().shape(), Qt::PointingHandCursor);

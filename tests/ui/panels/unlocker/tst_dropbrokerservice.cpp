@@ -149,8 +149,7 @@ private slots:
         const QString endpoint = platform::localServerName(kSocketName);
         QCOMPARE(recorder.count(QtInfoMsg, QStringLiteral("[DropBroker] 已监听 ") + endpoint), 1);
         const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                                                | QFileDevice::ReadOther | QFileDevice::WriteOther
-                                                | QFileDevice::ExeOther;
+            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
         QVERIFY(QFileInfo(endpoint).exists());
         QCOMPARE(QFileInfo(endpoint).permissions() & others, QFileDevice::Permissions());
         QCOMPARE(QFileInfo(QFileInfo(endpoint).path()).permissions() & others, QFileDevice::Permissions());
@@ -210,8 +209,8 @@ private slots:
         QFETCH(bool, accepted);
         test::FakePlatform fake;
         fake.peerImageVerified = imageVerified;
-        fake.localPeer = platform::LocalPeer{identified, sameUser, identified ? 4242 : 0,
-                                             identified ? hostPath() : QString()};
+        fake.localPeer =
+            platform::LocalPeer{identified, sameUser, identified ? 4242 : 0, identified ? hostPath() : QString()};
         test::MessageRecorder recorder;
         ZoneWindow shown;
         startBroker(shown.zone);
@@ -303,11 +302,10 @@ private slots:
         const QByteArray line = pathsLine({file, folder});
         QTest::newRow("line split across writes")
             << QList<QByteArray>{line.left(20), line.mid(20) + '\n'} << QList<QStringList>{{file, folder}};
-        QTest::newRow("empty entries, non-strings, relative and missing paths skipped")
-            << QList<QByteArray>{hostLine(QStringLiteral("paths"),
-                                          {QString(), 7, QJsonValue(), QStringLiteral("locked.log"), item("gone"), file})
-                                 + '\n'}
-            << QList<QStringList>{{file}};
+        QTest::newRow("empty entries, non-strings, relative and missing paths skipped") << QList<QByteArray>{
+            hostLine(QStringLiteral("paths"),
+                     {QString(), 7, QJsonValue(), QStringLiteral("locked.log"), item("gone"), file})
+            + '\n'} << QList<QStringList>{{file}};
         QTest::newRow("nothing left to hand on")
             << QList<QByteArray>{pathsLine({}) + '\n' + pathsLine({QString(), QString()}) + '\n'}
             << QList<QStringList>{};

@@ -179,15 +179,16 @@ private slots:
         const ProcessInfo plain = holder(4120, QStringLiteral("Code.exe"), QStringLiteral("C:\\Apps\\Code\\Code.exe"));
         const ProcessInfo admin = holder(3012, QStringLiteral("svchost.exe"), {}, true, QStringLiteral("Spooler"));
         const ProcessInfo unnamed = holder(77, {}, QStringLiteral("/usr/bin/tail"));
-        QTest::newRow("box") << plain << 0 << QVariant() << QVariant(QStringLiteral("已选择: 执行解锁操作时会处理此进程"))
-                             << QVariant() << int(Qt::AlignHCenter | Qt::AlignVCenter);
+        QTest::newRow("box") << plain << 0 << QVariant()
+                             << QVariant(QStringLiteral("已选择: 执行解锁操作时会处理此进程")) << QVariant()
+                             << int(Qt::AlignHCenter | Qt::AlignVCenter);
         QTest::newRow("pid") << plain << 1 << QVariant(4120u) << QVariant(QStringLiteral("PID: 4120")) << QVariant()
                              << left;
-        QTest::newRow("name") << plain << 2 << QVariant(QStringLiteral("Code.exe")) << QVariant(QStringLiteral("Code.exe"))
-                              << QVariant() << left;
+        QTest::newRow("name") << plain << 2 << QVariant(QStringLiteral("Code.exe"))
+                              << QVariant(QStringLiteral("Code.exe")) << QVariant() << left;
         QTest::newRow("name of a service host needing admin")
-            << admin << 2 << QVariant(QStringLiteral("svchost.exe")) << QVariant(QStringLiteral("svchost.exe (服务: Spooler)"))
-            << QVariant(brush(themeColorWarning())) << left;
+            << admin << 2 << QVariant(QStringLiteral("svchost.exe"))
+            << QVariant(QStringLiteral("svchost.exe (服务: Spooler)")) << QVariant(brush(themeColorWarning())) << left;
         QTest::newRow("no name") << unnamed << 2 << QVariant(QStringLiteral("(未命名)")) << QVariant(QString())
                                  << QVariant() << left;
         QTest::newRow("windows path") << plain << 3 << QVariant(QStringLiteral("Code.exe"))
@@ -198,10 +199,10 @@ private slots:
                                  << QVariant(QStringLiteral("路径不可访问 (可能需要管理员权限)")) << QVariant() << left;
         QTest::newRow("ordinary rights") << plain << 4 << QVariant(QStringLiteral("●")) << QVariant(QString())
                                          << QVariant(brush(themeColorSuccess())) << left;
-        QTest::newRow("admin rights")
-            << admin << 4 << QVariant(QStringLiteral("需管理员"))
-            << QVariant(QStringLiteral("结束此进程需要管理员权限,请右键以管理员重启 TamberLode"))
-            << QVariant(brush(themeColorWarning())) << left;
+        QTest::newRow("admin rights") << admin << 4 << QVariant(QStringLiteral("需管理员"))
+                                      << QVariant(
+                                             QStringLiteral("结束此进程需要管理员权限,请右键以管理员重启 TamberLode"))
+                                      << QVariant(brush(themeColorWarning())) << left;
     }
 
     void cells()
@@ -227,8 +228,9 @@ private slots:
             QCOMPARE(cell.data(Qt::FontRole).value<QFont>().pointSize(), 14);
         QVERIFY(!cell.data(Qt::DecorationRole).isValid());
         QVERIFY(!cell.data(Qt::EditRole).isValid());
-        QCOMPARE(model.flags(cell), column == 0 ? Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled
-                                                : Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        QCOMPARE(model.flags(cell),
+                 column == 0 ? Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled
+                             : Qt::ItemIsSelectable | Qt::ItemIsEnabled);
         QVERIFY(!model.index(1, column).data(Qt::DisplayRole).isValid());
         QCOMPARE(model.flags(model.index(1, column)), Qt::NoItemFlags);
     }

@@ -95,10 +95,7 @@ struct Page {
         }
         return nullptr;
     }
-    QString title() const
-    {
-        return page.findChildren<QLabel*>(QStringLiteral("table-header-title")).first()->text();
-    }
+    QString title() const { return page.findChildren<QLabel*>(QStringLiteral("table-header-title")).first()->text(); }
     QTextEdit* log() const { return page.findChild<QTextEdit*>(); }
 
     // The page log's lines without their time, "LEVEL message" each.
@@ -127,7 +124,10 @@ struct Page {
             texts.append(chip->findChild<QLabel*>(QStringLiteral("chip-text"))->text());
         return texts;
     }
-    void closeChip(int index) const { chips().at(index)->findChild<QToolButton*>(QStringLiteral("chip-close"))->click(); }
+    void closeChip(int index) const
+    {
+        chips().at(index)->findChild<QToolButton*>(QStringLiteral("chip-close"))->click();
+    }
 
     // A drop on the zone; on Linux the query fails and its box is answered with OK.
     void dropAndDismissFailure(const QStringList& paths)
@@ -230,8 +230,7 @@ private slots:
 
         p.dropAndDismissFailure(files + QStringList{folder});
 
-        QCOMPARE(statusWhileQuerying.mid(0, 2),
-                 (QStringList{"● 查询中 · 3 个路径", statusSheet(themeColorAccent())}));
+        QCOMPARE(statusWhileQuerying.mid(0, 2), (QStringList{"● 查询中 · 3 个路径", statusSheet(themeColorAccent())}));
         QCOMPARE(p.boxes.size(), 1);
         QCOMPARE(p.boxes[0].title, QStringLiteral("查询失败"));
         QCOMPARE(p.boxes[0].text, QStringLiteral("无法查询占用进程:\n\n") + kLinuxRefusal);
@@ -302,14 +301,14 @@ private slots:
         QVERIFY2(generated.match(report).hasMatch(), qPrintable(report));
         report.replace(generated, QStringLiteral("\n生成时间: T\n"));
         report.replace(QRegularExpression(QStringLiteral("\\[\\d\\d:\\d\\d:\\d\\d\\]")), QStringLiteral("[t]"));
-        QCOMPARE(report, QStringList({"TamberLode 文件解锁报告", "生成时间: T", "目标路径: 2 个", "- " + files[0],
-                                      "- " + files[1], "", "占用进程: 3 个, 已勾选: 2 个",
-                                      "- [已勾选] PID 4120 | Code.exe | 普通权限 | C:\\Apps\\Code\\Code.exe",
-                                      "- [未勾选] PID 3012 | svchost.exe | 需要管理员 | 路径不可访问",
-                                      "- [已勾选] PID 77 | (未命名) | 普通权限 | /usr/bin/tail", "", "操作日志:",
-                                      "- [t] INFO 查询 2 个路径的占用进程...",
-                                      "- [t] ERROR 查询失败: " + kLinuxRefusal})
-                             .join('\n'));
+        QCOMPARE(report,
+                 QStringList({"TamberLode 文件解锁报告", "生成时间: T", "目标路径: 2 个", "- " + files[0],
+                              "- " + files[1], "", "占用进程: 3 个, 已勾选: 2 个",
+                              "- [已勾选] PID 4120 | Code.exe | 普通权限 | C:\\Apps\\Code\\Code.exe",
+                              "- [未勾选] PID 3012 | svchost.exe | 需要管理员 | 路径不可访问",
+                              "- [已勾选] PID 77 | (未命名) | 普通权限 | /usr/bin/tail", "", "操作日志:",
+                              "- [t] INFO 查询 2 个路径的占用进程...", "- [t] ERROR 查询失败: " + kLinuxRefusal})
+                     .join('\n'));
 
         // An empty result is an ordinary one.
         emit p.manager.processesUpdated({});
@@ -323,8 +322,9 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::addColumn<QStringList>("logged");
         QTest::newRow("yes") << int(QMessageBox::Yes)
-                             << QStringList{"WARN → 结束进程: 用户已确认,执行 2 个 PID", "WARN killProcess 仅支持 Windows",
-                                            "WARN killProcess 仅支持 Windows", "WARN 批量杀进程完成:成功 0 / 失败 2"};
+                             << QStringList{"WARN → 结束进程: 用户已确认,执行 2 个 PID",
+                                            "WARN killProcess 仅支持 Windows", "WARN killProcess 仅支持 Windows",
+                                            "WARN 批量杀进程完成:成功 0 / 失败 2"};
         QTest::newRow("cancel") << int(QMessageBox::Cancel) << QStringList{"INFO 用户取消结束进程"};
     }
 
@@ -341,8 +341,9 @@ private slots:
         p.forceKill()->click();
         QCOMPARE(p.boxes.size(), 1);
         QCOMPARE(p.boxes[0].title, QStringLiteral("强制结束进程"));
-        QCOMPARE(p.boxes[0].text, QStringLiteral("将立即终止 2 个进程,**未保存的数据将丢失**。\n\n"
-                                                 "请仅在确认这些进程不重要时执行。\n\n是否继续?"));
+        QCOMPARE(p.boxes[0].text,
+                 QStringLiteral("将立即终止 2 个进程,**未保存的数据将丢失**。\n\n"
+                                "请仅在确认这些进程不重要时执行。\n\n是否继续?"));
         QCOMPARE(p.boxes[0].buttons, int(QMessageBox::Yes | QMessageBox::Cancel));
         QCOMPARE(p.boxes[0].defaultButton, int(QMessageBox::Cancel));
         QCOMPARE(p.logLines(), logged);
@@ -355,8 +356,8 @@ private slots:
         Page p;
         emit p.manager.processesUpdated(kHolders);
         p.closeHandles()->click();
-        QCOMPARE(p.logLines(), (QStringList{"INFO → 关闭句柄: 请求已勾选进程保存退出",
-                                            "ERROR closeHandlesSync 仅支持 Windows"}));
+        QCOMPARE(p.logLines(),
+                 (QStringList{"INFO → 关闭句柄: 请求已勾选进程保存退出", "ERROR closeHandlesSync 仅支持 Windows"}));
         QCOMPARE(p.model()->rowCount(), 3);
     }
 
@@ -371,8 +372,9 @@ private slots:
         p.closeChip(0);
         QCOMPARE(p.chipTexts(), QStringList{"stuck.tmp"});
         QVERIFY(p.deleteOnReboot()->isEnabled());
-        QCOMPARE(p.logLines().mid(2), (QStringList{"INFO 用户移除路径: " + files[0], "INFO 查询 1 个路径的占用进程...",
-                                                   "ERROR 查询失败: " + kLinuxRefusal}));
+        QCOMPARE(p.logLines().mid(2),
+                 (QStringList{"INFO 用户移除路径: " + files[0], "INFO 查询 1 个路径的占用进程...",
+                              "ERROR 查询失败: " + kLinuxRefusal}));
 
         p.answer(QMessageBox::Cancel);
         p.deleteOnReboot()->click();
@@ -384,8 +386,9 @@ private slots:
                  QStringLiteral("将在系统**下次重启时**删除 1 个文件,操作**不可撤销**。\n\n"
                                 "需要管理员权限,如失败请右键以管理员身份重启 TamberLode。\n\n是否继续?"));
         QCOMPARE(p.boxes[3].defaultButton, int(QMessageBox::Cancel));
-        QCOMPARE(p.logLines().mid(5), (QStringList{"INFO 用户取消重启后删除", "WARN → 重启后删除: 用户已确认,标记 1 个文件",
-                                                   "ERROR scheduleDeleteOnReboot 仅支持 Windows"}));
+        QCOMPARE(p.logLines().mid(5),
+                 (QStringList{"INFO 用户取消重启后删除", "WARN → 重启后删除: 用户已确认,标记 1 个文件",
+                              "ERROR scheduleDeleteOnReboot 仅支持 Windows"}));
     }
 
     void removingTargetsUntilNoneRemain()
@@ -412,10 +415,12 @@ private slots:
 
         p.copyReport()->click();
         const QStringList report = QGuiApplication::clipboard()->text().split('\n');
-        QCOMPARE(report.mid(2, 6), (QStringList{"目标路径: 0 个", "- 当前路径列表为空", "", "最近移除路径:",
-                                                "- " + files[1], "- " + files[0]}));
-        QCOMPARE(report.mid(9, 2), (QStringList{"占用进程: 0 个, 已勾选: 0 个",
-                                                "- 占用进程列表为空: 当前未发现占用进程, 或本次未对目标路径执行查询"}));
+        QCOMPARE(report.mid(2, 6),
+                 (QStringList{"目标路径: 0 个", "- 当前路径列表为空", "", "最近移除路径:", "- " + files[1],
+                              "- " + files[0]}));
+        QCOMPARE(report.mid(9, 2),
+                 (QStringList{"占用进程: 0 个, 已勾选: 0 个",
+                              "- 占用进程列表为空: 当前未发现占用进程, 或本次未对目标路径执行查询"}));
 
         // A new target set forgets the removals.
         p.dropAndDismissFailure({files[1]});
@@ -441,8 +446,8 @@ private slots:
 
         p.dropAndDismissFailure(makeFiles(m_dir, {"c.txt"}));
         p.copyReport()->click();
-        QVERIFY(QGuiApplication::clipboard()->text().contains(QRegularExpression(
-            QStringLiteral("\\n- \\[\\d\\d:\\d\\d:\\d\\d\\] WARN <b>&amp; %1</b> & done\\n"))));
+        QVERIFY(QGuiApplication::clipboard()->text().contains(
+            QRegularExpression(QStringLiteral("\\n- \\[\\d\\d:\\d\\d:\\d\\d\\] WARN <b>&amp; %1</b> & done\\n"))));
 
         QVERIFY(p.clearLog()->isEnabled());
         p.clearLog()->click();

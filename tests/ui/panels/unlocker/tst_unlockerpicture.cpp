@@ -2,11 +2,11 @@
 // starts and once with targets, holders and log lines, each saved beside the test program
 // for a person to look at.
 
+#include "HolderFixture.h"
 #include "app/GuiMode.h"
 #include "app/Theme.h"
 #include "core/SettingsService.h"
 #include "services/UnlockerManager.h"
-#include "HolderFixture.h"
 #include "support/DragAndDrop.h"
 #include "support/GuiTestMain.h"
 #include "support/ImageProbe.h"
@@ -62,16 +62,16 @@ private:
         QVERIFY(QDir().mkpath(folder));
         test::ModalDialogDriver driver;
         driver.then([](QDialog* box) { static_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click(); });
-        QVERIFY(test::dragAndDrop(*page.findChild<DropZone*>(),
-                                  {QUrl::fromLocalFile(paths[0]), QUrl::fromLocalFile(paths[1]),
-                                   QUrl::fromLocalFile(folder)}));
+        QVERIFY(test::dragAndDrop(
+            *page.findChild<DropZone*>(),
+            {QUrl::fromLocalFile(paths[0]), QUrl::fromLocalFile(paths[1]), QUrl::fromLocalFile(folder)}));
         QCOMPARE(driver.dialogsSeen(), 1);
         manager.log(QStringLiteral("查询完成: 发现 3 个占用进程,默认全选"), FileUnlockService::Info);
         emit manager.processesUpdated(
-            {test::holder(4120, QStringLiteral("Photoshop.exe"), QStringLiteral("C:\\Program Files\\Adobe\\Photoshop.exe"),
-                    false),
-             test::holder(1236, QStringLiteral("svchost.exe"), QStringLiteral("C:\\Windows\\System32\\svchost.exe"), true,
-                    QStringLiteral("SysMain")),
+            {test::holder(4120, QStringLiteral("Photoshop.exe"),
+                          QStringLiteral("C:\\Program Files\\Adobe\\Photoshop.exe"), false),
+             test::holder(1236, QStringLiteral("svchost.exe"), QStringLiteral("C:\\Windows\\System32\\svchost.exe"),
+                          true, QStringLiteral("SysMain")),
              test::holder(77, {}, {}, false)});
         auto* model = page.findChild<ProcessTableModel*>();
         model->setData(model->index(2, 0), Qt::Unchecked, Qt::CheckStateRole);
