@@ -154,8 +154,12 @@ ToolResult SystemToolsService::replaceHostsFile(const QString& path, const QStri
     bytes.replace("\n", "\r\n"); // the hosts file is a text file with CR LF line ends there
 #endif
     QString error;
-    if (!AtomicFileWriter::write(path, bytes, &error))
-        return ToolResult::failure(QStringLiteral("写入 hosts 失败(需管理员权限):%1").arg(error));
+    bool notOpened = false;
+    if (!AtomicFileWriter::write(path, bytes, &error, false, &notOpened))
+        // Only a file that cannot be opened for writing asks for other rights; content that
+        // did not reach the disk has its own cause, which the system names.
+        return ToolResult::failure(notOpened ? QStringLiteral("写入 hosts 失败(需管理员权限):%1").arg(error)
+                                             : QStringLiteral("写入 hosts 失败:%1").arg(error));
     return ToolResult::success();
 }
 

@@ -7,6 +7,10 @@
 #include <QNetworkInterface>
 #include <QSignalSpy>
 
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace tamberlode;
 
 namespace {
@@ -26,6 +30,34 @@ void writeFile(const QString& path, const QByteArray& content)
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(content);
 }
+
+// While it lives, no file of this process may grow past `bytes`: a write beyond fails as on a
+// full disk (with EFBIG instead of ENOSPC), and the signal that would end the process is ignored.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_saved{};
+    void (*m_oldHandler)(int) = SIG_DFL;
+    bool m_set = false;
+};
 
 } // namespace
 
@@ -186,6 +218,43 @@ private slots:
         if (!hostsIsFolder)
             QCOMPARE(contentOf(hosts), QByteArray("keep me\n"));
         QVERIFY(QFileInfo(hosts).isDir() == hostsIsFolder);
+    }
+
+    // A save that runs out of room keeps the old file and names the system's reason, not a
+    // missing right: Qt itself reports a short write as "Unknown error".
+    void fullDiskNamesItsCause_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("size");
+        QTest::newRow("written past the limit") << 64 * 1024 << 256 * 1024;
+        QTest::newRow("flushed past the limit") << 8 * 1024 << 12 * 1024;
+    }
+
+    void fullDiskNamesItsCause()
+    {
+        QFETCH(int, limit);
+        QFETCH(int, size);
+        const QString hosts = m_dir + "/hosts";
+        writeFile(hosts, "old\n");
+        ToolResult result;
+        {
+            const FileSizeLimit full{rlim_t(limit)};
+            QVERIFY(full.isSet());
+            result = SystemToolsService::replaceHostsFile(hosts, QString(size, QLatin1Char('x')));
+        }
+        QVERIFY(!result.ok);
+        QCOMPARE(result.message, QStringLiteral("写入 hosts 失败:%1").arg(qt_error_string(EFBIG)));
+        QCOMPARE(contentOf(hosts), QByteArray("old\n"));
+        QCOMPARE(contentOf(hosts + ".bak"), QByteArray("old\n"));
+        QCOMPARE(QDir(m_dir).entryList(QDir::Files | QDir::Hidden), (QStringList{"hosts", "hosts.bak"}));
+    }
+
+    void unwritableFolderAsksForRights()
+    {
+        writeFile(m_dir + "/taken", "a file where a folder should be");
+        const ToolResult result = SystemToolsService::replaceHostsFile(m_dir + "/taken/hosts", "new\n");
+        QVERIFY(!result.ok);
+        QVERIFY2(result.message.startsWith("写入 hosts 失败(需管理员权限):"), qPrintable(result.message));
     }
 
     void activeInterfacesLeaveOutLoopback()
