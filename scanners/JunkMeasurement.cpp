@@ -1,5 +1,7 @@
 #include "scanners/JunkMeasurement.h"
 
+#include "scanners/ListedFile.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QDirIterator>
@@ -14,30 +16,16 @@ namespace {
 
 constexpr QDir::Filters everyEntry = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
 
-Qt::CaseSensitivity pathCase()
-{
-#ifdef Q_OS_WIN
-    return Qt::CaseInsensitive;
-#else
-    return Qt::CaseSensitive;
-#endif
-}
-
 bool isCancelled(const std::atomic_bool* cancel)
 {
     return cancel && cancel->load(std::memory_order_relaxed);
-}
-
-bool isLink(const QFileInfo& entry)
-{
-    return entry.isSymbolicLink() || entry.isJunction();
 }
 
 // A socket, FIFO or device node is no leftover file: it may be another program's live
 // endpoint, and it has no size to reclaim.
 bool isSpecial(const QFileInfo& entry)
 {
-    return !isLink(entry) && !entry.isDir() && !entry.isFile();
+    return !isLinkEntry(entry) && !entry.isDir() && !entry.isFile();
 }
 
 // The folder a category folder really is, or empty when it is no folder or a file-system root
@@ -54,7 +42,7 @@ QString canonicalBase(const QString& path)
 bool isStrictlyBelow(const QString& canonicalPath, const QString& canonicalBase)
 {
     return canonicalPath.size() > canonicalBase.size() + 1
-        && canonicalPath.startsWith(canonicalBase + QLatin1Char('/'), pathCase());
+        && canonicalPath.startsWith(canonicalBase + QLatin1Char('/'), filePathCase());
 }
 
 bool linkStaysInside(const QFileInfo& link, const QString& canonicalBase)
@@ -82,7 +70,7 @@ bool walkFiles(const QString& dir, const QString& canonicalBase, const std::atom
             if (isCancelled(cancel))
                 return false;
             const QFileInfo entry = it.fileInfo();
-            if (isLink(entry)) {
+            if (isLinkEntry(entry)) {
                 if (!entry.isDir() && linkStaysInside(entry, canonicalBase))
                     visit(entry);
             } else if (entry.isDir()) {
@@ -130,6 +118,17 @@ bool measureMatchingFiles(JunkItem& item, const QString& dir, const QString& bas
     });
 }
 
+// What removing one listed entry frees: a file (or a link inside the base) is one file, a
+// folder holds every file below it. False when the cancel flag stopped the walk.
+bool countEntry(JunkItem& item, const QFileInfo& entry, const QString& base, const std::atomic_bool* cancel)
+{
+    if (!entry.isDir()) {
+        count(item, entry);
+        return true;
+    }
+    return walkFiles(entry.filePath(), base, cancel, [&](const QFileInfo& file) { count(item, file); });
+}
+
 // Every direct entry is what a clean removes; a link that leads out of the folder is neither
 // removed nor counted.
 bool measureDirectEntries(JunkItem& item, const QString& dir, const QString& base, const std::atomic_bool* cancel)
@@ -140,15 +139,46 @@ bool measureDirectEntries(JunkItem& item, const QString& dir, const QString& bas
         if (isCancelled(cancel))
             return false;
         const QFileInfo entry = it.fileInfo();
-        if ((isLink(entry) && !linkStaysInside(entry, base)) || isSpecial(entry))
+        if ((isLinkEntry(entry) && !linkStaysInside(entry, base)) || isSpecial(entry))
             continue;
         item.samplePaths.append(slashed(entry));
-        if (!entry.isDir())
-            count(item, entry);
-        else if (!walkFiles(entry.filePath(), base, cancel, [&](const QFileInfo& file) { count(item, file); }))
+        if (!countEntry(item, entry, base, cancel))
             return false;
     }
     return true;
+}
+
+// The measured folder that `path` may be removed from (see isInsideJunkBase), or empty.
+QString baseHolding(const QString& path, const JunkCategory& category)
+{
+    // The path must be the very string that is removed, so "..", "." and doubled separators are
+    // refused instead of being cleaned away.
+    const QString normal = QDir::fromNativeSeparators(path);
+    if (!QDir::isAbsolutePath(normal) || QDir::cleanPath(normal) != normal)
+        return {};
+    const QFileInfo entry(normal);
+    if (!entry.exists())
+        return {};
+    const QString resolved = resolvedPath(normal);
+    if (resolved.isEmpty())
+        return {};
+    for (const QString& dir : category.paths) {
+        const QString base = canonicalBase(dir);
+        if (!base.isEmpty() && isStrictlyBelow(resolved, base))
+            return !isLinkEntry(entry) || linkStaysInside(entry, base) ? base : QString();
+    }
+    return {};
+}
+
+// What the kept paths of a target hold now; used when some of its paths were dropped, so that
+// the measured figures of the whole category would count what is not moved.
+void measureKept(JunkCleanTarget& kept)
+{
+    JunkItem figures;
+    for (const QString& path : std::as_const(kept.paths))
+        countEntry(figures, QFileInfo(path), baseHolding(path, kept.category), nullptr);
+    kept.sizeBytes = figures.sizeBytes;
+    kept.fileCount = figures.fileCount;
 }
 
 } // namespace
@@ -178,24 +208,7 @@ JunkItem measureJunkCategory(const JunkCategory& category, const std::atomic_boo
 
 bool isInsideJunkBase(const QString& path, const JunkCategory& category)
 {
-    // The path must be the very string that is removed, so "..", "." and doubled separators are
-    // refused instead of being cleaned away.
-    const QString normal = QDir::fromNativeSeparators(path);
-    if (!QDir::isAbsolutePath(normal) || QDir::cleanPath(normal) != normal)
-        return false;
-    const QFileInfo entry(normal);
-    if (!entry.exists())
-        return false;
-    const QString parent = QFileInfo(entry.absolutePath()).canonicalFilePath();
-    if (parent.isEmpty())
-        return false;
-    const QString resolved = parent + QLatin1Char('/') + entry.fileName();
-    for (const QString& dir : category.paths) {
-        const QString base = canonicalBase(dir);
-        if (!base.isEmpty() && isStrictlyBelow(resolved, base))
-            return !isLink(entry) || linkStaysInside(entry, base);
-    }
-    return false;
+    return !baseHolding(path, category).isEmpty();
 }
 
 QStringList junkBaseFolders(const JunkCategory& category)
@@ -206,12 +219,12 @@ QStringList junkBaseFolders(const JunkCategory& category)
     return bases;
 }
 
-QList<QStringList> confirmedJunkPaths(const QList<JunkCleanTarget>& targets)
+QList<JunkCleanTarget> confirmedJunk(const QList<JunkCleanTarget>& targets)
 {
-    QList<QStringList> confirmed;
+    QList<JunkCleanTarget> confirmed;
     QSet<QString> taken;
     for (const JunkCleanTarget& target : targets) {
-        QStringList kept;
+        JunkCleanTarget kept{target.category, target.baseFolders, {}, 0, 0};
         if (junkBaseFolders(target.category) != target.baseFolders) {
             qWarning().noquote() << "[JunkMeasurement] 垃圾分类目录已改变, 未移动:" << target.category.id;
             confirmed.append(kept);
@@ -225,11 +238,22 @@ QList<QStringList> confirmedJunkPaths(const QList<JunkCleanTarget>& targets)
                 continue;
             }
             taken.insert(path);
-            kept.append(path);
+            kept.paths.append(path);
+        }
+        if (kept.paths == target.paths) {
+            kept.sizeBytes = target.sizeBytes;
+            kept.fileCount = target.fileCount;
+        } else {
+            measureKept(kept);
         }
         confirmed.append(kept);
     }
     return confirmed;
+}
+
+QString junkFoldersChangedText()
+{
+    return QStringLiteral("分类目录已变化, 未移动任何文件, 请重新扫描");
 }
 
 } // namespace tamberlode

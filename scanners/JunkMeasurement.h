@@ -31,10 +31,14 @@ bool isInsideJunkBase(const QString& path, const JunkCategory& category);
 // meanwhile leads somewhere else, and nothing of the category is moved.
 QStringList junkBaseFolders(const JunkCategory& category);
 
-// What may still be moved of each target, one list per target in order, checked right before
-// the move because the disk may have changed while the user decided: a target whose folders are
-// no longer the measured ones keeps nothing, and each other path must still pass
-// isInsideJunkBase. A path that an earlier target kept is not repeated.
-QList<QStringList> confirmedJunkPaths(const QList<JunkCleanTarget>& targets);
+// What may still be moved of each target, one per target in order, checked right before the
+// move because the disk may have changed while the user decided: a target whose folders are no
+// longer the measured ones keeps no path, and each other path must still pass isInsideJunkBase.
+// A path that an earlier target kept is not repeated. The figures are the measured ones while
+// every path is kept, else what the kept paths hold now: an answer counts only what it moves.
+QList<JunkCleanTarget> confirmedJunk(const QList<JunkCleanTarget>& targets);
+
+// The answer when a clean finds, right before the move, nothing left that it may move.
+QString junkFoldersChangedText();
 
 } // namespace tamberlode

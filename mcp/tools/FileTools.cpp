@@ -160,7 +160,6 @@ struct CleanPlan {
     QList<JunkCleanTarget> targets; // the categories to clean, as they were measured
     qint64 bytes = 0;
     qint64 fileCount = 0;
-    QJsonArray entries;
     QJsonArray skipped;
     QStringList summaryLines;
 
@@ -169,13 +168,9 @@ struct CleanPlan {
 
 void addToPlan(CleanPlan& plan, const JunkCategory& category, const QStringList& baseFolders, const JunkItem& item)
 {
-    plan.targets.append({category, baseFolders, item.samplePaths});
+    plan.targets.append({category, baseFolders, item.samplePaths, item.sizeBytes, item.fileCount});
     plan.bytes += item.sizeBytes;
     plan.fileCount += item.fileCount;
-    plan.entries.append(QJsonObject{{"category_id", item.id},
-                                    {"category_name", item.name},
-                                    {"size_bytes", item.sizeBytes},
-                                    {"file_count", item.fileCount}});
     plan.summaryLines.append(QStringLiteral("  - %1 (%2, %3 项)")
                                  .arg(item.name, cleanSizeText(item.sizeBytes), QString::number(item.fileCount)));
 }
@@ -219,13 +214,35 @@ void askToClean(const CleanPlan& plan, const QJsonObject& arguments)
     requireConsent(QStringLiteral("clean_junk"), QStringLiteral("清理磁盘垃圾"), summary, detail, arguments);
 }
 
-// Everything the clean will move, checked again now that the user has decided.
-QStringList confirmedPaths(const CleanPlan& plan)
+// Everything the clean will move, checked again now that the user has decided, with the
+// figures of only that: a category that keeps nothing is answered under `skipped`.
+struct ConfirmedClean {
+    QStringList paths;
+    qint64 bytes = 0;
+    qint64 fileCount = 0;
+    QJsonArray entries;
+    QJsonArray skipped;
+};
+
+ConfirmedClean confirmClean(const CleanPlan& plan)
 {
-    QStringList confirmed;
-    for (const QStringList& paths : confirmedJunkPaths(plan.targets))
-        confirmed.append(paths);
-    return confirmed;
+    ConfirmedClean clean;
+    clean.skipped = plan.skipped;
+    for (const JunkCleanTarget& target : confirmedJunk(plan.targets)) {
+        if (target.paths.isEmpty()) {
+            clean.skipped.append(
+                QJsonObject{{"category_id", target.category.id}, {"reason", junkFoldersChangedText()}});
+            continue;
+        }
+        clean.paths.append(target.paths);
+        clean.bytes += target.sizeBytes;
+        clean.fileCount += target.fileCount;
+        clean.entries.append(QJsonObject{{"category_id", target.category.id},
+                                         {"category_name", target.category.name},
+                                         {"size_bytes", target.sizeBytes},
+                                         {"file_count", target.fileCount}});
+    }
+    return clean;
 }
 
 // --- verify_signatures ---
@@ -356,19 +373,19 @@ QJsonObject toolCleanJunk(const QJsonObject& arguments, const McpProgressCallbac
 
     askToClean(plan, arguments);
 
-    const QStringList paths = confirmedPaths(plan);
-    if (paths.isEmpty())
-        return nothingCleaned(plan);
-    const ToolResult moved = platform::moveToRecycleBin(paths);
+    const ConfirmedClean clean = confirmClean(plan);
+    if (clean.paths.isEmpty())
+        return QJsonObject{{"cleaned", false}, {"skipped", clean.skipped}, {"note", junkFoldersChangedText()}};
+    const ToolResult moved = platform::moveToRecycleBin(clean.paths);
     if (!moved.ok)
         fail(moved.message);
     return QJsonObject{
         {"cleaned", true},
-        {"freed_bytes", plan.bytes},
-        {"freed_mb", megabytes(plan.bytes)},
-        {"file_count", plan.fileCount},
-        {"categories", plan.entries},
-        {"skipped", plan.skipped},
+        {"freed_bytes", clean.bytes},
+        {"freed_mb", megabytes(clean.bytes)},
+        {"file_count", clean.fileCount},
+        {"categories", clean.entries},
+        {"skipped", clean.skipped},
         {"message", moved.message},
     };
 }

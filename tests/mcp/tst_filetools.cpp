@@ -2,6 +2,7 @@
 // where the answer depends on Windows and a consent responder on the real consent socket.
 
 #include "FileToolsFixture.h"
+#include "ToolCall.h"
 #include "mcp/tools/FileTools.h"
 #include "support/ConsentResponder.h"
 #include "support/FakePlatform.h"
@@ -460,6 +461,73 @@ private slots:
             expected.append({machine.path(moved.constFirst())});
         QCOMPARE(recycled(platform), expected);
         QCOMPARE(namesBelow(machine.path("outside")), (QStringList{"IdeaIC", "secret.txt"}));
+    }
+
+    // The answer counts what moved, through the tool's real call: a category whose folder
+    // changed while the dialog was open moves nothing and is named under `skipped`, one that
+    // lost an entry counts what is left of it.
+    void cleanCountsOnlyWhatMoved_data()
+    {
+        QTest::addColumn<QJsonArray>("ids");
+        QTest::addColumn<QString>("swapped");
+        QTest::addColumn<bool>("cleaned");
+        QTest::addColumn<qint64>("freedBytes");
+        QTest::addColumn<qint64>("fileCount");
+        QTest::addColumn<QStringList>("categories");
+        QTest::addColumn<QStringList>("skipped");
+        const QJsonArray both{"crash_dumps", "jetbrains_cache"};
+        QTest::newRow("the only folder") << QJsonArray{"jetbrains_cache"} << "local/JetBrains" << false << qint64(0)
+                                         << qint64(0) << QStringList() << QStringList{"jetbrains_cache"};
+        QTest::newRow("one of two folders") << both << "local/JetBrains" << true << qint64(700) << qint64(7)
+                                            << QStringList{"crash_dumps"} << QStringList{"jetbrains_cache"};
+        QTest::newRow("an entry") << both << "local/CrashDumps/app1.dmp" << true << qint64(600 + 4096) << qint64(6 + 1)
+                                  << QStringList{"crash_dumps", "jetbrains_cache"} << QStringList();
+    }
+
+    void cleanCountsOnlyWhatMoved()
+    {
+        QFETCH(QJsonArray, ids);
+        QFETCH(QString, swapped);
+        QFETCH(bool, cleaned);
+        QFETCH(qint64, freedBytes);
+        QFETCH(qint64, fileCount);
+        QFETCH(QStringList, categories);
+        QFETCH(QStringList, skipped);
+        test::JunkFixture machine;
+        test::FakePlatform platform;
+        platform.changeResult = ToolResult::success(QStringLiteral("已移到回收站"));
+        test::ConsentResponder consent(true);
+        consent.beforeReply = [&](const QJsonObject&) {
+            const QString path = machine.path(swapped);
+            if (QFileInfo(path).isDir())
+                QDir(path).removeRecursively();
+            else
+                QFile::remove(path);
+            QFile::link(machine.path("outside"), path);
+        };
+
+        const test::ToolOutcome outcome = test::callTool("clean_junk", {{"category_ids", ids}});
+        QVERIFY2(!outcome.failed, qPrintable(outcome.failure));
+        const QJsonObject answer = outcome.result;
+        QCOMPARE(consent.requests().size(), 1);
+        QCOMPARE(answer["cleaned"].toBool(), cleaned);
+        if (cleaned) {
+            QCOMPARE(answer["freed_bytes"].toInteger(), freedBytes);
+            QCOMPARE(answer["file_count"].toInteger(), fileCount);
+            QCOMPARE(fieldOf(answer["categories"], "category_id"), categories);
+            qint64 listedBytes = 0;
+            for (const QString& size : fieldOf(answer["categories"], "size_bytes"))
+                listedBytes += size.toLongLong();
+            QCOMPARE(listedBytes, freedBytes);
+            QCOMPARE(recycled(platform).size(), 1);
+            QVERIFY(!recycled(platform).constFirst().contains(machine.path(swapped)));
+        } else {
+            QCOMPARE(answer["note"].toString(), "分类目录已变化, 未移动任何文件, 请重新扫描");
+            QVERIFY(recycled(platform).isEmpty());
+        }
+        QCOMPARE(fieldOf(answer["skipped"], "category_id"), skipped);
+        for (const QString& reason : fieldOf(answer["skipped"], "reason"))
+            QCOMPARE(reason, "分类目录已变化, 未移动任何文件, 请重新扫描");
     }
 
     void cleanOnLinuxFailsAfterConsentAndKeepsEverything()

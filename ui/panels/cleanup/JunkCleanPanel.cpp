@@ -401,23 +401,24 @@ void JunkCleanPanel::moveToRecycleBin(const QList<JunkItem>& cleanable)
         // nothing of it passes.
         JunkCleanTarget target = m_measured.value(item.id);
         target.paths = item.samplePaths;
+        target.sizeBytes = item.sizeBytes;
+        target.fileCount = item.fileCount;
         targets.append(target);
     }
-    const QList<QStringList> confirmed = confirmedJunkPaths(targets);
+    const QList<JunkCleanTarget> confirmed = confirmedJunk(targets);
     QStringList paths;
     QList<JunkItem> moved;
     qint64 movedBytes = 0;
     for (qsizetype i = 0; i < cleanable.size(); ++i) {
-        if (confirmed.at(i).isEmpty())
+        if (confirmed.at(i).paths.isEmpty())
             continue;
-        paths.append(confirmed.at(i));
+        paths.append(confirmed.at(i).paths);
         moved.append(cleanable.at(i));
-        movedBytes += cleanable.at(i).sizeBytes;
+        movedBytes += confirmed.at(i).sizeBytes;
     }
     const QString failedTitle = QStringLiteral("清理失败");
     if (paths.isEmpty()) {
-        messagebox::exec(this, QMessageBox::Warning, failedTitle,
-                         QStringLiteral("分类目录已变化, 未移动任何文件, 请重新扫描"));
+        messagebox::exec(this, QMessageBox::Warning, failedTitle, junkFoldersChangedText());
         return;
     }
     const ToolResult result = platform::moveToRecycleBin(paths);

@@ -400,7 +400,7 @@ void LargeFilePanel::onDeleteClicked()
     if (!dialog.granted())
         return;
     // Exactly the path the user saw listed, and only while it is still that plain file.
-    const ToolResult result = moveListedFilesToRecycleBin({{item.path, std::nullopt}});
+    const ToolResult result = moveListedFilesToRecycleBin({{item.path, item.sizeBytes}});
     if (!result.ok) {
         warnDeleteFailed(this, result.message);
         return;

@@ -2,25 +2,10 @@
 
 #include "platform/Platform.h"
 
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 
 namespace tamberlode {
-
-namespace {
-
-// Read afresh: between the scan and the consent the file may have been replaced, and a
-// link put in its place would send something else to the recycle bin.
-bool isStillListed(const ListedFile& file)
-{
-    const QFileInfo info(file.path);
-    if (info.isSymbolicLink() || !info.isFile())
-        return false;
-    return !file.sizeBytes || info.size() == *file.sizeBytes;
-}
-
-} // namespace
 
 ToolResult moveListedFilesToRecycleBin(const QList<ListedFile>& files)
 {

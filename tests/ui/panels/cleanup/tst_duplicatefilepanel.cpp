@@ -308,6 +308,7 @@ private slots:
         QTest::addColumn<QString>("change");
         QTest::newRow("truncated") << "truncate";
         QTest::newRow("swapped for a link") << "link";
+        QTest::newRow("their folder swapped for a link") << "folder";
     }
 
     void changedFileStopsTheWholeMove()
@@ -319,13 +320,20 @@ private slots:
         DuplicateFilePanel page;
         const QStringList paths = scanNineCopies(page, tree);
         QCOMPARE(paths.size(), 9);
-        const QString changed = paths.at(4);
+        QStringList changed{paths.at(4)};
         if (change == QStringLiteral("truncate")) {
-            QFile file(changed);
+            QFile file(changed.constFirst());
             QVERIFY(file.resize(MiB - 1));
-        } else {
-            QVERIFY(QFile::remove(changed));
+        } else if (change == QStringLiteral("link")) {
+            QVERIFY(QFile::remove(changed.constFirst()));
             tree.symlink(QStringLiteral("copies/c4.bin"), paths.at(0));
+        } else {
+            // Files of the listed names and size, reached where the listed folder was.
+            for (int i = 0; i < 9; ++i)
+                tree.file(QStringLiteral("precious/c%1.bin").arg(i), MiB, 'n');
+            QVERIFY(QDir(tree.path(QStringLiteral("copies"))).removeRecursively());
+            tree.symlink(QStringLiteral("copies"), tree.path(QStringLiteral("precious")));
+            changed = paths;
         }
 
         ModalDialogDriver driver;
@@ -333,7 +341,11 @@ private slots:
         answerDelete(driver, answers, QStringLiteral("允许"));
         button(&page, QStringLiteral("删除选中到回收站"))->click();
         QCOMPARE(answers.warningTitle, QStringLiteral("删除失败"));
-        QCOMPARE(answers.warningText, QStringLiteral("文件已变化或已不存在, 未删除任何文件:\n%1").arg(changed));
+        const QString heading = QStringLiteral("文件已变化或已不存在, 未删除任何文件:\n");
+        QVERIFY2(answers.warningText.startsWith(heading), qPrintable(answers.warningText));
+        QStringList named = answers.warningText.mid(heading.size()).split(QLatin1Char('\n'));
+        named.sort();
+        QCOMPARE(named, changed);
         QCOMPARE(platform.calls(), QStringList());
         QCOMPARE(tableOf(&page)->model()->rowCount(), 9);
     }

@@ -309,24 +309,34 @@ private slots:
         QVERIFY(clean && !clean->isEnabled());
     }
 
+    // What moves is counted, and only that: the freed size leaves out whatever stayed.
     void changedPathsAreNotPassed_data()
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<bool>("gradleOnly");
         QTest::addColumn<QStringList>("moved"); // "T:" temp, "H:" home
         QTest::addColumn<QStringList>("rowsLeft");
+        QTest::addColumn<QString>("freed");
         QTest::addColumn<QString>("warning");
         QTest::newRow("category folder swapped for a link")
             << "folder" << false << QStringList{"T:a.log", "T:sub", "H:.cache/fontconfig"}
-            << QStringList{"gradle_cache", "maven_repo"} << "";
+            << QStringList{"gradle_cache", "maven_repo"} << "1.5 MB"
+            << "";
         QTest::newRow("listed folder swapped for a link")
             << "file" << false << QStringList{"T:a.log", "T:sub", "H:.cache/fontconfig"}
-            << QStringList{"gradle_cache", "maven_repo"} << "";
+            << QStringList{"gradle_cache", "maven_repo"} << "1.5 MB"
+            << "";
         QTest::newRow("listed file swapped for a link")
             << "temp file" << false << QStringList{"T:sub", "H:.gradle/caches/modules", "H:.cache/fontconfig"}
-            << QStringList{"maven_repo"} << "";
+            << QStringList{"maven_repo"} << "4.5 MB"
+            << "";
+        QTest::newRow("large listed file swapped for a link")
+            << "large temp file" << false
+            << QStringList{"T:a.log", "T:sub", "H:.gradle/caches/modules", "H:.cache/fontconfig"}
+            << QStringList{"maven_repo"} << "4.5 MB"
+            << "";
         QTest::newRow("nothing left") << "folder" << true << QStringList{}
-                                      << QStringList{"user_temp", "gradle_cache", "maven_repo", "generic_cache"}
+                                      << QStringList{"user_temp", "gradle_cache", "maven_repo", "generic_cache"} << ""
                                       << "分类目录已变化, 未移动任何文件, 请重新扫描";
     }
 
@@ -336,9 +346,12 @@ private slots:
         QFETCH(bool, gradleOnly);
         QFETCH(QStringList, moved);
         QFETCH(QStringList, rowsLeft);
+        QFETCH(QString, freed);
         QFETCH(QString, warning);
         FakePlatform platform;
         platform.changeResult = ToolResult::success(QStringLiteral("已移到回收站"));
+        if (change == QStringLiteral("large temp file"))
+            m_tree->file(QStringLiteral("tmp/large.log"), 2 * MiB);
         JunkCleanPanel page;
         scan(page);
         if (gradleOnly) {
@@ -352,26 +365,38 @@ private slots:
             swapForOutsideLink(home(QStringLiteral(".gradle/caches")), QStringLiteral("modules"));
         else if (change == QStringLiteral("file"))
             swapForOutsideLink(home(QStringLiteral(".gradle/caches/modules")), QStringLiteral("x.jar"));
-        else
+        else if (change == QStringLiteral("temp file"))
             swapForOutsideLink(temp(QStringLiteral("a.log")), QStringLiteral("a"));
+        else
+            swapForOutsideLink(temp(QStringLiteral("large.log")), QStringLiteral("large"));
 
         ModalDialogDriver driver;
         DeleteAnswers answers;
         answerDelete(driver, answers, QStringLiteral("允许"));
-        button(&page,
-               modelOf(&page)->checkedCount() == 1 ? QStringLiteral("清理选中 (3.0 MB)")
-                                                   : QStringLiteral("清理选中 (4.5 MB)"))
-            ->click();
+        QPushButton* clean = nullptr;
+        for (QPushButton* candidate : page.findChildren<QPushButton*>()) {
+            if (candidate->text().startsWith(QStringLiteral("清理选中 (")))
+                clean = candidate;
+        }
+        QVERIFY(clean);
+        clean->click();
+        // The order of a folder's entries is the file system's.
         QStringList paths;
         for (const QString& key : std::as_const(moved))
             paths << (key.startsWith(QStringLiteral("T:")) ? temp(key.mid(2)) : home(key.mid(2)));
-        QCOMPARE(platform.calls(),
-                 paths.isEmpty() ? QStringList()
-                                 : QStringList({QStringLiteral("moveToRecycleBin:") + paths.join(QLatin1Char('|'))}));
+        QStringList passed;
+        for (const QString& call : platform.calls())
+            passed << call.mid(QStringLiteral("moveToRecycleBin:").size()).split(QLatin1Char('|'));
+        QCOMPARE(platform.calls().size(), paths.isEmpty() ? 0 : 1);
+        paths.sort();
+        passed.sort();
+        QCOMPARE(passed, paths);
         QCOMPARE(shownIds(&page), rowsLeft);
         QCOMPARE(answers.warningTitle, warning.isEmpty() ? QString() : QStringLiteral("清理失败"));
         QCOMPARE(answers.warningText, warning);
-        if (!warning.isEmpty())
+        if (warning.isEmpty())
+            QCOMPARE(textOf(&page, "status"), QStringLiteral("✓ 已移到回收站, 释放约 %1 (可在回收站恢复)").arg(freed));
+        else
             QCOMPARE(textOf(&page, "summary"), summary);
         const QList<QString> outside =
             QDir(m_outside->path(QStringLiteral("precious"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);

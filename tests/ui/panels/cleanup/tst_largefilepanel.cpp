@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -435,6 +436,8 @@ private slots:
         QTest::newRow("swapped for a link") << "link";
         QTest::newRow("removed") << "remove";
         QTest::newRow("replaced by a folder") << "folder";
+        QTest::newRow("replaced by a larger file") << "larger";
+        QTest::newRow("its folder swapped for a link") << "parent";
     }
 
     void changedFileIsNotPassed()
@@ -443,15 +446,23 @@ private slots:
         FakePlatform platform;
         platform.changeResult = ToolResult::success(QStringLiteral("已移到回收站"));
         FileTree tree;
-        const QString path = tree.file(QStringLiteral("listed.bin"), "listed");
-        const QString other = tree.file(QStringLiteral("precious/other.bin"), "precious");
+        const QString path = tree.file(QStringLiteral("listed/listed.bin"), "listed");
+        // Of the listed name and size, so only where it lies tells it apart.
+        const QString other = tree.file(QStringLiteral("precious/listed.bin"), "listed");
         LargeFilePanel page;
         setRows(page, {{path, 6, {}}});
-        QVERIFY(QFile::remove(path));
+        if (change == QStringLiteral("parent")) {
+            QVERIFY(QDir(tree.path(QStringLiteral("listed"))).removeRecursively());
+            tree.symlink(QStringLiteral("listed"), tree.path(QStringLiteral("precious")));
+        } else {
+            QVERIFY(QFile::remove(path));
+        }
         if (change == QStringLiteral("link"))
-            tree.symlink(QStringLiteral("listed.bin"), other);
+            tree.symlink(QStringLiteral("listed/listed.bin"), other);
         else if (change == QStringLiteral("folder"))
-            tree.dir(QStringLiteral("listed.bin"));
+            tree.dir(QStringLiteral("listed/listed.bin"));
+        else if (change == QStringLiteral("larger"))
+            tree.file(QStringLiteral("listed/listed.bin"), "listed, and then some");
         selectRow(page, 0);
 
         ModalDialogDriver driver;
