@@ -1,6 +1,7 @@
 #include "ui/StyleSheets.h"
 
 #include "ui/IconHelper.h"
+#include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/HoverIconButton.h"
 
 #include <QLabel>
@@ -170,6 +171,13 @@ QLabel* plainLabel(const QString& text, const QString& styleSheet, QWidget* pare
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(styleSheet);
+    return label;
+}
+
+QLabel* elidedLabel(const QString& text, const QString& styleSheet, QWidget* parent)
+{
+    auto* label = new ElidedLabel(text, parent);
     label->setStyleSheet(styleSheet);
     return label;
 }

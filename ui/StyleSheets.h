@@ -98,6 +98,9 @@ QString comboBox();
 
 // A label that shows its text as it is, never as markup, in the given sheet.
 QLabel* plainLabel(const QString& text, const QString& styleSheet, QWidget* parent = nullptr);
+// The same for a status line that shares its row: cut with "…" (whole text in the tool tip)
+// where the row is too narrow, rather than squeezing the buttons beside it.
+QLabel* elidedLabel(const QString& text, const QString& styleSheet, QWidget* parent = nullptr);
 
 // Appended to an outline button's sheet: while disabled its border recedes to the plain one.
 QString plainBorderWhenDisabled();

@@ -134,8 +134,8 @@ void DuplicateFilePanel::buildTable(QVBoxLayout* layout)
 void DuplicateFilePanel::buildBottomRow(QVBoxLayout* layout)
 {
     auto* row = scanpage::rowLayout(10);
-    m_statusLabel = stylesheet::plainLabel(QStringLiteral("点击「开始扫描」查找重复文件"),
-                                           stylesheet::label(themeColorTextSecondary(), 11));
+    m_statusLabel = stylesheet::elidedLabel(QStringLiteral("点击「开始扫描」查找重复文件"),
+                                            stylesheet::label(themeColorTextSecondary(), 11));
     m_statusLabel->setObjectName(QStringLiteral("status"));
     row->addWidget(m_statusLabel, 1);
 

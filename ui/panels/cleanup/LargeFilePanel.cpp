@@ -170,10 +170,10 @@ void LargeFilePanel::buildBottomRow(QVBoxLayout* layout)
 {
     auto* row = scanpage::rowLayout(10);
     const QString labelStyle = stylesheet::label(themeColorTextSecondary(), 11);
-    m_statusLabel = stylesheet::plainLabel(QStringLiteral("点击「开始扫描」开始查找大文件"), labelStyle);
+    m_statusLabel = stylesheet::elidedLabel(QStringLiteral("点击「开始扫描」开始查找大文件"), labelStyle);
     m_statusLabel->setObjectName(QStringLiteral("status"));
     row->addWidget(m_statusLabel, 1);
-    m_detailLabel = stylesheet::plainLabel(QStringLiteral("选择文件查看容量、类型与清理建议"), labelStyle);
+    m_detailLabel = stylesheet::elidedLabel(QStringLiteral("选择文件查看容量、类型与清理建议"), labelStyle);
     m_detailLabel->setObjectName(QStringLiteral("detail"));
     row->addWidget(m_detailLabel, 1);
 

@@ -15,6 +15,7 @@
 #include "ui/ToolTipStyle.h"
 #include "ui/panels/processes/ProcessExplorerModel.h"
 #include "ui/panels/processes/ProcessFilterProxy.h"
+#include "ui/widgets/ColumnFitter.h"
 #include "ui/widgets/HoverIconButton.h"
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/TableStyle.h"
@@ -261,6 +262,7 @@ void ProcessExplorerPanel::buildTable(QHBoxLayout* body)
     const int widths[] = {240, 80, 80, 100, 110, 100};
     for (int column = 0; column < int(std::size(widths)); ++column)
         header->resizeSection(column, widths[column]);
+    ColumnFitter::install(m_table, 0); // the name gives way, so the path's header stays in sight
 
     m_table->setSortingEnabled(true);
     m_table->sortByColumn(ProcessExplorerModel::CommitColumn, Qt::DescendingOrder);

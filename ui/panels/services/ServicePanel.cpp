@@ -10,6 +10,7 @@
 #include "ui/StyleSheets.h"
 #include "ui/panels/services/ServiceBinaryPath.h"
 #include "ui/panels/services/ServiceModel.h"
+#include "ui/widgets/ColumnFitter.h"
 #include "ui/widgets/HoverIconButton.h"
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/TableStyle.h"
@@ -236,6 +237,7 @@ void ServicePanel::buildTable()
     const QList<int> widths{180, 280, 80, 100, 70};
     for (int column = 0; column < widths.size(); ++column)
         table->setColumnWidth(column, widths.at(column));
+    ColumnFitter::install(table, 1); // the display name gives way at a narrow window
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ServicePanel::onSelectionChanged);
 }
 

@@ -46,6 +46,10 @@ namespace tamberlode {
 
 namespace {
 
+// Nine buttons and the summary share the action row; at the window's minimum width they fit
+// only with this narrower padding.
+constexpr const char* kActionPadding = "5px 8px";
+
 QString color(const char* token)
 {
     return QLatin1String(token);
@@ -297,11 +301,10 @@ QWidget* StartupPanel::buildActionRow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
 
-    m_summaryLabel = plainLabel(QStringLiteral("启动项扫描准备就绪 · 完成后生成 AI 建议摘要"),
-                                stylesheet::label(themeColorTextSecondary(), 11), row);
-    m_summaryLabel->setObjectName(QStringLiteral("startup-summary"));
     // A long summary is cut at the buttons rather than widening the window.
-    m_summaryLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_summaryLabel = stylesheet::elidedLabel(QStringLiteral("启动项扫描准备就绪 · 完成后生成 AI 建议摘要"),
+                                             stylesheet::label(themeColorTextSecondary(), 11), row);
+    m_summaryLabel->setObjectName(QStringLiteral("startup-summary"));
     layout->addWidget(m_summaryLabel, 1);
 
     m_progressBar = new QProgressBar(row);
@@ -311,7 +314,8 @@ QWidget* StartupPanel::buildActionRow()
     layout->addWidget(m_progressBar);
 
     // The secondary actions fade onto the hover colour while nothing is selected.
-    const QString secondary = stylesheet::outlineButton({.padding = "5px 14px", .textColor = themeColorTextSecondary()})
+    const QString secondary =
+        stylesheet::outlineButton({.padding = kActionPadding, .textColor = themeColorTextSecondary()})
         + QStringLiteral("QPushButton:disabled { background: %1; }").arg(color(themeColorHover()));
     auto addSecondary = [&](const QString& text, const QString& toolTip) {
         QPushButton* button = stylesheet::button(text, secondary, row);
@@ -332,22 +336,22 @@ QWidget* StartupPanel::buildActionRow()
     connect(m_copyDetailsButton, &QPushButton::clicked, this, &StartupPanel::onCopyDetailsClicked);
     connect(m_copySnapshotButton, &QPushButton::clicked, this, &StartupPanel::onCopySnapshotClicked);
 
-    m_verifyButton =
-        stylesheet::button(QStringLiteral("验证可见行签名"),
-                           stylesheet::outlineButton({.padding = "5px 14px", .textColor = themeColorAccent()}), row);
+    m_verifyButton = stylesheet::button(
+        QStringLiteral("验证可见行签名"),
+        stylesheet::outlineButton({.padding = kActionPadding, .textColor = themeColorAccent()}), row);
     m_verifyButton->setToolTip(QStringLiteral("对当前过滤后可见的启动项做 Authenticode 签名验证 (后台异步)"));
     connect(m_verifyButton, &QPushButton::clicked, this, &StartupPanel::onVerifySignaturesClicked);
     layout->addWidget(m_verifyButton);
 
     m_restoreButton = stylesheet::button(
         QStringLiteral("还原默认"),
-        stylesheet::outlineButton({.padding = "5px 14px", .textColor = themeColorTextSecondary()}), row);
+        stylesheet::outlineButton({.padding = kActionPadding, .textColor = themeColorTextSecondary()}), row);
     m_restoreButton->setToolTip(QStringLiteral("重新启用当前可见列表中已禁用的启动项"));
     connect(m_restoreButton, &QPushButton::clicked, this, &StartupPanel::onRestoreDefaultsClicked);
     layout->addWidget(m_restoreButton);
 
     m_applyAdviceButton =
-        stylesheet::button(QStringLiteral("应用 AI 建议"), stylesheet::aiButton("5px 14px", 400), row);
+        stylesheet::button(QStringLiteral("应用 AI 建议"), stylesheet::aiButton(kActionPadding, 400), row);
     m_applyAdviceButton->setToolTip(QStringLiteral("批量禁用当前可见列表中启用且签名不可信的启动项"));
     connect(m_applyAdviceButton, &QPushButton::clicked, this, &StartupPanel::onApplyAdviceClicked);
     layout->addWidget(m_applyAdviceButton);
@@ -361,7 +365,7 @@ QWidget* StartupPanel::buildActionRow()
     m_explainButton->setIcon(
         IconHelper::icon(QStringLiteral("app/sparkles.svg"), QColor(color(themeColorAccent())), 14));
     m_explainButton->setIconSize(QSize(14, 14));
-    m_explainButton->setStyleSheet(stylesheet::aiButton());
+    m_explainButton->setStyleSheet(stylesheet::aiButton(kActionPadding));
     m_explainButton->setEnabled(false);
     connect(m_explainButton, &QPushButton::clicked, this, &StartupPanel::onExplainClicked);
     layout->addWidget(m_explainButton);

@@ -5,6 +5,7 @@
 #include "ui/IconHelper.h"
 #include "ui/StyleSheets.h"
 #include "ui/panels/tools/AlertModel.h"
+#include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/HoverIconButton.h"
 #include "ui/widgets/PanelHeader.h"
 
@@ -332,7 +333,8 @@ void AlertPanel::buildBottomBar(QVBoxLayout* layout)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
 
-    m_statusLabel = plainLabel(QStringLiteral("告警监控已开启 · 事件采集中"), "status-line", this);
+    m_statusLabel = new ElidedLabel(QStringLiteral("告警监控已开启 · 事件采集中"), this);
+    m_statusLabel->setObjectName(QStringLiteral("status-line"));
     m_statusLabel->setStyleSheet(stylesheet::label(themeColorTextSecondary(), 11));
     row->addWidget(m_statusLabel, 1);
 

@@ -7,6 +7,7 @@
 #include "ui/IconHelper.h"
 #include "ui/StyleSheets.h"
 #include "ui/widgets/ChartWidget.h"
+#include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/HoverIconButton.h"
 #include "ui/widgets/PanelHeader.h"
 
@@ -168,11 +169,12 @@ QLabel* MonitorPanel::makeKpiCard(QHBoxLayout* row, const QString& name, const Q
     top->addWidget(transparentLabel(QStringLiteral("●"), stylesheet::label(themeColorAccent(), 10), card));
     layout->addLayout(top);
 
-    QLabel* value = transparentLabel(
-        QStringLiteral("0"),
-        stylesheet::label(themeColorText(), 20, 400) + QStringLiteral(" font-family: Consolas, monospace;"), card);
+    // A long value is cut with "…" (the whole of it in the tool tip) rather than widening its
+    // card and pushing the others aside.
+    QLabel* value = new ElidedLabel(QStringLiteral("0"), card);
+    value->setStyleSheet(stylesheet::label(themeColorText(), 20, 400)
+                         + QStringLiteral(" font-family: Consolas, monospace; background: transparent;"));
     value->setObjectName(QStringLiteral("kpi-value"));
-    // A long value is cut rather than widening its card and pushing the others aside.
     value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(value);
     layout->addWidget(transparentLabel(caption, stylesheet::label(themeColorTextSecondary(), 12), card));

@@ -8,6 +8,7 @@
 #include "ui/panels/unlocker/DropZone.h"
 #include "ui/panels/unlocker/ProcessTableModel.h"
 #include "ui/panels/unlocker/ProcessTableView.h"
+#include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/PanelHeader.h"
 
 #include <QApplication>
@@ -205,8 +206,7 @@ void UnlockerPanel::buildActions(QVBoxLayout* layout)
 {
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    m_status = new QLabel(this);
-    m_status->setTextFormat(Qt::PlainText);
+    m_status = new ElidedLabel(QString(), this);
     showStatus(kSessionOpen, themeColorSuccess());
     row->addWidget(m_status, 1);
 
