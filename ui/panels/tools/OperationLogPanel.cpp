@@ -29,7 +29,8 @@ const QString kUndoDetail = QStringLiteral("撤销先前操作");
 const QString kTypePrefix = QStringLiteral("type:");
 // A name in a box is cut to this many characters: an entry written by hand may hold any
 // amount of text, and a box laid out around hundreds of thousands of them takes seconds.
-constexpr qsizetype kShownNameChars = 200;
+// A hundred letters without a break still fit the width of the box.
+constexpr qsizetype kShownNameChars = 100;
 
 bool canUndo(const OperationRecord& record)
 {

@@ -431,7 +431,7 @@ private slots:
     void longNamesAreCutInTheBoxes()
     {
         const QString name(300000, QLatin1Char('A'));
-        const QString shown = QStringLiteral("[用户] ") + name.left(195) + QStringLiteral("…");
+        const QString shown = QStringLiteral("[用户] ") + name.left(95) + QStringLiteral("…");
         OperationLogPanel page;
         QList<Box> seen = undoNewest(page, undoable("env", "user:" + name, "{}", "[用户] " + name),
                                      {QMessageBox::Yes, QMessageBox::Ok});
@@ -447,7 +447,7 @@ private slots:
         log().clear();
         seen = undoNewest(page, undoable(name, "x", "on"), {QMessageBox::Ok});
         QCOMPARE(seen.size(), 1);
-        QCOMPARE(seen.at(0).text, QStringLiteral("该操作类型「%1」暂不支持自动撤销。").arg(name.left(200) + "…"));
+        QCOMPARE(seen.at(0).text, QStringLiteral("该操作类型「%1」暂不支持自动撤销。").arg(name.left(100) + "…"));
     }
 
     void refusedQuestionAndUnknownKindWriteNothing_data()
