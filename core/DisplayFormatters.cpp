@@ -96,4 +96,9 @@ QString formatCpuPercent(double percent)
     return percent < 0 ? QStringLiteral("—") : QString::number(percent, 'f', 1) + QLatin1Char('%');
 }
 
+QString formatScopeTag(bool machineWide)
+{
+    return machineWide ? QStringLiteral("[系统] ") : QStringLiteral("[用户] ");
+}
+
 } // namespace tamberlode

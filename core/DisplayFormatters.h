@@ -37,4 +37,8 @@ QString formatMemoryMB(qint64 bytes);
 // A process's CPU share with one decimal and "%"; "—" while it has no sample (below 0).
 QString formatCpuPercent(double percent);
 
+// The tag before a name that lives in the machine's ("[系统] ") or the current user's
+// ("[用户] ") part of the system, as log entries and the undo question show it.
+QString formatScopeTag(bool machineWide);
+
 } // namespace tamberlode

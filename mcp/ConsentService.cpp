@@ -63,18 +63,7 @@ void ConsentService::stop()
 
 bool ConsentService::listen()
 {
-    const QString name = consentServerName();
-    // Only a dead leftover of an earlier run is removed: listening over a live endpoint
-    // would silently take the name from the program that answers on it.
-    if (endpointAnswers()) {
-        m_listenError = QStringLiteral("该名称已有程序在监听");
-        return false;
-    }
-    QLocalServer::removeServer(name);
-    if (m_server->listen(name))
-        return true;
-    m_listenError = m_server->errorString();
-    return false;
+    return platform::listenUnlessAnswered(*m_server, consentServerName(), &m_listenError);
 }
 
 // A server whose accept failed (no descriptor left) closes its socket, removes its name and
@@ -94,15 +83,6 @@ void ConsentService::listenAgainWhenStopped()
         qInfo().noquote() << "[ConsentService] 已重新监听" << m_server->serverName();
     else if (lost)
         qWarning().noquote() << "[ConsentService] 重新监听失败:" << m_listenError << "— 稍后再试";
-}
-
-bool ConsentService::endpointAnswers() const
-{
-    QLocalSocket probe;
-    probe.connectToServer(consentServerName());
-    const bool answers = probe.waitForConnected(1000);
-    probe.abort();
-    return answers;
 }
 
 void ConsentService::acceptConnections()

@@ -38,7 +38,6 @@ private:
 
     bool listen();
     void listenAgainWhenStopped();
-    bool endpointAnswers() const;
     void acceptConnections();
     void readRequestLine(QLocalSocket* socket, Connection& connection);
     void handleRequest(QLocalSocket* socket, const QByteArray& line);

@@ -75,13 +75,20 @@ QString EnvironmentService::makeUndoArg(const std::optional<EnvironmentVariable>
     return QString::fromUtf8(QJsonDocument(arg).toJson(QJsonDocument::Compact));
 }
 
-bool EnvironmentService::restore(const QString& undoTargetId, const QString& undoArg)
+std::optional<EnvironmentService::UndoTarget> EnvironmentService::readUndoTargetId(const QString& undoTargetId)
 {
     const qsizetype colon = undoTargetId.indexOf(QLatin1Char(':'));
     if (colon <= 0 || colon == undoTargetId.size() - 1)
-        return false;
+        return std::nullopt;
     const EnvScope scope = undoTargetId.left(colon) == QLatin1String("system") ? EnvScope::System : EnvScope::User;
-    const QString name = undoTargetId.mid(colon + 1);
+    return UndoTarget{scope, undoTargetId.mid(colon + 1)};
+}
+
+bool EnvironmentService::restore(const QString& undoTargetId, const QString& undoArg)
+{
+    const std::optional<UndoTarget> target = readUndoTargetId(undoTargetId);
+    if (!target)
+        return false;
 
     const QJsonObject previous = QJsonDocument::fromJson(undoArg.toUtf8()).object();
     // A damaged record must not turn into a delete: only a real boolean says what existed.
@@ -89,9 +96,9 @@ bool EnvironmentService::restore(const QString& undoTargetId, const QString& und
     if (!existed.isBool())
         return false;
     if (!existed.toBool())
-        return broadcastOnSuccess(platform::deleteEnvironmentVariable(scope, name));
+        return broadcastOnSuccess(platform::deleteEnvironmentVariable(target->scope, target->name));
     return broadcastOnSuccess(
-        platform::writeEnvironmentVariable(scope, name, json::string(previous, QStringLiteral("value")),
+        platform::writeEnvironmentVariable(target->scope, target->name, json::string(previous, QStringLiteral("value")),
                                            json::boolean(previous, QStringLiteral("expandable"), false)));
 }
 

@@ -23,8 +23,18 @@ public:
     ToolResult set(EnvScope scope, const QString& name, const QString& value, bool expandable);
     ToolResult remove(EnvScope scope, const QString& name);
 
+    // The variable an undo target id names.
+    struct UndoTarget {
+        EnvScope scope = EnvScope::User;
+        QString name;
+    };
+
     // "user:NAME" or "system:NAME".
     static QString makeUndoTargetId(EnvScope scope, const QString& name);
+    // The variable restore acts on: the scope word before the first ":" ("system" exactly for
+    // the machine's, anything else the user's) and the whole rest as the name. None when
+    // either part is empty.
+    static std::optional<UndoTarget> readUndoTargetId(const QString& undoTargetId);
     // The variable as it was before a change; none when the change created it.
     static QString makeUndoArg(const std::optional<EnvironmentVariable>& previous);
     // Writes back (or deletes) what makeUndoArg described; true when the platform did it.

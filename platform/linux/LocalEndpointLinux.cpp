@@ -49,4 +49,12 @@ QString localServerName(const QString& baseName)
     return folder + QLatin1Char('/') + baseName;
 }
 
+std::optional<LocalEndpointFile> localEndpointFile(const QString& serverName)
+{
+    struct stat info {};
+    if (serverName.isEmpty() || ::lstat(QFile::encodeName(serverName).constData(), &info) != 0)
+        return std::nullopt;
+    return LocalEndpointFile{quint64(info.st_dev), quint64(info.st_ino)};
+}
+
 } // namespace tamberlode::platform

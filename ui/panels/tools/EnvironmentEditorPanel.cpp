@@ -1,6 +1,7 @@
 #include "ui/panels/tools/EnvironmentEditorPanel.h"
 
 #include "app/Theme.h"
+#include "core/DisplayFormatters.h"
 #include "core/OperationLogService.h"
 #include "services/EnvironmentService.h"
 #include "ui/MessageBoxes.h"
@@ -63,11 +64,6 @@ QToolButton* makeScopeButton(const QString& text, const QString& toolTip, QWidge
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(scopeButtonSheet());
     return button;
-}
-
-QString scopeTag(EnvScope scope)
-{
-    return scope == EnvScope::System ? QStringLiteral("[系统] ") : QStringLiteral("[用户] ");
 }
 
 // Windows expands %NAME% only in an expandable string, so a value that names one is saved as such.
@@ -286,7 +282,7 @@ void EnvironmentEditorPanel::recordOperation(const QString& action, const QStrin
     entry.time = QDateTime::currentDateTime();
     entry.category = QStringLiteral("环境变量");
     entry.action = action;
-    entry.target = scopeTag(m_scope) + name;
+    entry.target = formatScopeTag(m_scope == EnvScope::System) + name;
     entry.success = success;
     entry.detail = detail;
     if (success) {

@@ -1,6 +1,7 @@
 #include "ui/panels/tools/OperationLogPanel.h"
 
 #include "app/Theme.h"
+#include "core/DisplayFormatters.h"
 #include "core/OperationLogService.h"
 #include "services/EnvironmentService.h"
 #include "services/ServiceManagerService.h"
@@ -26,10 +27,20 @@ namespace {
 
 const QString kUndoDetail = QStringLiteral("撤销先前操作");
 const QString kTypePrefix = QStringLiteral("type:");
+// A name in a box is cut to this many characters: an entry written by hand may hold any
+// amount of text, and a box laid out around hundreds of thousands of them takes seconds.
+// A hundred letters without a break still fit the width of the box.
+constexpr qsizetype kShownNameChars = 100;
 
 bool canUndo(const OperationRecord& record)
 {
     return record.undoable && record.success;
+}
+
+bool isUndoKind(const QString& kind)
+{
+    return kind == QLatin1String("tweak") || kind == QLatin1String("startup") || kind == QLatin1String("service")
+        || kind == QLatin1String("env");
 }
 
 // An undo argument means "switch on" only when it is exactly "on"; "ON", "off" or nothing switch off.
@@ -38,17 +49,61 @@ bool meansOn(const QString& undoArg)
     return undoArg == QLatin1String("on");
 }
 
-// What the question tells the user the undo will do; empty for a kind this page cannot undo.
-QString undoDescription(const OperationRecord& record)
+struct StartupTarget {
+    int scope = StartupScopeUser;
+    QString name;
+};
+
+// "hklm:Name" is a machine-wide item; any other scope word, or none, the user's. Without a
+// ':' the whole id is the name.
+StartupTarget readStartupTarget(const QString& id)
 {
-    if (record.undoKind == QLatin1String("tweak") || record.undoKind == QLatin1String("startup"))
-        return QStringLiteral("将把「%1」恢复为「%2」。")
-            .arg(record.target, meansOn(record.undoArg) ? QStringLiteral("启用") : QStringLiteral("关闭"));
+    const qsizetype colon = id.indexOf(QLatin1Char(':'));
+    const QString scopeWord = colon < 0 ? id : id.left(colon);
+    return {scopeWord == QLatin1String("hklm") ? StartupScopeSystem : StartupScopeUser,
+            colon < 0 ? id : id.mid(colon + 1)};
+}
+
+// What the undo of `record` changes, read from its undo fields just as the undo reads them.
+// The record's `target` is only what its writer showed, and nothing ties it to those fields:
+// the question, the failure box and the undo's own entry name this instead, so an entry
+// edited by hand cannot ask about one thing and change another.
+QString undoSubject(const OperationRecord& record)
+{
+    const QString& id = record.undoTargetId;
+    if (record.undoKind == QLatin1String("tweak")) {
+        const std::optional<TweakDef> tweak = WinTweakService::instance().findTweak(id);
+        return tweak ? tweak->name : id;
+    }
+    if (record.undoKind == QLatin1String("startup")) {
+        const StartupTarget item = readStartupTarget(id);
+        return formatScopeTag(item.scope == StartupScopeSystem) + item.name;
+    }
+    if (record.undoKind == QLatin1String("env")) {
+        const auto variable = EnvironmentService::readUndoTargetId(id);
+        return variable ? formatScopeTag(variable->scope == EnvScope::System) + variable->name : id;
+    }
+    return id; // a service, by the name the service manager is given
+}
+
+QString shownName(const QString& text)
+{
+    if (text.size() <= kShownNameChars)
+        return text;
+    const qsizetype cut = text.at(kShownNameChars - 1).isHighSurrogate() ? kShownNameChars - 1 : kShownNameChars;
+    return text.left(cut) + QStringLiteral("…");
+}
+
+// What the question tells the user the undo will do, for one of the kinds this page undoes.
+QString undoDescription(const OperationRecord& record, const QString& subject)
+{
+    const QString name = shownName(subject);
     if (record.undoKind == QLatin1String("service"))
-        return QStringLiteral("将撤销对服务「%1」的操作, 恢复到操作前状态。").arg(record.target);
+        return QStringLiteral("将撤销对服务「%1」的操作, 恢复到操作前状态。").arg(name);
     if (record.undoKind == QLatin1String("env"))
-        return QStringLiteral("将把环境变量「%1」恢复到操作前状态(旧值 / 删除)。").arg(record.target);
-    return {};
+        return QStringLiteral("将把环境变量「%1」恢复到操作前状态(旧值 / 删除)。").arg(name);
+    return QStringLiteral("将把「%1」恢复为「%2」。")
+        .arg(name, meansOn(record.undoArg) ? QStringLiteral("启用") : QStringLiteral("关闭"));
 }
 
 // The bar's buttons are a size larger than the shared outline buttons.
@@ -216,65 +271,59 @@ void OperationLogPanel::undoRecord(int row)
     if (!canUndo(record))
         return;
 
-    const QString description = undoDescription(record);
-    if (description.isEmpty()) {
+    if (!isUndoKind(record.undoKind)) {
         messagebox::exec(this, QMessageBox::Information, QStringLiteral("暂不支持"),
-                         QStringLiteral("该操作类型「%1」暂不支持自动撤销。").arg(record.undoKind));
+                         QStringLiteral("该操作类型「%1」暂不支持自动撤销。").arg(shownName(record.undoKind)));
         return;
     }
-    const auto answer =
-        messagebox::exec(this, QMessageBox::Question, QStringLiteral("撤销操作"),
-                         QStringLiteral("%1\n撤销动作本身也会记入操作记录。\n\n确定继续吗？").arg(description),
-                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    const QString subject = undoSubject(record);
+    const auto answer = messagebox::exec(
+        this, QMessageBox::Question, QStringLiteral("撤销操作"),
+        QStringLiteral("%1\n撤销动作本身也会记入操作记录。\n\n确定继续吗？").arg(undoDescription(record, subject)),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
 
     const bool on = meansOn(record.undoArg);
     if (record.undoKind == QLatin1String("tweak"))
-        undoTweak(record, on);
+        undoTweak(record, subject, on);
     else if (record.undoKind == QLatin1String("startup"))
-        undoStartup(record, on);
+        undoStartup(record, subject, on);
     else if (record.undoKind == QLatin1String("service"))
-        undoService(record);
+        undoService(record, subject);
     else
-        undoEnvironment(record);
+        undoEnvironment(record, subject);
 }
 
 // The tweak service logs a successful switch itself, as an ordinary undoable entry.
-void OperationLogPanel::undoTweak(const OperationRecord& record, bool on)
+void OperationLogPanel::undoTweak(const OperationRecord& record, const QString& subject, bool on)
 {
     if (!WinTweakService::instance().setEnabled(record.undoTargetId, on))
-        showUndoFailure(QStringLiteral("无法撤销「%1」—— 目标可能已不存在, 或写入被系统拒绝。").arg(record.target));
+        showUndoFailure(subject, QStringLiteral("目标可能已不存在, 或写入被系统拒绝。"));
 }
 
-void OperationLogPanel::undoStartup(const OperationRecord& record, bool on)
+void OperationLogPanel::undoStartup(const OperationRecord& record, const QString& subject, bool on)
 {
-    // "hklm:Name" is a machine-wide item; any other scope word, or none, is the user's.
-    const QString& id = record.undoTargetId;
-    const qsizetype colon = id.indexOf(QLatin1Char(':'));
-    const QString scopeWord = colon < 0 ? id : id.left(colon);
-    const QString name = colon < 0 ? id : id.mid(colon + 1);
-    const int scope = scopeWord == QLatin1String("hklm") ? 0 : 1;
-
-    const ToolResult result = StartupService::instance().setEnabled(scope, name, on);
+    const StartupTarget item = readStartupTarget(record.undoTargetId);
+    const ToolResult result = StartupService::instance().setEnabled(item.scope, item.name, on);
     OperationRecord entry; // the service stamps the time
     entry.category = QStringLiteral("启动项");
     entry.action = on ? QStringLiteral("启用") : QStringLiteral("禁用");
-    entry.target = name;
+    entry.target = item.name;
     entry.success = result.ok;
     entry.detail = result.ok ? kUndoDetail : result.message;
     if (result.ok) {
         entry.undoable = true;
         entry.undoKind = QStringLiteral("startup");
-        entry.undoTargetId = id;
+        entry.undoTargetId = record.undoTargetId;
         entry.undoArg = on ? QStringLiteral("off") : QStringLiteral("on");
     }
     OperationLogService::instance().record(entry);
     if (!result.ok)
-        showUndoFailure(QStringLiteral("无法撤销「%1」—— %2").arg(record.target, result.message));
+        showUndoFailure(subject, result.message);
 }
 
-void OperationLogPanel::undoService(const OperationRecord& record)
+void OperationLogPanel::undoService(const OperationRecord& record, const QString& subject)
 {
     ServiceManagerService& services = ServiceManagerService::instance();
     const QString& name = record.undoTargetId;
@@ -296,25 +345,26 @@ void OperationLogPanel::undoService(const OperationRecord& record)
         result.message = QStringLiteral("未知的撤销参数");
     }
     OperationLogService::instance().recordSimple(QStringLiteral("服务"),
-                                                 action.isEmpty() ? QStringLiteral("撤销") : action, record.target,
-                                                 result.ok, result.ok ? kUndoDetail : result.message);
+                                                 action.isEmpty() ? QStringLiteral("撤销") : action, subject, result.ok,
+                                                 result.ok ? kUndoDetail : result.message);
     if (!result.ok)
-        showUndoFailure(QStringLiteral("无法撤销「%1」—— %2").arg(record.target, result.message));
+        showUndoFailure(subject, result.message);
 }
 
-void OperationLogPanel::undoEnvironment(const OperationRecord& record)
+void OperationLogPanel::undoEnvironment(const OperationRecord& record, const QString& subject)
 {
     const bool restored = EnvironmentService::instance().restore(record.undoTargetId, record.undoArg);
-    OperationLogService::instance().recordSimple(
-        QStringLiteral("环境变量"), QStringLiteral("撤销"), record.target, restored,
-        restored ? QStringLiteral("已恢复到操作前状态") : QStringLiteral("恢复失败(可能权限不足或目标已变)"));
+    OperationLogService::instance().recordSimple(QStringLiteral("环境变量"), QStringLiteral("撤销"), subject, restored,
+                                                 restored ? QStringLiteral("已恢复到操作前状态")
+                                                          : QStringLiteral("恢复失败(可能权限不足或目标已变)"));
     if (!restored)
-        showUndoFailure(QStringLiteral("无法撤销「%1」—— 恢复环境变量失败。").arg(record.target));
+        showUndoFailure(subject, QStringLiteral("恢复环境变量失败。"));
 }
 
-void OperationLogPanel::showUndoFailure(const QString& text)
+void OperationLogPanel::showUndoFailure(const QString& subject, const QString& reason)
 {
-    messagebox::exec(this, QMessageBox::Warning, QStringLiteral("撤销失败"), text);
+    messagebox::exec(this, QMessageBox::Warning, QStringLiteral("撤销失败"),
+                     QStringLiteral("无法撤销「%1」—— %2").arg(shownName(subject), reason));
 }
 
 } // namespace tamberlode

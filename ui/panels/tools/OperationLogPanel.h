@@ -35,11 +35,12 @@ private:
     void onContextMenuRequested(const QPoint& position);
     void followLogService();
 
-    void undoTweak(const OperationRecord& record, bool on);
-    void undoStartup(const OperationRecord& record, bool on);
-    void undoService(const OperationRecord& record);
-    void undoEnvironment(const OperationRecord& record);
-    void showUndoFailure(const QString& text);
+    // `subject` is what the question named: the thing the undo acts on.
+    void undoTweak(const OperationRecord& record, const QString& subject, bool on);
+    void undoStartup(const OperationRecord& record, const QString& subject, bool on);
+    void undoService(const OperationRecord& record, const QString& subject);
+    void undoEnvironment(const OperationRecord& record, const QString& subject);
+    void showUndoFailure(const QString& subject, const QString& reason);
 
     OperationLogModel* m_model = nullptr;
     QTableView* m_table = nullptr;

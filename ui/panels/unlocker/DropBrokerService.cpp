@@ -34,11 +34,22 @@ bool isDroppedItem(const QString& path)
     return !path.isEmpty() && QDir::isAbsolutePath(path) && QFileInfo::exists(path);
 }
 
+// The broker of this program that listens on the endpoint. A theme change builds a new
+// unlocker page while the old one lives on until the event loop deletes it; the new page's
+// broker takes the endpoint over from the old one instead of finding it taken.
+DropBrokerService* endpointHolder = nullptr;
+
 } // namespace
 
 DropBrokerService::DropBrokerService(QObject* parent)
     : QObject(parent)
 {
+}
+
+DropBrokerService::~DropBrokerService()
+{
+    if (endpointHolder == this)
+        endpointHolder = nullptr;
 }
 
 void DropBrokerService::setDropZone(QWidget* zone)
@@ -66,18 +77,22 @@ bool DropBrokerService::start()
 {
     if (m_server)
         return true;
+    if (endpointHolder)
+        endpointHolder->stopListening();
     const QString name = platform::localServerName(kSocketName);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(name);
-    if (!m_server->listen(name)) {
-        qWarning().noquote() << "[DropBroker] 监听失败:" << m_server->errorString() << "— 拖放接力将不可用";
+    QString error;
+    if (!platform::listenUnlessAnswered(*m_server, name, &error)) {
+        qWarning().noquote() << "[DropBroker] 监听失败:" << error << "— 拖放接力将不可用";
         delete m_server;
         m_server = nullptr;
         return false;
     }
+    m_endpointFile = platform::localEndpointFile(name);
+    endpointHolder = this;
     connect(m_server, &QLocalServer::newConnection, this, &DropBrokerService::onNewConnection);
-    connect(qApp, &QCoreApplication::aboutToQuit, m_server, &QLocalServer::close);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &DropBrokerService::stopListening);
 
     m_geometryTimer = new QTimer(this);
     m_geometryTimer->setInterval(m_geometryMs);
@@ -90,6 +105,34 @@ bool DropBrokerService::start()
 
     qInfo().noquote() << "[DropBroker] 已监听" << m_server->serverName();
     return true;
+}
+
+// Closed at quit or handed to a newer broker of this program: no more connections, and no
+// listening again.
+void DropBrokerService::stopListening()
+{
+    m_server->close();
+    m_relistenPending = false;
+}
+
+// Nobody tells a server that its socket file was removed, or taken by another program that
+// later let it go: it would wait on a socket no host can reach, for good. Once the name is
+// free the broker listens on it afresh; while another program answers there it waits.
+void DropBrokerService::listenAgainWhenLost()
+{
+    const bool lost = m_server->isListening() && m_endpointFile
+        && platform::localEndpointFile(m_server->fullServerName()) != m_endpointFile;
+    if (!lost && !m_relistenPending)
+        return;
+    if (!m_relistenPending)
+        qWarning().noquote() << "[DropBroker] 监听端点已失效 — 端点空出后重新监听";
+    const QString name = platform::localServerName(kSocketName);
+    QString error;
+    m_relistenPending = !platform::listenUnlessAnswered(*m_server, name, &error);
+    if (m_relistenPending)
+        return;
+    m_endpointFile = platform::localEndpointFile(name);
+    qInfo().noquote() << "[DropBroker] 已重新监听" << m_server->serverName();
 }
 
 void DropBrokerService::ensureHostRunning()
@@ -224,6 +267,7 @@ void DropBrokerService::launchHost()
 
 void DropBrokerService::onWatchdog()
 {
+    listenAgainWhenLost();
     if (!m_hostLaunchRequested)
         return;
     if (m_socket && m_socket->state() == QLocalSocket::ConnectedState)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LocalEndpoint.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -22,9 +24,12 @@ class DropBrokerService : public QObject {
 
 public:
     explicit DropBrokerService(QObject* parent);
+    ~DropBrokerService() override;
 
     void setDropZone(QWidget* zone);
-    // True when listening (now or already); a failure leaves the broker inert.
+    // True when listening (now or already); a failure leaves the broker inert. Another
+    // program listening on the endpoint is a failure: its endpoint is left alone. An older
+    // broker of this program stops listening and hands the endpoint over.
     bool start();
     // Launches the host the first time and lets the watchdog relaunch it from then on.
     void ensureHostRunning();
@@ -57,9 +62,13 @@ private:
     DropGeometry currentGeometry() const;
     void launchHost();
     void onWatchdog();
+    void listenAgainWhenLost();
+    void stopListening();
     static QString hostPath();
 
     QLocalServer* m_server = nullptr;
+    std::optional<platform::LocalEndpointFile> m_endpointFile; // the socket file made by listening
+    bool m_relistenPending = false;                            // lost the endpoint, not listening on it again yet
     QPointer<QLocalSocket> m_socket;
     quint32 m_hostPid = 0;
     QPointer<QWidget> m_dropZone;

@@ -96,6 +96,13 @@ QList<Box> undoNewest(OperationLogPanel& page, const OperationRecord& record,
     return seen;
 }
 
+// The page over a back-end that carries every change out.
+struct UndoingPage {
+    UndoingPage() { fake.changeResult = ToolResult::success(QStringLiteral("完成")); }
+    test::FakePlatform fake;
+    OperationLogPanel page;
+};
+
 template <typename T>
 T* part(OperationLogPanel& page, const char* name)
 {
@@ -237,8 +244,8 @@ private slots:
         QTest::newRow("tweak") << undoable("tweak", "show-file-ext", "on", "显示文件扩展名")
                                << "将把「显示文件扩展名」恢复为「启用」。"
                                << "无法撤销「显示文件扩展名」—— 目标可能已不存在, 或写入被系统拒绝。" << QStringList();
-        QTest::newRow("startup") << undoable("startup", "hkcu:Foo", "off") << "将把「Foo」恢复为「关闭」。"
-                                 << "无法撤销「Foo」—— 当前平台不支持启动项启用/禁用"
+        QTest::newRow("startup") << undoable("startup", "hkcu:Foo", "off") << "将把「[用户] Foo」恢复为「关闭」。"
+                                 << "无法撤销「[用户] Foo」—— 当前平台不支持启动项启用/禁用"
                                  << QStringList({"启动项", "禁用", "Foo", "当前平台不支持启动项启用/禁用"});
         QTest::newRow("service") << undoable("service", "Spooler", "start", "Spooler")
                                  << "将撤销对服务「Spooler」的操作, 恢复到操作前状态。"
@@ -307,27 +314,27 @@ private slots:
                                         << QStringList({"setStartupEnabled:1:Foo:0"}) << offFoo << true << "";
         QTest::newRow("service start") << undoable("service", "Spooler", "start", "打印后台处理程序")
                                        << QStringList({"startService:Spooler"})
-                                       << QStringList({"服务", "启动服务", "打印后台处理程序", "撤销先前操作", ""})
-                                       << true << "";
+                                       << QStringList({"服务", "启动服务", "Spooler", "撤销先前操作", ""}) << true
+                                       << "";
         QTest::newRow("service stop") << undoable("service", "Spooler", "stop") << QStringList({"stopService:Spooler"})
-                                      << QStringList({"服务", "停止服务", "Foo", "撤销先前操作", ""}) << true << "";
+                                      << QStringList({"服务", "停止服务", "Spooler", "撤销先前操作", ""}) << true << "";
         QTest::newRow("type:4 manual") << undoable("service", "Spooler", "type:4")
                                        << QStringList({"setServiceStartType:Spooler:4"})
-                                       << QStringList({"服务", "设服务启动类型", "Foo", "撤销先前操作", ""}) << true
+                                       << QStringList({"服务", "设服务启动类型", "Spooler", "撤销先前操作", ""}) << true
                                        << "";
         const QString bootRefused = QStringLiteral("引导/系统驱动的启动类型不允许从此处修改");
         QTest::newRow("type:x reads as 0") << undoable("service", "Spooler", "type:x") << QStringList()
-                                           << QStringList({"服务", "设服务启动类型", "Foo", bootRefused, ""}) << false
-                                           << "无法撤销「Foo」—— " + bootRefused;
+                                           << QStringList({"服务", "设服务启动类型", "Spooler", bootRefused, ""})
+                                           << false << "无法撤销「Spooler」—— " + bootRefused;
         QTest::newRow("type too big reads as 0") << undoable("service", "Spooler", "type:99999999999") << QStringList()
-                                                 << QStringList({"服务", "设服务启动类型", "Foo", bootRefused, ""})
-                                                 << false << "无法撤销「Foo」—— " + bootRefused;
+                                                 << QStringList({"服务", "设服务启动类型", "Spooler", bootRefused, ""})
+                                                 << false << "无法撤销「Spooler」—— " + bootRefused;
         QTest::newRow("Type:4 is no start type") << undoable("service", "Spooler", "Type:4") << QStringList()
-                                                 << QStringList({"服务", "撤销", "Foo", "未知的撤销参数", ""}) << false
-                                                 << "无法撤销「Foo」—— 未知的撤销参数";
+                                                 << QStringList({"服务", "撤销", "Spooler", "未知的撤销参数", ""})
+                                                 << false << "无法撤销「Spooler」—— 未知的撤销参数";
         QTest::newRow("restart is unknown") << undoable("service", "Spooler", "restart") << QStringList()
-                                            << QStringList({"服务", "撤销", "Foo", "未知的撤销参数", ""}) << false
-                                            << "无法撤销「Foo」—— 未知的撤销参数";
+                                            << QStringList({"服务", "撤销", "Spooler", "未知的撤销参数", ""}) << false
+                                            << "无法撤销「Spooler」—— 未知的撤销参数";
         QTest::newRow("env restores the old value")
             << undoable("env", "system:JAVA_HOME", R"({"existed":true,"value":"C:\\jdk","expandable":false})",
                         "[系统] JAVA_HOME")
@@ -342,12 +349,10 @@ private slots:
         QFETCH(QStringList, written);
         QFETCH(bool, success);
         QFETCH(QString, failure);
-        test::FakePlatform fake;
-        fake.changeResult = ToolResult::success(QStringLiteral("完成"));
-        OperationLogPanel page;
-        const QList<Box> seen = undoNewest(page, record, {QMessageBox::Yes, QMessageBox::Ok});
+        UndoingPage undoing;
+        const QList<Box> seen = undoNewest(undoing.page, record, {QMessageBox::Yes, QMessageBox::Ok});
 
-        QCOMPARE(fake.calls(), calls);
+        QCOMPARE(undoing.fake.calls(), calls);
         QCOMPARE(seen.size(), failure.isEmpty() ? 1 : 2);
         if (!failure.isEmpty()) {
             QCOMPARE(seen.at(1).title, QStringLiteral("撤销失败"));
@@ -364,7 +369,85 @@ private slots:
         QCOMPARE(undo.undoTargetId, again ? record.undoTargetId : QString());
         // The undone entry stays as it was.
         QVERIFY(log().records().first().undoable);
-        QCOMPARE(targetsShown(page).first(), written.at(2));
+        QCOMPARE(targetsShown(undoing.page).first(), written.at(2));
+    }
+
+    // Entries edited by hand, or planted by another program of the user, whose `target` says
+    // something other than their undo fields: the question names what the back-end then gets.
+    void handEditedEntriesAskAboutWhatTheUndoChanges_data()
+    {
+        QTest::addColumn<OperationRecord>("record");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<QString>("logged"); // target of the undo's own entry; empty: none written
+        const QStringList deletePath{"deleteEnvironmentVariable:user:PATH", "broadcastEnvironmentChange"};
+        QTest::newRow("env: other variable")
+            << undoable("env", "user:PATH", R"({"existed":false})", "[用户] TEMP")
+            << "将把环境变量「[用户] PATH」恢复到操作前状态(旧值 / 删除)。" << deletePath << "[用户] PATH";
+        QTest::newRow("env: user entry, system variable")
+            << undoable("env", "system:PATH", R"({"existed":true,"value":"C:\\x","expandable":false})", "[用户] PATH")
+            << "将把环境变量「[系统] PATH」恢复到操作前状态(旧值 / 删除)。"
+            << QStringList({"writeEnvironmentVariable:system:PATH:C:\\x:0", "broadcastEnvironmentChange"})
+            << "[系统] PATH";
+        QTest::newRow("env: scope word System is the user's")
+            << undoable("env", "System:PATH", R"({"existed":false})", "[系统] PATH")
+            << "将把环境变量「[用户] PATH」恢复到操作前状态(旧值 / 删除)。" << deletePath << "[用户] PATH";
+        QTest::newRow("service: other service") << undoable("service", "WinDefend", "stop", "Spooler")
+                                                << "将撤销对服务「WinDefend」的操作, 恢复到操作前状态。"
+                                                << QStringList({"stopService:WinDefend"}) << "WinDefend";
+        QTest::newRow("startup: other item")
+            << undoable("startup", "hkcu:Evil", "on", "Foo") << "将把「[用户] Evil」恢复为「启用」。"
+            << QStringList({"setStartupEnabled:1:Evil:1"}) << "Evil";
+        QTest::newRow("startup: user entry, machine item")
+            << undoable("startup", "hklm:Foo", "on", "Foo") << "将把「[系统] Foo」恢复为「启用」。"
+            << QStringList({"setStartupEnabled:0:Foo:1"}) << "Foo";
+        // Tweaks are switched in the registry, which the Linux build does not have.
+        QTest::newRow("tweak: other tweak") << undoable("tweak", "classic-context-menu", "on", "显示文件扩展名")
+                                            << "将把「恢复 Win10 经典右键菜单」恢复为「启用」。" << QStringList() << "";
+    }
+
+    void handEditedEntriesAskAboutWhatTheUndoChanges()
+    {
+        QFETCH(OperationRecord, record);
+        QFETCH(QString, question);
+        QFETCH(QStringList, calls);
+        QFETCH(QString, logged);
+        UndoingPage undoing;
+        const QList<Box> seen = undoNewest(undoing.page, record, {QMessageBox::Yes, QMessageBox::Ok});
+
+        QVERIFY(!seen.isEmpty());
+        QCOMPARE(seen.at(0).text, question + QStringLiteral("\n撤销动作本身也会记入操作记录。\n\n确定继续吗？"));
+        QCOMPARE(undoing.fake.calls(), calls);
+        const QList<OperationRecord> records = log().records();
+        QCOMPARE(records.size(), logged.isEmpty() ? 1 : 2);
+        if (!logged.isEmpty())
+            QCOMPARE(records.last().target, logged);
+        else // the failed tweak names the tweak it tried
+            QCOMPARE(seen.at(1).text,
+                     QStringLiteral("无法撤销「恢复 Win10 经典右键菜单」—— 目标可能已不存在, 或写入被系统拒绝。"));
+    }
+
+    // A name of any length is cut in the boxes, which would otherwise take seconds to lay out.
+    void longNamesAreCutInTheBoxes()
+    {
+        const QString name(300000, QLatin1Char('A'));
+        const QString shown = QStringLiteral("[用户] ") + name.left(95) + QStringLiteral("…");
+        OperationLogPanel page;
+        QList<Box> seen = undoNewest(page, undoable("env", "user:" + name, "{}", "[用户] " + name),
+                                     {QMessageBox::Yes, QMessageBox::Ok});
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen.at(0).text,
+                 QStringLiteral("将把环境变量「%1」恢复到操作前状态(旧值 / 删除)。\n撤销动作本身也会记入操作"
+                                "记录。\n\n确定继续吗？")
+                     .arg(shown));
+        QCOMPARE(seen.at(1).text, QStringLiteral("无法撤销「%1」—— 恢复环境变量失败。").arg(shown));
+        // The undo's own entry keeps the whole name.
+        QCOMPARE(log().records().last().target, "[用户] " + name);
+
+        log().clear();
+        seen = undoNewest(page, undoable(name, "x", "on"), {QMessageBox::Ok});
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.at(0).text, QStringLiteral("该操作类型「%1」暂不支持自动撤销。").arg(name.left(100) + "…"));
     }
 
     void refusedQuestionAndUnknownKindWriteNothing_data()
@@ -379,7 +462,8 @@ private slots:
             << QStringList({"暂不支持", "该操作类型「Startup」暂不支持自动撤销。"});
         QTest::newRow("question answered No")
             << undoable("startup", "hkcu:Foo", "on") << int(QMessageBox::No)
-            << QStringList({"撤销操作", "将把「Foo」恢复为「启用」。\n撤销动作本身也会记入操作记录。\n\n确定继续吗？"});
+            << QStringList(
+                   {"撤销操作", "将把「[用户] Foo」恢复为「启用」。\n撤销动作本身也会记入操作记录。\n\n确定继续吗？"});
         QTest::newRow("question escaped") << undoable("env", "user:A", "{}", "[用户] A") << int(QMessageBox::Cancel)
                                           << QStringList({"撤销操作",
                                                           "将把环境变量「[用户] A」恢复到操作前状态(旧值 / "
@@ -449,11 +533,11 @@ private slots:
         // The menu's action and the button both ask about the row they were offered for.
         QCOMPARE(contextMenuAt(page, centreOfRow(page, 2), true), QStringList({"撤销此操作"}));
         QTRY_COMPARE(seen.size(), 1);
-        QVERIFY(seen.at(0).text.startsWith(QStringLiteral("将把「Good」恢复为「启用」。")));
+        QVERIFY(seen.at(0).text.startsWith(QStringLiteral("将把「[用户] Good」恢复为「启用」。")));
         answerNext(driver, seen, QMessageBox::No);
         undoButton->click();
         QCOMPARE(seen.size(), 2);
-        QVERIFY(seen.at(1).text.startsWith(QStringLiteral("将把「Good」恢复为「启用」。")));
+        QVERIFY(seen.at(1).text.startsWith(QStringLiteral("将把「[用户] Good」恢复为「启用」。")));
         QVERIFY(fake.calls().isEmpty());
         QCOMPARE(log().records().size(), 3);
 

@@ -1,6 +1,7 @@
 #include "app/Theme.h"
 #include "core/SettingsService.h"
 #include "platform/LocalEndpoint.h"
+#include "support/ChildProcess.h"
 #include "support/FakePlatform.h"
 #include "support/GuiTestMain.h"
 #include "support/MessageRecorder.h"
@@ -14,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -122,6 +124,17 @@ private:
 
     QString item(const QString& name) const { return m_items.filePath(name); }
 
+    // Whether a host that connects now gets a paths line through to `broker`.
+    bool hostGetsThrough(DropBrokerService& broker)
+    {
+        QSignalSpy received(&broker, &DropBrokerService::pathsReceived);
+        HostClient client;
+        if (!client.connected())
+            return false;
+        client.send(pathsLine({item(QStringLiteral("locked.log"))}) + '\n');
+        return QTest::qWaitFor([&received] { return received.size() == 1; });
+    }
+
 private slots:
     void initTestCase()
     {
@@ -158,6 +171,74 @@ private slots:
         QTRY_VERIFY(!client.connected());
         QCOMPARE(recorder.count(QtWarningMsg, kRejected), 1);
         QTRY_COMPARE(m_broker->findChildren<QLocalSocket*>().size(), 0);
+    }
+
+    // A second GUI of the same user finds this one's endpoint answering and leaves it alone;
+    // hosts still reach this one after the second has come and gone.
+    void aSecondProgramLeavesALiveEndpointAlone()
+    {
+        test::FakePlatform fake;
+        fake.peerImageVerified = true;
+        startBroker();
+
+        test::ChildProcess second;
+        QVERIFY2(second.start(QStringLiteral("tamber-lode"), {QStringLiteral("--shot"), item("second.png")}),
+                 qPrintable(second.errorString()));
+        QVERIFY(second.waitForExit(30000));
+        const QString messages = QString::fromUtf8(second.standardError());
+        QVERIFY2(messages.contains(QStringLiteral("[DropBroker] 监听失败: 该名称已有程序在监听 — 拖放接力将不可用")),
+                 qPrintable(messages));
+
+        QVERIFY(hostGetsThrough(*m_broker));
+    }
+
+    // Nobody tells a server that its socket file is gone. The broker notices, and listens
+    // again once the name is free, never over a program that answers there.
+    void lostEndpointIsListenedOnAgain_data()
+    {
+        QTest::addColumn<bool>("takenMeanwhile");
+        QTest::newRow("socket file removed") << false;
+        QTest::newRow("name taken, then let go") << true;
+    }
+
+    void lostEndpointIsListenedOnAgain()
+    {
+        QFETCH(bool, takenMeanwhile);
+        test::FakePlatform fake;
+        fake.peerImageVerified = true;
+        test::MessageRecorder recorder;
+        startBroker();
+        const QString endpoint = platform::localServerName(kSocketName);
+        const QString listensAgain = QStringLiteral("[DropBroker] 已重新监听 ") + endpoint;
+
+        QVERIFY(QFile::remove(endpoint));
+        if (takenMeanwhile) {
+            QLocalServer taker;
+            QVERIFY(taker.listen(endpoint));
+            const auto takersFile = platform::localEndpointFile(endpoint);
+            QTest::qWait(kQuiet);
+            QCOMPARE(platform::localEndpointFile(endpoint), takersFile);
+            QCOMPARE(recorder.count(QtInfoMsg, listensAgain), 0);
+        } // closing, the taker removes its socket file
+
+        QTRY_COMPARE(recorder.count(QtInfoMsg, listensAgain), 1);
+        QCOMPARE(recorder.count(QtWarningMsg, QStringLiteral("[DropBroker] 监听端点已失效")), 1);
+        QVERIFY(hostGetsThrough(*m_broker));
+    }
+
+    // A theme change builds a new unlocker page before the old one is deleted: the new page's
+    // broker takes this program's endpoint over, and the old one's end leaves it intact.
+    void aNewerBrokerOfThisProgramTakesTheEndpointOver()
+    {
+        test::FakePlatform fake;
+        fake.peerImageVerified = true;
+        startBroker();
+        DropBrokerService newer(nullptr);
+        newer.setIntervalsForTest(10, 20, 300);
+        QVERIFY(newer.start());
+        m_broker.reset();
+
+        QVERIFY(hostGetsThrough(newer));
     }
 
     void missingHostIsLoggedWithItsPathAndRetried()
