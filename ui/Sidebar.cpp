@@ -166,10 +166,12 @@ void Sidebar::applyStyleSheet()
         "QWidget#sidebar-sep { background: %2; margin: 0 8px; }"
         "QWidget#sidebar-logo { background: %1; }"
         "QLineEdit#sidebar-search { background: %6; border: 1px solid %2; border-radius: 8px; padding: 5px 9px;"
-        " font-size: 13px; color: %5; selection-background-color: %5; }"
+        " font-size: 13px; color: %5; selection-background-color: %5; selection-color: %6; }"
         "QLineEdit#sidebar-search:focus { border: 1px solid %5; }");
     // The search field sits on the page background: white in the light theme, and dark in the
-    // dark one, where its light text would vanish on white.
+    // dark one, where its light text would vanish on white. Selected text takes that background
+    // too, as the selection is the text colour: the palette's white would vanish on the dark
+    // theme's light selection.
     setStyleSheet(sheet.arg(themeColorBackgroundAlt(), themeColorBorder(), themeColorTextSoft(), themeColorHover(),
                             themeColorTextEmphasis(), themeColorBackground(), themeColorTextHeading()));
 }
@@ -254,16 +256,21 @@ QWidget* Sidebar::buildScrollArea()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The handle sets its margin: the light application sheet's 2 px would leave none of this thin bar.
     scroll->setStyleSheet(QStringLiteral(
         "QScrollArea { background: transparent; border: none; }"
         "QScrollBar:vertical { width: 6px; margin: 2px 1px; background: transparent; }"
-        "QScrollBar::handle:vertical { background: rgba(148,163,184,0.45); border-radius: 3px; min-height: 28px; }"
+        "QScrollBar::handle:vertical { background: rgba(148,163,184,0.45); border-radius: 3px; min-height: 28px;"
+        " margin: 0; }"
         "QScrollBar::handle:vertical:hover { background: rgba(148,163,184,0.75); }"
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
 
     auto* inner = new QWidget;
     inner->setStyleSheet(QStringLiteral("background: transparent;"));
+    // Always as tall as its rows want: a shorter column scrolls them instead of squeezing the
+    // rows down to their 28 px minimum, where the icons shrink and the texts move left.
+    inner->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     groupsLayout = new QVBoxLayout(inner);
     groupsLayout->setContentsMargins(0, 4, 0, 4);
     groupsLayout->setSpacing(0);
@@ -367,7 +374,9 @@ QToolButton* Sidebar::addItem(Group* group, const QString& panelId, const QStrin
         row->setAttribute(Qt::WA_StyledBackground);
         setRowSizing(row);
         auto* rowLayout = new QHBoxLayout(row);
-        rowLayout->setContentsMargins(8, 0, 14, 0);
+        // The button inside has no margin of its own; 1 px above and below gives the row the
+        // height and highlight of a plain row, whose button has that margin.
+        rowLayout->setContentsMargins(8, 1, 14, 1);
         rowLayout->setSpacing(4);
         rowLayout->addWidget(button, 1);
         const BadgeColors colors = badgeColorsForRole(badgeRole);

@@ -2,7 +2,12 @@
 
 #include <QColor>
 #include <QImage>
+#include <QList>
+#include <QPoint>
 #include <QRect>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tamberlode::test {
 
@@ -16,6 +21,39 @@ inline bool hasPixel(const QImage& image, const QRect& area, const QColor& color
         }
     }
     return false;
+}
+
+// The left-most column of the area holding a pixel of another colour than `background`; -1 when none does.
+inline int firstInkColumn(const QImage& image, const QRect& area, const QColor& background)
+{
+    for (int x = area.left(); x <= area.right(); ++x) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            if (image.pixelColor(x, y) != background)
+                return x;
+        }
+    }
+    return -1;
+}
+
+// One pixel in from each corner of a frame's box: outside the frame when its corners are rounded.
+inline QList<QPoint> outsideRoundedCorners(const QRect& frame)
+{
+    return {frame.topLeft() + QPoint(1, 1), frame.topRight() + QPoint(-1, 1), frame.bottomLeft() + QPoint(1, -1),
+            frame.bottomRight() + QPoint(-1, -1)};
+}
+
+// The contrast ratio of two colours as the WCAG defines it: 1 for equal colours, 21 for black on white.
+inline double contrastRatio(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& color) {
+        const auto linear = [](double channel) {
+            return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 } // namespace tamberlode::test

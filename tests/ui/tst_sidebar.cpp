@@ -1,5 +1,6 @@
 #include "app/Theme.h"
 #include "support/GuiTestMain.h"
+#include "support/ImageProbe.h"
 #include "support/SidebarBadges.h"
 #include "support/WidgetShot.h"
 #include "ui/BadgeLabel.h"
@@ -9,6 +10,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -127,6 +130,49 @@ QPoint middleLeftOf(QWidget* row, const Sidebar& sidebar)
 {
     // Inside the 8 px side margin of the row sheets and left of the icon.
     return row->mapTo(&sidebar, QPoint(12, row->height() / 2));
+}
+
+// How many pixels of the column just inside a row's left end carry the active row's tint.
+int activeTintHeight(const QImage& picture, QWidget* row, const Sidebar& sidebar)
+{
+    const QColor tint(themeColorAccentSubtle());
+    const QPoint probe = middleLeftOf(row, sidebar);
+    int height = 0;
+    for (int y = probe.y() - row->height(); y <= probe.y() + row->height(); ++y)
+        height += picture.pixelColor(probe.x(), y) == tint ? 1 : 0;
+    return height;
+}
+
+// The most frequent colour of the area apart from `ground`.
+QColor mostFrequentColour(const QImage& image, const QRect& area, const QColor& ground)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (image.pixelColor(x, y) != ground)
+                ++counts[image.pixel(x, y)];
+        }
+    }
+    QRgb best = 0;
+    int bestCount = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > bestCount)
+            std::tie(best, bestCount) = std::pair(it.key(), it.value());
+    }
+    return QColor::fromRgb(best);
+}
+
+// The smallest rectangle around the area's pixels of this colour.
+QRect boundsOf(const QImage& image, const QRect& area, const QColor& color)
+{
+    QRect bounds;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (image.pixelColor(x, y) == color)
+                bounds |= QRect(x, y, 1, 1);
+        }
+    }
+    return bounds;
 }
 
 } // namespace
@@ -393,6 +439,108 @@ private slots:
         }
     }
 
+    // With every group open the list is longer than the column: the bar's handle must show it.
+    void scrollHandleShowsWhenTheListScrolls_data() { test::WidgetShot::addThemeRows(); }
+    void scrollHandleShowsWhenTheListScrolls()
+    {
+        test::WidgetShot::useThemeOfRow();
+        QSettings().setValue(kKey, QStringList({"diag", "file", "sysproc", "security", "network", "tools"}));
+        Sidebar sidebar;
+        sidebar.resize(200, 600);
+        sidebar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+        QScrollBar* bar = sidebar.findChild<QScrollArea*>()->verticalScrollBar();
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->value(), 0);
+
+        // At the top the handle fills the bar's upper end; its lower end shows only the groove.
+        const QImage picture = sidebar.grab().toImage();
+        const QRect area(bar->mapTo(&sidebar, QPoint()), bar->size());
+        const int handleRow = area.top() + 12;
+        const int grooveRow = area.bottom() - 4;
+        int handleWidth = 0;
+        for (int x = area.left(); x <= area.right(); ++x)
+            handleWidth += picture.pixel(x, handleRow) != picture.pixel(x, grooveRow) ? 1 : 0;
+        QVERIFY2(handleWidth >= 3, qPrintable(QStringLiteral("handle %1 px wide").arg(handleWidth)));
+    }
+
+    // Selected search text stays readable on the selection in both themes.
+    void searchSelectionIsReadable_data() { test::WidgetShot::addThemeRows(); }
+    void searchSelectionIsReadable()
+    {
+        test::WidgetShot::useThemeOfRow();
+        const test::WidgetShot::ProgramFont font;
+        Sidebar sidebar;
+        sidebar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+        auto* search = sidebar.findChild<QLineEdit*>(QStringLiteral("sidebar-search"));
+        search->setFocus();
+        search->setText(QStringLiteral("进程管理"));
+        search->selectAll();
+        QCoreApplication::processEvents();
+
+        const QImage field = search->grab().toImage();
+        const QRect inside = field.rect().adjusted(3, 3, -3, -3);
+        const QColor ground = field.pixelColor(field.width() - 40, field.height() / 2);
+        const QColor selection = mostFrequentColour(field, inside, ground);
+        // The selected text is what the selection's box holds besides the selection itself.
+        const QRect box = boundsOf(field, inside, selection).adjusted(1, 1, -1, -1);
+        QVERIFY(box.width() > 20);
+        double best = 1;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x)
+                best = std::max(best, test::contrastRatio(field.pixelColor(x, y), selection));
+        }
+        QVERIFY2(
+            best >= 3.0,
+            qPrintable(QStringLiteral("selected text contrast %1:1 on %2").arg(best, 0, 'f', 2).arg(selection.name())));
+    }
+
+    // A row with a badge looks like any other row: same height, same highlight, text in the same place.
+    // With every group open in a short column the list scrolls, and the rows give up their spare height.
+    void badgeRowsLineUpWithPlainRows_data()
+    {
+        QTest::addColumn<QStringList>("openGroups");
+        QTest::addColumn<int>("height");
+        QTest::newRow("room for all") << QStringList({"sysproc"}) << 760;
+        QTest::newRow("list scrolls") << QStringList({"diag", "file", "sysproc", "security", "network", "tools"})
+                                      << 600;
+    }
+    void badgeRowsLineUpWithPlainRows()
+    {
+        QFETCH(QStringList, openGroups);
+        QFETCH(int, height);
+        QSettings().setValue(kKey, openGroups);
+        const test::WidgetShot::ProgramFont font;
+        Sidebar sidebar;
+        sidebar.resize(200, height);
+        sidebar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sidebar));
+        QToolButton* badged = rowButton(sidebar, QStringLiteral("uninstaller"));
+        QToolButton* plain = rowButton(sidebar, QStringLiteral("processes"));
+        // The same text and icon on both, so their pictures differ only by where the rows put them.
+        plain->setText(badged->text());
+        plain->setProperty("iconPath", badged->property("iconPath"));
+        QCOMPARE(rowWidget(badged)->height(), rowWidget(plain)->height());
+
+        QList<int> tints;
+        QList<int> textStarts;
+        for (QToolButton* button : {badged, plain}) {
+            sidebar.setActivePanel(button->property("panelId").toString());
+            QCoreApplication::processEvents();
+            const QImage picture = sidebar.grab().toImage();
+            QWidget* row = rowWidget(button);
+            tints << activeTintHeight(picture, row, sidebar);
+            const QRect band(row->mapTo(&sidebar, QPoint(0, 4)), QSize(140, row->height() - 8));
+            const QColor tint(themeColorAccentSubtle());
+            const int icon = test::firstInkColumn(picture, band.adjusted(20, 0, 0, 0), tint);
+            textStarts << test::firstInkColumn(picture, band.adjusted(icon - band.left() + 20, 0, 0, 0), tint);
+        }
+        QCOMPARE(tints.at(0), tints.at(1));
+        QVERIFY(tints.at(0) > 0);
+        QCOMPARE(textStarts.at(0), textStarts.at(1));
+    }
+
     // Drawn under Xvfb for a person to look at; the checks hold in both themes and after a switch.
     void picturesInBothThemes()
     {
@@ -435,6 +583,8 @@ private slots:
             QCOMPARE(test::WidgetShot::colorAt(field, QPoint(field.width() - 40, field.height() / 2)),
                      QString::fromLatin1(themeColorBackground()).toUpper());
             search->clear();
+            // Clearing brings the rows back; their places are laid out again before anything is drawn.
+            QCoreApplication::processEvents();
 
             BadgeLabel* alerts = badgeOf(sidebar, QStringLiteral("alerts"));
             const QPoint insideAlerts = alerts->mapTo(&sidebar, QPoint(4, 8));

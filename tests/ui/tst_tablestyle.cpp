@@ -1,5 +1,7 @@
 #include "app/Theme.h"
 #include "support/GuiTestMain.h"
+#include "support/ImageProbe.h"
+#include "support/WidgetShot.h"
 #include "ui/widgets/TableStyle.h"
 
 #include <QHeaderView>
@@ -9,6 +11,7 @@
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QVBoxLayout>
 
 using namespace tamberlode;
 using tablestyle::RowHoverDelegate;
@@ -74,6 +77,28 @@ struct StyledTable {
 
     QStandardItemModel model;
     QTableView view;
+};
+
+// A table on a page that, like the list pages, sets one background for everything on it.
+struct TableOnPage {
+    TableOnPage()
+        : table(3)
+    {
+        // Distinct from the table's base in both themes, so paint that leaks past the table's
+        // own shape shows.
+        page.setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(themeColorBackgroundAlt())));
+        auto* layout = new QVBoxLayout(&page);
+        layout->setContentsMargins(10, 10, 10, 10);
+        table.view.setParent(&page);
+        layout->addWidget(&table.view);
+        page.resize(420, 280);
+        page.show();
+    }
+    // The page's picture of the table's area, the page's paint under the table included.
+    QImage grab() { return page.grab(table.view.geometry()).toImage(); }
+
+    QWidget page;
+    StyledTable table;
 };
 
 QRgb hoverColour()
@@ -202,6 +227,39 @@ private slots:
         }
         const QRect underPointer = table.cell(5, 2);
         QVERIFY(image.pixel(underPointer.center()) != hoverColour());
+    }
+
+    // Columns narrower than the table leave a strip of header beside the last one.
+    void headerStripBesideTheLastSectionHasTheSectionsColour_data() { test::WidgetShot::addThemeRows(); }
+    void headerStripBesideTheLastSectionHasTheSectionsColour()
+    {
+        test::WidgetShot::useThemeOfRow();
+        TableOnPage onPage;
+        QHeaderView* header = onPage.table.view.horizontalHeader();
+        header->setStretchLastSection(false);
+        for (int column = 0; column < 3; ++column)
+            onPage.table.view.setColumnWidth(column, 80);
+        QVERIFY(QTest::qWaitForWindowExposed(&onPage.page));
+
+        const QImage image = onPage.grab();
+        const int y = header->geometry().center().y();
+        const QString section = test::WidgetShot::colorAt(image, QPoint(header->geometry().left() + 70, y));
+        const int pastLastSection = header->geometry().left() + header->sectionViewportPosition(2) + 80 + 40;
+        QVERIFY(pastLastSection < header->geometry().right() - 10);
+        QCOMPARE(test::WidgetShot::colorAt(image, QPoint(pastLastSection, y)), section);
+    }
+
+    // The frame's corners are rounded; the header sits in them and must leave them to the page.
+    void headerLeavesTheRoundedCornersToThePage_data() { test::WidgetShot::addThemeRows(); }
+    void headerLeavesTheRoundedCornersToThePage()
+    {
+        test::WidgetShot::useThemeOfRow();
+        TableOnPage onPage;
+        QVERIFY(QTest::qWaitForWindowExposed(&onPage.page));
+
+        const QImage image = onPage.grab();
+        for (const QPoint corner : test::outsideRoundedCorners(image.rect()))
+            QCOMPARE(test::WidgetShot::colorAt(image, corner), QString::fromLatin1(themeColorBackgroundAlt()));
     }
 };
 

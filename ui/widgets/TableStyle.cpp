@@ -50,7 +50,10 @@ void RowHoverFilter::setHoveredRow(int row)
 
 void applyTableStyle(QTableView* view)
 {
-    // "palette(base)" keeps the table on the window palette's base, which the theme sets.
+    // "palette(base)" keeps the table on the window palette's base, which the theme sets. The
+    // header and its sections paint nothing of their own: the table's base shows through them,
+    // inside its rounded corners and beside the last section, where a square of their own or
+    // the page's colour would show.
     view->setStyleSheet(
         QStringLiteral(
             "QTableView { background: palette(base); border: 1px solid %1; border-radius: 8px; outline: none; "
@@ -64,13 +67,14 @@ void applyTableStyle(QTableView* view)
             "QTableView::indicator:hover { border-color: %7; }\n"
             "QTableView::indicator:checked { background: %7; border-color: %8; "
             "image: url(:/icons/misc/check-white.svg); }\n"
-            "QHeaderView::section { background: palette(base); color: %9; font-size: 11px; font-weight: 400; "
+            "QHeaderView { background: transparent; }\n"
+            "QHeaderView::section { background: transparent; color: %9; font-size: 11px; font-weight: 400; "
             "padding: 6px 8px; border: none; border-bottom: 1px solid %6; }\n"
             "QHeaderView::down-arrow { image: url(:/icons/misc/chevron-down.svg); width: 10px; height: 10px; "
             "subcontrol-position: center right; }\n"
             "QHeaderView::up-arrow { image: url(:/icons/misc/chevron-up.svg); width: 10px; height: 10px; "
             "subcontrol-position: center right; }\n"
-            "QTableCornerButton::section { background: palette(base); border: none; }\n"
+            "QTableCornerButton::section { background: transparent; border: none; }\n"
             "QToolTip { background-color: #0F172A; color: #F8FAFC; border: none; border-radius: 6px; "
             "padding: 6px 10px; }\n")
             .arg(QLatin1String(themeColorBorder()), QLatin1String(themeColorText()),

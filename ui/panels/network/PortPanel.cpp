@@ -40,12 +40,17 @@ QLatin1String token(const char* color)
     return QLatin1String(color);
 }
 
+// The outer sections round off their top corners inside the frame's 8 px ones; around them the
+// header shows the table's own rounded background, not the page's colour in a square.
 QString tableSheet()
 {
     return QStringLiteral(
                "QTableWidget { background: %1; border: 1px solid %2; border-radius: 8px; gridline-color: %2; }"
+               "QHeaderView { background: transparent; }"
                "QHeaderView::section { background: %3; color: %4; border: none; "
                "border-bottom: 1px solid %2; padding: 6px 8px; font-size: 12px; }"
+               "QHeaderView::section:first, QHeaderView::section:only-one { border-top-left-radius: 7px; }"
+               "QHeaderView::section:last, QHeaderView::section:only-one { border-top-right-radius: 7px; }"
                "QTableWidget::item { padding: 4px 8px; color: %5; }"
                "QTableWidget::item:selected { background: %6; color: %5; }")
         .arg(token(themeColorBackgroundAlt()), token(themeColorBorder()), token(themeColorHover()),
@@ -176,6 +181,8 @@ void PortPanel::buildTable()
     table->verticalHeader()->hide();
     table->horizontalHeader()->setStretchLastSection(true);
     table->horizontalHeader()->setSectionResizeMode(LocalColumn, QHeaderView::Stretch);
+    // Qt centres header texts; every other table of the program starts them at the left.
+    table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     table->setStyleSheet(tableSheet());
 }
 

@@ -1,6 +1,9 @@
+#include "app/Theme.h"
 #include "support/FakePlatform.h"
 #include "support/GuiTestMain.h"
+#include "support/ImageProbe.h"
 #include "support/ModalDialogDriver.h"
+#include "support/WidgetShot.h"
 #include "ui/panels/network/PortPanel.h"
 
 #include <QCheckBox>
@@ -116,6 +119,40 @@ private slots:
         QCOMPARE(page.status->text(), QStringLiteral("端口 3000:未发现占用进程"));
         page.list->click();
         QCOMPARE(page.status->text(), QStringLiteral("全部 TCP 监听端口:0 个"));
+    }
+
+    // Like every other table: each header text starts at its section's left padding.
+    void headersAreLeftAligned()
+    {
+        Page page;
+        page.widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page.widget));
+        QHeaderView* header = page.table->horizontalHeader();
+        const QImage picture = header->grab().toImage();
+        for (int section = 0; section < header->count(); ++section) {
+            const int left = header->sectionViewportPosition(section);
+            // Clear of the bottom rule; the section's own colour at its left edge is the ground.
+            const QRect inside(left + 1, 2, header->sectionSize(section) - 2, header->height() - 5);
+            const QColor ground = picture.pixelColor(inside.topLeft());
+            const int ink = test::firstInkColumn(picture, inside, ground);
+            QVERIFY(ink > left);
+            QVERIFY2(ink - left <= 12,
+                     qPrintable(QStringLiteral("section %1 text at +%2").arg(section).arg(ink - left)));
+        }
+    }
+
+    // The header's own colour keeps to the table's rounded frame.
+    void headerStaysInsideTheRoundedFrame_data() { test::WidgetShot::addThemeRows(); }
+    void headerStaysInsideTheRoundedFrame()
+    {
+        test::WidgetShot::useThemeOfRow();
+        Page page;
+        page.widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page.widget));
+        const QImage picture = page.widget.grab().toImage();
+        const QRect frame(page.table->mapTo(&page.widget, QPoint()), page.table->size());
+        for (const QPoint corner : test::outsideRoundedCorners(frame))
+            QCOMPARE(test::WidgetShot::colorAt(picture, corner), QString::fromLatin1(themeColorBackground()));
     }
 
     void queryOnePort_data()

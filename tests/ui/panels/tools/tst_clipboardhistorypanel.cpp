@@ -1,6 +1,7 @@
 #include "app/Theme.h"
 #include "services/ClipboardService.h"
 #include "support/GuiTestMain.h"
+#include "support/ImageProbe.h"
 #include "support/ModalDialogDriver.h"
 #include "support/WidgetShot.h"
 #include "ui/panels/tools/ClipboardHistoryPanel.h"
@@ -280,6 +281,12 @@ private slots:
             const QString path = test::WidgetShot::save(&page, QStringLiteral("clipboard-%1").arg(mode));
             QVERIFY(!path.isEmpty());
             qInfo().noquote() << "picture:" << path;
+
+            // The table's header stays inside its rounded frame.
+            const QImage picture = page.grab().toImage();
+            const QRect frame(tableOf(page)->mapTo(&page, QPoint()), tableOf(page)->size());
+            for (const QPoint corner : test::outsideRoundedCorners(frame))
+                QCOMPARE(test::WidgetShot::colorAt(picture, corner), QString::fromLatin1(themeColorBackground()));
         }
     }
 };

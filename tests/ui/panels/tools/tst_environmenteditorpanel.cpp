@@ -3,6 +3,7 @@
 #include "services/EnvironmentService.h"
 #include "support/FakePlatform.h"
 #include "support/GuiTestMain.h"
+#include "support/ImageProbe.h"
 #include "support/ModalDialogDriver.h"
 #include "support/WidgetShot.h"
 #include "ui/panels/tools/EnvironmentEditorPanel.h"
@@ -462,6 +463,13 @@ private slots:
                 const QString path = test::WidgetShot::save(&page, name);
                 QVERIFY(!path.isEmpty());
                 qInfo().noquote() << "picture:" << path;
+
+                // The table's header stays inside its rounded frame.
+                const QImage picture = page.grab().toImage();
+                const auto* table = page.findChild<QTableWidget*>(QStringLiteral("env-table"));
+                const QRect frame(table->mapTo(&page, QPoint()), table->size());
+                for (const QPoint corner : test::outsideRoundedCorners(frame))
+                    QCOMPARE(test::WidgetShot::colorAt(picture, corner), QString::fromLatin1(themeColorBackground()));
             }
         }
     }
