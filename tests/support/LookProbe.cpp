@@ -1,5 +1,7 @@
 #include "support/LookProbe.h"
 
+#include "support/ImageProbe.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QAbstractScrollArea>
@@ -16,7 +18,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <cmath>
 
 namespace tamberlode::test {
 
@@ -253,15 +254,6 @@ QColor commonestColour(const QImage& picture, const QRect& area)
     return QColor::fromRgb(commonest);
 }
 
-double luminance(const QColor& colour)
-{
-    auto channel = [](double value) {
-        value /= 255.0;
-        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(colour.red()) + 0.7152 * channel(colour.green()) + 0.0722 * channel(colour.blue());
-}
-
 } // namespace
 
 QStringList LookProbe::cutTexts(QWidget* root)
@@ -294,20 +286,13 @@ QStringList LookProbe::lowContrastTexts(QWidget* root, const QImage& picture, do
         const QColor text = label->palette().color(label->foregroundRole());
         if (quietColours.contains(text))
             continue;
-        const double measured = contrast(text, background);
+        const double measured = contrastRatio(text, background);
         if (measured < minimum)
             low << QStringLiteral("%1: %2 on %3 is %4:1")
                        .arg(describe(label, label->text()), text.name(), background.name(),
                             QString::number(measured, 'f', 2));
     }
     return low;
-}
-
-double LookProbe::contrast(const QColor& a, const QColor& b)
-{
-    const double lighter = std::max(luminance(a), luminance(b));
-    const double darker = std::min(luminance(a), luminance(b));
-    return (lighter + 0.05) / (darker + 0.05);
 }
 
 } // namespace tamberlode::test

@@ -25,9 +25,6 @@ public:
     // `quietColours` (the theme's own low-emphasis tokens, quiet by design) are not judged.
     static QStringList lowContrastTexts(QWidget* root, const QImage& picture, double minimum,
                                         const QList<QColor>& quietColours = {});
-
-    // The WCAG contrast ratio of two colours (1 to 21).
-    static double contrast(const QColor& a, const QColor& b);
 };
 
 } // namespace tamberlode::test
