@@ -2,10 +2,10 @@
 
 #include "core/AppPaths.h"
 #include "core/AtomicFileWriter.h"
+#include "core/DamagedFile.h"
 #include "platform/StoredFile.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -13,18 +13,7 @@ namespace tamberlode {
 
 namespace {
 
-// A history file we cannot read is kept under a free ".bad" name instead of being replaced
-// by the next save, so no entry the user may still want is lost.
-void moveAside(const QString& path, const QString& reason)
-{
-    QString aside = path + QStringLiteral(".bad");
-    for (int n = 2; QFile::exists(aside); ++n)
-        aside = path + QStringLiteral(".bad.%1").arg(n);
-    if (QFile::rename(path, aside))
-        qWarning().noquote() << "[OperationLogService]" << reason << "— 原文件已移至" << aside;
-    else
-        qWarning().noquote() << "[OperationLogService]" << reason << "— 无法移走原文件" << path;
-}
+const QString kTag = QStringLiteral("[OperationLogService]");
 
 } // namespace
 
@@ -45,12 +34,12 @@ void OperationLogService::load()
     if (content.missing)
         return;
     if (!content.ok) {
-        moveAside(path, QStringLiteral("操作日志无法读取 (%1)").arg(content.error));
+        moveDamagedFileAside(kTag, path, QStringLiteral("操作日志无法读取 (%1)").arg(content.error));
         return;
     }
     const QJsonDocument document = QJsonDocument::fromJson(content.bytes);
     if (!document.isArray()) {
-        moveAside(path, QStringLiteral("操作日志不是有效的 JSON 数组"));
+        moveDamagedFileAside(kTag, path, QStringLiteral("操作日志不是有效的 JSON 数组"));
         return;
     }
     const QJsonArray entries = document.array();
