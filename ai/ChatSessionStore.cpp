@@ -89,7 +89,9 @@ void ChatSessionStore::save(const QList<ChatSession>& sessions)
     for (const ChatSession& session : sessions)
         elements.append(sessionToJson(session));
     const QJsonObject root{{QStringLiteral("version"), 1}, {QStringLiteral("sessions"), elements}};
-    AtomicFileWriter::write(filePath(), QJsonDocument(root).toJson(QJsonDocument::Indented));
+    // The user's conversations are private: the file is for its owner's eyes only.
+    AtomicFileWriter::write(filePath(), QJsonDocument(root).toJson(QJsonDocument::Indented), nullptr,
+                            /*ownerOnly=*/true);
 }
 
 } // namespace tamberlode

@@ -31,7 +31,8 @@ public:
     // at least 1. A missing or unreadable file gives no sessions; so does a damaged one, which is
     // moved aside first (".bad") so that the next save cannot overwrite the chats it holds.
     static QList<ChatSession> load(int& nextId);
-    // Write failures are not reported: the previous file then stays as it was.
+    // Written for the owner alone. Write failures are not reported: the previous file then stays
+    // as it was.
     static void save(const QList<ChatSession>& sessions);
 
     ChatSessionStore() = delete;

@@ -56,8 +56,11 @@ void OperationLogService::save() const
     for (const OperationRecord& entry : m_records)
         entries.append(entry.toJson());
     // The old file stays as it was; the entries live on in memory and go out with the next save.
+    // The undo fields hold previous values as they were (a secret variable's too), so the file
+    // is for its owner's eyes only.
     QString error;
-    if (!AtomicFileWriter::write(filePath(), QJsonDocument(entries).toJson(QJsonDocument::Compact), &error))
+    if (!AtomicFileWriter::write(filePath(), QJsonDocument(entries).toJson(QJsonDocument::Compact), &error,
+                                 /*ownerOnly=*/true))
         qWarning().noquote() << "[OperationLogService] operation_log.json 写入失败:" << error;
 }
 

@@ -139,6 +139,18 @@ private slots:
         QVERIFY(QFileInfo(path).isFile());
     }
 
+    // The chats are the user's own: the file is 0600, also when an older version left it 0644.
+    void savedFileIsOwnerOnly()
+    {
+        const test::FileTree files;
+        const QString path = ChatSessionStore::filePath();
+        ChatSessionStore::save(oneSession());
+        QCOMPARE(files.mode(path), 0600);
+        files.setMode(path, 0644);
+        ChatSessionStore::save(oneSession());
+        QCOMPARE(files.mode(path), 0600);
+    }
+
     void saveThenLoadKeepsTextsAndTimesToTheSecond()
     {
         const QDateTime wholeSecond = QDateTime::fromString("2024-05-01T10:20:30", Qt::ISODate); // local time
