@@ -130,8 +130,10 @@ bool restoreKept(const QString& file, const QString& kept)
     std::error_code error;
     // Still the same file (the write failed before replacing it): only the second name goes.
     // A rename would do nothing here, since both names are links to one file.
-    if (std::filesystem::equivalent(encoded(kept), encoded(file), error))
-        return QFile::remove(kept);
+    if (std::filesystem::equivalent(encoded(kept), encoded(file), error)) {
+        QFile::remove(kept);
+        return true;
+    }
     std::filesystem::rename(encoded(kept), encoded(file), error);
     return !error;
 }
