@@ -2,12 +2,13 @@
 
 #include "core/AppPaths.h"
 #include "core/AtomicFileWriter.h"
+#include "core/DamagedFile.h"
 #include "core/JsonFields.h"
 #include "platform/Dpapi.h"
+#include "platform/StoredFile.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -58,18 +59,22 @@ QString olderDir()
     return dir.path() + QStringLiteral("/TamberLode");
 }
 
-// Nothing when the file is missing or unreadable; otherwise the parse, its error in `error`.
-std::optional<QJsonDocument> readDocument(const QString& path, QJsonParseError* error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return QJsonDocument::fromJson(file.readAll(), error);
-}
-
 void warn(const QString& text)
 {
     qWarning().noquote() << QStringLiteral("[AiProfileService]") << text;
+}
+
+// Nothing when the file is missing or cannot be read (that said in a warning); otherwise the
+// parse, its error in `error`.
+std::optional<QJsonDocument> readDocument(const QString& path, QJsonParseError* error)
+{
+    const platform::StoredFileContent content = platform::readStoredFile(path);
+    if (!content.ok) {
+        if (!content.missing)
+            warn(QStringLiteral("无法读取 %1: %2").arg(QDir::toNativeSeparators(path), content.error));
+        return std::nullopt;
+    }
+    return QJsonDocument::fromJson(content.bytes, error);
 }
 
 } // namespace
@@ -95,14 +100,21 @@ AiProfileService::Store AiProfileService::loadAll()
             stored.keptKeyEnc = apiKeyEnc;
         return stored;
     };
-    auto readStore = [&](const QString& path) {
+    // The store of this version is moved aside when it is damaged, so that the next save cannot
+    // overwrite the profiles (and their keys) it may still hold; the older folder's copy is
+    // never written, so it stays where it is.
+    auto readStore = [&](const QString& path, bool ownStore) {
         QJsonParseError error;
         const std::optional<QJsonDocument> document = readDocument(path, &error);
         if (!document)
             return false;
         if (error.error != QJsonParseError::NoError || !document->isObject()) {
-            warn(QStringLiteral("ai-profiles.json 损坏: %1 %2")
-                     .arg(QDir::toNativeSeparators(path), error.errorString()));
+            const QString damage =
+                QStringLiteral("ai-profiles.json 损坏: %1 %2").arg(QDir::toNativeSeparators(path), error.errorString());
+            if (ownStore)
+                moveDamagedFileAside(QStringLiteral("[AiProfileService]"), path, damage);
+            else
+                warn(damage);
             return false;
         }
         const QJsonObject root = document->object();
@@ -129,8 +141,8 @@ AiProfileService::Store AiProfileService::loadAll()
         return true;
     };
     const QString older = olderDir();
-    if (readStore(storePath()) || readSingle(sharedDir() + QStringLiteral("/ai-profile.json"))
-        || readStore(older + QStringLiteral("/ai-profiles.json"))
+    if (readStore(storePath(), true) || readSingle(sharedDir() + QStringLiteral("/ai-profile.json"))
+        || readStore(older + QStringLiteral("/ai-profiles.json"), false)
         || readSingle(older + QStringLiteral("/ai-profile.json")))
         return store;
     return {};

@@ -2,10 +2,12 @@
 
 #include "core/AppPaths.h"
 #include "core/AtomicFileWriter.h"
+#include "core/DamagedFile.h"
 #include "core/JsonFields.h"
+#include "platform/StoredFile.h"
 
+#include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,6 +17,8 @@
 namespace tamberlode {
 
 namespace {
+
+const QString kTag = QStringLiteral("[ChatSessionStore]");
 
 ChatSession sessionFromJson(const QJsonObject& object)
 {
@@ -54,10 +58,18 @@ QString ChatSessionStore::filePath()
 QList<ChatSession> ChatSessionStore::load(int& nextId)
 {
     nextId = 1;
-    QFile file(filePath());
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = filePath();
+    const platform::StoredFileContent content = platform::readStoredFile(path);
+    if (!content.ok) {
+        if (!content.missing)
+            qWarning().noquote() << kTag << "ai_sessions.json 无法读取:" << content.error;
         return {};
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(content.bytes);
+    if (!document.isObject()) {
+        moveDamagedFileAside(kTag, path, QStringLiteral("ai_sessions.json 不是有效的 JSON 对象"));
+        return {};
+    }
     QList<ChatSession> sessions;
     int largestId = 0;
     for (const QJsonValue& value : json::array(document.object(), QStringLiteral("sessions"))) {
@@ -77,7 +89,9 @@ void ChatSessionStore::save(const QList<ChatSession>& sessions)
     for (const ChatSession& session : sessions)
         elements.append(sessionToJson(session));
     const QJsonObject root{{QStringLiteral("version"), 1}, {QStringLiteral("sessions"), elements}};
-    AtomicFileWriter::write(filePath(), QJsonDocument(root).toJson(QJsonDocument::Indented));
+    // The user's conversations are private: the file is for its owner's eyes only.
+    AtomicFileWriter::write(filePath(), QJsonDocument(root).toJson(QJsonDocument::Indented), nullptr,
+                            /*ownerOnly=*/true);
 }
 
 } // namespace tamberlode

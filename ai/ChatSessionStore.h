@@ -28,9 +28,11 @@ public:
     // The file in the application-data folder, which is created when missing.
     static QString filePath();
     // Every session with at least one turn, in file order; nextId receives the largest id + 1,
-    // at least 1. A missing or damaged file gives no sessions.
+    // at least 1. A missing or unreadable file gives no sessions; so does a damaged one, which is
+    // moved aside first (".bad") so that the next save cannot overwrite the chats it holds.
     static QList<ChatSession> load(int& nextId);
-    // Write failures are not reported: the previous file then stays as it was.
+    // Written for the owner alone. Write failures are not reported: the previous file then stays
+    // as it was.
     static void save(const QList<ChatSession>& sessions);
 
     ChatSessionStore() = delete;

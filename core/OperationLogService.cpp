@@ -2,10 +2,10 @@
 
 #include "core/AppPaths.h"
 #include "core/AtomicFileWriter.h"
+#include "core/DamagedFile.h"
 #include "platform/StoredFile.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -13,18 +13,7 @@ namespace tamberlode {
 
 namespace {
 
-// A history file we cannot read is kept under a free ".bad" name instead of being replaced
-// by the next save, so no entry the user may still want is lost.
-void moveAside(const QString& path, const QString& reason)
-{
-    QString aside = path + QStringLiteral(".bad");
-    for (int n = 2; QFile::exists(aside); ++n)
-        aside = path + QStringLiteral(".bad.%1").arg(n);
-    if (QFile::rename(path, aside))
-        qWarning().noquote() << "[OperationLogService]" << reason << "— 原文件已移至" << aside;
-    else
-        qWarning().noquote() << "[OperationLogService]" << reason << "— 无法移走原文件" << path;
-}
+const QString kTag = QStringLiteral("[OperationLogService]");
 
 } // namespace
 
@@ -45,12 +34,12 @@ void OperationLogService::load()
     if (content.missing)
         return;
     if (!content.ok) {
-        moveAside(path, QStringLiteral("操作日志无法读取 (%1)").arg(content.error));
+        moveDamagedFileAside(kTag, path, QStringLiteral("操作日志无法读取 (%1)").arg(content.error));
         return;
     }
     const QJsonDocument document = QJsonDocument::fromJson(content.bytes);
     if (!document.isArray()) {
-        moveAside(path, QStringLiteral("操作日志不是有效的 JSON 数组"));
+        moveDamagedFileAside(kTag, path, QStringLiteral("操作日志不是有效的 JSON 数组"));
         return;
     }
     const QJsonArray entries = document.array();
@@ -67,8 +56,11 @@ void OperationLogService::save() const
     for (const OperationRecord& entry : m_records)
         entries.append(entry.toJson());
     // The old file stays as it was; the entries live on in memory and go out with the next save.
+    // The undo fields hold previous values as they were (a secret variable's too), so the file
+    // is for its owner's eyes only.
     QString error;
-    if (!AtomicFileWriter::write(filePath(), QJsonDocument(entries).toJson(QJsonDocument::Compact), &error))
+    if (!AtomicFileWriter::write(filePath(), QJsonDocument(entries).toJson(QJsonDocument::Compact), &error,
+                                 /*ownerOnly=*/true))
         qWarning().noquote() << "[OperationLogService] operation_log.json 写入失败:" << error;
 }
 

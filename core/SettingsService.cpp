@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
@@ -78,53 +79,95 @@ bool secondName(const QString& path, const QString& name)
     return !error || QFile::copy(path, name);
 }
 
-// True when the bytes on disk hold the value and every key the store had. A second QSettings
-// of the same file would answer from Qt's cache of what was just written, so the file is
-// parsed under a second name of its own.
-bool readsBack(const QSettings& store, const QString& key, const QVariant& value)
+// The file a write really replaces: QSaveFile follows a chain of symbolic links (a dotfiles
+// set-up) to the file it ends at and renames the new text over that one, so the old bytes to
+// keep are that file's, not the link's.
+QString writtenFile(const QString& path)
+{
+    QFileInfo info(path);
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    return info.isSymLink() ? path : info.filePath();
+}
+
+// A value as the file's text holds it, so that one read back from disk compares equal to the one
+// in memory: the file keeps no types, and a list of one item reads back as that item.
+QString storedText(const QVariant& value)
+{
+    const int type = value.typeId();
+    if (type == QMetaType::QStringList || type == QMetaType::QVariantList)
+        return value.toStringList().join(QLatin1Char('\n'));
+    return value.toString();
+}
+
+// True when the bytes on disk hold every key and value the store has, the one just set included:
+// a file cut short on a full disk may still hold every key, with the last value cut. A second
+// QSettings of the same file would answer from Qt's cache of what was just written, so the file
+// is parsed under a second name of its own.
+bool readsBack(const QSettings& store, const QString& file)
 {
     static int probes = 0;
-    const QString probe =
-        store.fileName() + QStringLiteral(".check-%1-%2").arg(QCoreApplication::applicationPid()).arg(++probes);
-    if (!secondName(store.fileName(), probe))
+    const QString probe = file + QStringLiteral(".check-%1-%2").arg(QCoreApplication::applicationPid()).arg(++probes);
+    if (!secondName(file, probe))
         return store.status() == QSettings::NoError; // nothing more to learn without space
     bool same = false;
     {
         const QSettings disk(probe, QSettings::IniFormat);
-        same = disk.value(key).toString() == value.toString() && sortedKeys(disk) == sortedKeys(store);
+        const QStringList keys = sortedKeys(store);
+        same = sortedKeys(disk) == keys && std::all_of(keys.begin(), keys.end(), [&](const QString& key) {
+                   return storedText(disk.value(key)) == storedText(store.value(key));
+               });
     }
     QFile::remove(probe);
     return same;
 }
 
+// After a failed write: the kept second name goes, and the file gets its old bytes back when
+// the write replaced it (a rename, which needs no space). False when the old bytes could not be
+// put back; they then stay under `kept`.
+bool restoreKept(const QString& file, const QString& kept)
+{
+    std::error_code error;
+    // Still the same file (the write failed before replacing it): only the second name goes.
+    // A rename would do nothing here, since both names are links to one file.
+    if (std::filesystem::equivalent(encoded(kept), encoded(file), error)) {
+        QFile::remove(kept);
+        return true;
+    }
+    std::filesystem::rename(encoded(kept), encoded(file), error);
+    return !error;
+}
+
 // Writes one key and tells whether it is really on disk. QSettings rewrites its whole file
 // through QSaveFile, and on Qt 6.4 a full disk cuts the new file short while sync() still
 // reports no error: the old settings would be gone. So the old file keeps a second name while
-// the store writes, and gets its name back (a rename, which needs no space) when the key does
-// not read back from disk.
+// the store writes, and gets its bytes back when the key does not read back from disk.
 bool writeKey(const QString& key, const QVariant& value)
 {
     QSettings store;
     store.setFallbacksEnabled(false); // the keys of this file alone, as the check reads them
     const QString path = store.fileName();
-    const QString kept = path + QStringLiteral(".keep");
+    const QString file = writtenFile(path);
+    const QString kept = file + QStringLiteral(".keep");
     QFile::remove(kept);
-    const bool hadFile = QFile::exists(path);
-    if (hadFile && !secondName(path, kept)) {
+    const bool hadFile = QFile::exists(file);
+    if (hadFile && !secondName(file, kept)) {
         qWarning().noquote() << "[SettingsService] 无法保留原设置文件, 未写入" << key << "—" << path;
         return false;
     }
     store.setValue(key, value);
     store.sync();
-    if (store.status() == QSettings::NoError && readsBack(store, key, value)) {
+    if (store.status() == QSettings::NoError && readsBack(store, file)) {
         QFile::remove(kept);
         return true;
     }
-    std::error_code ignored;
-    if (hadFile)
-        std::filesystem::rename(encoded(kept), encoded(path), ignored);
-    else
-        QFile::remove(path);
+    if (!hadFile) {
+        QFile::remove(file);
+    } else if (!restoreKept(file, kept)) {
+        qWarning().noquote() << "[SettingsService] 设置写入失败, 且无法恢复原设置文件, 原内容保留在" << kept << ":"
+                             << key << "—" << path;
+        return false;
+    }
     qWarning().noquote() << "[SettingsService] 设置写入失败, 原设置文件保持不变:" << key << "—" << path;
     return false;
 }

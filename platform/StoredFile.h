@@ -5,21 +5,27 @@
 
 namespace tamberlode::platform {
 
-// The files the program keeps (settings, histories, keys) are opened by path. Another
-// program may have put a FIFO or a device in a file's place; opening that for reading waits
-// for a writer or never ends, so nothing here opens anything but a regular file.
+// The files the program keeps (settings, histories, keys) and the configuration files it edits
+// are opened by path. Another program may have put a FIFO or a device in a file's place; opening
+// that for reading waits for a writer or never ends, so nothing here opens anything but a
+// regular file.
 
 // True when a FIFO, a socket or a device stands at `path` (a symbolic link is followed).
 bool isSpecialFile(const QString& path);
 
 struct StoredFileContent {
-    bool ok = false;      // the whole regular file was read into `bytes`
-    bool missing = false; // nothing stands at the path
+    bool ok = false;        // the whole regular file was read into `bytes`
+    bool missing = false;   // nothing stands at the path
+    bool ownerOnly = false; // read, and the file is this user's and nobody else may read or write it
     QByteArray bytes;
     QString error; // why it was not read, when it exists
 };
 
-// Reads a whole regular file without blocking on whatever else may stand at `path`.
-StoredFileContent readStoredFile(const QString& path);
+enum class SymbolicLinks { Follow, Refuse };
+
+// Reads a whole regular file without blocking on whatever else may stand at `path`. With
+// SymbolicLinks::Refuse a link at the path is not read through (for files that must be the
+// user's own, such as the key file).
+StoredFileContent readStoredFile(const QString& path, SymbolicLinks links = SymbolicLinks::Follow);
 
 } // namespace tamberlode::platform

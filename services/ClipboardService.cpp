@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "core/AtomicFileWriter.h"
+#include "core/DamagedFile.h"
 #include "core/JsonFields.h"
 #include "platform/StoredFile.h"
 
@@ -108,7 +109,13 @@ void ClipboardService::load()
             qWarning().noquote() << QStringLiteral("[ClipboardService] clipboard.json 无法读取:") << content.error;
         return;
     }
-    const QJsonArray entries = QJsonDocument::fromJson(content.bytes).array();
+    const QJsonDocument document = QJsonDocument::fromJson(content.bytes);
+    if (!document.isArray()) {
+        moveDamagedFileAside(QStringLiteral("[ClipboardService]"), filePath(),
+                             QStringLiteral("clipboard.json 不是有效的 JSON 数组"));
+        return;
+    }
+    const QJsonArray entries = document.array();
     for (const QJsonValue& value : entries) {
         const QJsonObject entry = value.toObject();
         m_history.append({QDateTime::fromString(json::string(entry, QStringLiteral("time")), Qt::ISODate),

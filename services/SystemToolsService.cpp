@@ -2,6 +2,7 @@
 
 #include "core/AtomicFileWriter.h"
 #include "platform/Platform.h"
+#include "platform/StoredFile.h"
 #include "services/WinTweakService.h"
 
 #include <QFile>
@@ -128,12 +129,14 @@ QString SystemToolsService::readHosts() const
 
 bool SystemToolsService::readHostsFile(const QString& path, QString* text, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        *error = file.errorString();
+    // Through the stored-file reader: a FIFO put in the hosts file's place must not hang the page.
+    platform::StoredFileContent content = platform::readStoredFile(path);
+    if (!content.ok) {
+        *error = content.error;
         return false;
     }
-    *text = QString::fromUtf8(file.readAll());
+    content.bytes.removeIf([](char c) { return c == '\r'; }); // read as text: line ends become "\n"
+    *text = QString::fromUtf8(content.bytes);
     return true;
 }
 

@@ -2,7 +2,9 @@
 
 #include "core/AtomicFileWriter.h"
 #include "mcp/clients/ClientTable.h"
+#include "platform/StoredFile.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +18,27 @@ bool nameTaken(const QString& path)
 {
     const QFileInfo info(path);
     return info.exists() || info.isSymLink();
+}
+
+// A client's file is read only through the stored-file reader: a FIFO or a device in its place
+// would hang the page that opened it. What cannot be read is said in a warning.
+bool readWhole(const QString& path, QByteArray* content)
+{
+    const platform::StoredFileContent read = platform::readStoredFile(path);
+    if (!read.ok) {
+        qWarning().noquote() << "[mcpsetup] 无法读取" << path << "—" << read.error;
+        return false;
+    }
+    *content = read.bytes;
+    return true;
+}
+
+// The backup is the user's file as it was, with its permissions; it is private while it is
+// written, since client files may hold tokens.
+bool writeCopy(const QString& path, const QString& backup, const QByteArray& content)
+{
+    return AtomicFileWriter::write(backup, content, nullptr, /*ownerOnly=*/true)
+        && QFile::setPermissions(backup, QFileInfo(path).permissions());
 }
 
 } // namespace
@@ -78,28 +101,29 @@ bool prepareInstall(const QString& path, InstallResult* result, QByteArray* orig
     }
     if (!hasContent(path))
         return true;
-    return backUpConfig(path, &result->backupPath, &result->error) && readConfig(path, original, &result->error);
+    // The bytes the backup holds are the bytes the change starts from.
+    return backUpConfig(path, &result->backupPath, &result->error, original);
 }
 
 bool readConfig(const QString& path, QByteArray* content, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("无法读取:%1").arg(path);
-        return false;
-    }
-    *content = file.readAll();
-    return true;
+    if (readWhole(path, content))
+        return true;
+    *error = QStringLiteral("无法读取:%1").arg(path);
+    return false;
 }
 
-bool backUpConfig(const QString& path, QString* backupPath, QString* error)
+bool backUpConfig(const QString& path, QString* backupPath, QString* error, QByteArray* content)
 {
     const QString backup = backupPathFor(path);
-    if (!QFile::copy(path, backup)) {
+    QByteArray original;
+    if (!readWhole(path, &original) || !writeCopy(path, backup, original)) {
         *error = QStringLiteral("备份失败:%1").arg(backup);
         return false;
     }
     *backupPath = backup;
+    if (content)
+        *content = original;
     return true;
 }
 

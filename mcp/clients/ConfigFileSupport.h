@@ -29,14 +29,17 @@ QString missingSidecarError();
 bool hasContent(const QString& path);
 
 // The steps of an install before anything is changed: the sidecar must exist, the file's folder is
-// made, and a file with content is backed up and read whole into *original (left empty for an
+// made, and a file with content is read whole into *original and backed up (left empty for an
 // empty configuration). False with result->error set when a step fails; result->configPath is
 // always set, result->backupPath once a backup has been made.
 bool prepareInstall(const QString& path, InstallResult* result, QByteArray* original);
 
-// Each false with the user's message in *error when it fails.
+// Each false with the user's message in *error when it fails. Only a regular file is read: anything
+// else at the path (a FIFO, a device, a folder) fails at once.
 bool readConfig(const QString& path, QByteArray* content, QString* error);
-bool backUpConfig(const QString& path, QString* backupPath, QString* error);
+// A copy of the file's bytes and permissions under backupPathFor(path); the bytes copied also go to
+// *content when it is given.
+bool backUpConfig(const QString& path, QString* backupPath, QString* error, QByteArray* content = nullptr);
 // Written whole through save-and-rename: the file holds the old or the new text, never a part.
 bool writeConfig(const QString& path, const QByteArray& content, QString* error);
 

@@ -3,7 +3,6 @@
 #include "mcp/clients/ClientTable.h"
 #include "mcp/clients/ConfigFileSupport.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -73,11 +72,12 @@ JsonConfigRead readJsonConfig(const QString& path)
         return read;
     }
     read.exists = true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray content;
+    QString unreadable;
+    if (!readConfig(path, &content, &unreadable))
         return read;
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
     if (error.error != QJsonParseError::NoError)
         return read;
     read.parsed = true;

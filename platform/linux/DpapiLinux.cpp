@@ -1,19 +1,18 @@
 #include "platform/Dpapi.h"
 
 #include "core/AppPaths.h"
+#include "platform/StoredFile.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QScopeGuard>
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,40 +38,28 @@ QString osError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-QString cannotReadKeyFile(const QString& path)
+// Reads the key only from a regular file owned by this user that nobody else can read; a link
+// in its place is not followed. Why it failed goes to `why` (a missing file aside), for the
+// caller's one warning line.
+bool readKeyFile(const QString& path, QByteArray* key, bool* missing, QString* why)
 {
-    return QStringLiteral("无法读取密钥文件 %1: %2").arg(path, osError());
-}
-
-// Reads the key only from a regular file owned by this user that nobody else can read.
-// Why it failed goes to `why` (a missing file aside), for the caller's one warning line.
-bool readKeyFile(const QByteArray& path, QByteArray* key, bool* missing, QString* why)
-{
-    const QString shownPath = QString::fromLocal8Bit(path);
-    // O_NONBLOCK: a FIFO put in the key's place must be refused below, not wait for a writer.
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        *missing = errno == ENOENT;
-        if (!*missing)
-            *why = cannotReadKeyFile(shownPath);
+    const StoredFileContent content = readStoredFile(path, SymbolicLinks::Refuse);
+    *missing = content.missing;
+    if (content.missing)
+        return false;
+    if (!content.ok) {
+        *why = QStringLiteral("无法读取密钥文件 %1: %2").arg(path, content.error);
         return false;
     }
-    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) {
-        *why = cannotReadKeyFile(shownPath);
+    if (!content.ownerOnly) {
+        *why = QStringLiteral("密钥文件权限不安全(须为本用户所有且仅本用户可读写), 已拒绝: %1").arg(path);
         return false;
     }
-    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
-        *why = QStringLiteral("密钥文件权限不安全(须为本用户所有且仅本用户可读写), 已拒绝: %1").arg(shownPath);
+    if (content.bytes.size() < kKeySize) {
+        *why = QStringLiteral("密钥文件不完整: %1").arg(path);
         return false;
     }
-    QByteArray bytes(kKeySize, Qt::Uninitialized);
-    if (::read(fd, bytes.data(), kKeySize) != kKeySize) {
-        *why = QStringLiteral("密钥文件不完整: %1").arg(shownPath);
-        return false;
-    }
-    *key = bytes;
+    *key = content.bytes.left(kKeySize);
     return true;
 }
 
@@ -116,14 +103,14 @@ QByteArray loadKey(bool createWhenMissing, QString* why)
     QMutexLocker lock(&keyMutex);
     if (!cachedKey.isEmpty())
         return cachedKey;
-    const QByteArray path = QFile::encodeName(keyFilePath());
+    const QString path = keyFilePath();
     bool missing = false;
     QByteArray key;
     if (readKeyFile(path, &key, &missing, why)) {
         cachedKey = key;
     } else if (missing && createWhenMissing) {
         QDir().mkpath(sharedDataDir());
-        if (createKeyFile(path, &key, why) || readKeyFile(path, &key, &missing, why))
+        if (createKeyFile(QFile::encodeName(path), &key, why) || readKeyFile(path, &key, &missing, why))
             cachedKey = key;
     }
     return cachedKey;

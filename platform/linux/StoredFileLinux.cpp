@@ -25,12 +25,13 @@ bool isSpecialFile(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && isSpecial(info.st_mode);
 }
 
-StoredFileContent readStoredFile(const QString& path)
+StoredFileContent readStoredFile(const QString& path, SymbolicLinks links)
 {
     StoredFileContent result;
     // O_NONBLOCK makes opening a FIFO return at once, so fstat can refuse it; on a regular
     // file the flag changes nothing.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (links == SymbolicLinks::Refuse ? O_NOFOLLOW : 0);
+    const int fd = ::open(QFile::encodeName(path).constData(), flags);
     if (fd < 0) {
         result.missing = errno == ENOENT;
         result.error = QString::fromLocal8Bit(std::strerror(errno));
@@ -42,6 +43,7 @@ StoredFileContent readStoredFile(const QString& path)
         ::close(fd);
         return result;
     }
+    result.ownerOnly = info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
     QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         result.error = file.errorString();

@@ -3,6 +3,7 @@
 #include "ai/AiProfileService.h"
 #include "core/AppPaths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -69,8 +70,9 @@ inline QString olderDir()
 inline void removeStoreFiles()
 {
     for (const QString& dir : {AiProfileService::sharedDir(), olderDir()}) {
-        QFile::remove(dir + "/ai-profiles.json");
-        QFile::remove(dir + "/ai-profile.json");
+        for (const QString& name :
+             QDir(dir).entryList({"ai-profile.json", "ai-profiles.json*"}, QDir::System | QDir::Files))
+            QFile::remove(dir + '/' + name);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ProfileStoreFixture.h"
 #include "ai/AiProfileService.h"
+#include "support/FifoWatchdog.h"
 #include "support/FileTree.h"
 #include "support/MessageRecorder.h"
 #include "support/TestMain.h"
@@ -147,8 +148,53 @@ private slots:
             const QString activeId = service.activeProfileId();
             QVERIFY(expected.endsWith("single") ? isFreshId(activeId) : activeId == "id-" + expected);
         }
-        for (const QString& path : paths)
-            QCOMPARE(fileBytes(path), before.value(path)); // reading writes nothing
+        for (const QString& path : paths) {
+            // A damaged store is moved aside whole (the next save would overwrite it); reading
+            // writes nothing else.
+            if (present.contains("damaged store") && path == AiProfileService::storePath()) {
+                QCOMPARE(fileBytes(path + ".bad"), before.value(path));
+                QVERIFY(!QFile::exists(path));
+            } else {
+                QCOMPARE(fileBytes(path), before.value(path));
+            }
+        }
+    }
+
+    // A store that does not parse would be overwritten by the next save, with every profile and
+    // key in it: it is moved aside first, with a warning that names the copy, and a second
+    // damaged store does not replace the first one kept.
+    void damagedStoreIsKeptAsideBeforeTheNextSave()
+    {
+        const QString path = AiProfileService::storePath();
+        const QByteArray damaged = storeJson("a", {profileJson("a", "kept", sealedElsewhere())}).left(60);
+        m_files.file(path, damaged);
+        AiProfileService service;
+        MessageRecorder recorder;
+        QVERIFY(!service.upsertProfile(usable("new")).isEmpty());
+        QCOMPARE(recorder.count(QtWarningMsg, "[AiProfileService] ai-profiles.json 损坏:"), 1);
+        QCOMPARE(recorder.count(QtWarningMsg, "原文件已移至 " + QDir::toNativeSeparators(path) + ".bad"), 1);
+        QCOMPARE(fileBytes(path + ".bad"), damaged);
+        QCOMPARE(names(service.profiles()), QStringList({"new"}));
+
+        m_files.file(path, damaged);
+        QVERIFY(service.profiles().isEmpty());
+        QCOMPARE(fileBytes(path + ".bad.2"), damaged);
+        QCOMPARE(fileBytes(path + ".bad"), damaged);
+    }
+
+    // Opening a FIFO in the store's place for reading would block every caller (the chat page at
+    // the program's start) until some writer came; it is refused, and the next save replaces it.
+    void fifoInPlaceOfTheStoreIsRefused()
+    {
+        const QString path = m_files.fifo(AiProfileService::storePath());
+        const FifoWatchdog watchdog({path});
+        AiProfileService service;
+        MessageRecorder recorder;
+        QVERIFY(service.profiles().isEmpty());
+        QCOMPARE(recorder.count(QtWarningMsg, "[AiProfileService] 无法读取 " + path + ": 不是普通文件"), 1);
+        QVERIFY(!service.upsertProfile(usable("new")).isEmpty());
+        QVERIFY2(!watchdog.fired(), "reading the store waited for a writer");
+        QCOMPARE(names(service.profiles()), QStringList({"new"}));
     }
 
     void singleProfileFileGetsAFreshIdAtEveryLoad()

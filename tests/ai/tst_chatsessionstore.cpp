@@ -1,10 +1,12 @@
 #include "ai/ChatSessionStore.h"
 #include "core/AppPaths.h"
+#include "support/FifoWatchdog.h"
 #include "support/FileTree.h"
 #include "support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,6 +35,11 @@ private:
         for (const QJsonObject& entry : sessions)
             list.append(entry);
         return QJsonDocument(QJsonObject{{"version", version}, {"sessions", list}}).toJson();
+    }
+
+    static QList<ChatSession> oneSession()
+    {
+        return {{1, QStringLiteral("t"), QDateTime::currentDateTime(), {{"user", "c", "v"}}}};
     }
 
     static QList<int> ids(const QList<ChatSession>& sessions)
@@ -67,8 +74,6 @@ private slots:
         textId.insert("id", "6");
         QTest::newRow("id not a number") << file({textId, session(1, 1)}) << QList<int>({0, 1}) << 2;
         QTest::newRow("version 5") << file({session(2, 1)}, 5) << QList<int>({2}) << 3;
-        QTest::newRow("damaged") << QByteArray(R"({"sessions":[{"id":3,)") << QList<int>() << 1;
-        QTest::newRow("not an object") << QByteArray("[1,2]") << QList<int>() << 1;
     }
 
     void loadKeepsSessionsWithTurns()
@@ -82,6 +87,68 @@ private slots:
         int next = -99;
         QCOMPARE(this->ids(ChatSessionStore::load(next)), ids);
         QCOMPARE(next, nextId);
+    }
+
+    // The next save would overwrite a file that does not parse, and every chat in it: it is moved
+    // aside first, and a second damaged file does not replace the first one kept.
+    void damagedFileIsKeptAside_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("damaged") << QByteArray(R"({"sessions":[{"id":3,)");
+        QTest::newRow("not an object") << QByteArray("[1,2]");
+    }
+
+    void damagedFileIsKeptAside()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = ChatSessionStore::filePath();
+        QFile::remove(path + ".bad");
+        QFile::remove(path + ".bad.2");
+        test::FileTree files;
+        files.file(path, content);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^\\[ChatSessionStore\\] .* 原文件已移至 "
+                                                + QRegularExpression::escape(path + ".bad") + '$'));
+        int next = 0;
+        QVERIFY(ChatSessionStore::load(next).isEmpty());
+        QCOMPARE(next, 1);
+        ChatSessionStore::save(oneSession());
+        QCOMPARE(files.read(path + ".bad"), content);
+        QCOMPARE(ids(ChatSessionStore::load(next)), QList<int>({1}));
+
+        files.file(path, content);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("原文件已移至 " + QRegularExpression::escape(path + ".bad.2")));
+        QVERIFY(ChatSessionStore::load(next).isEmpty());
+        QCOMPARE(files.read(path + ".bad.2"), content);
+        QCOMPARE(files.read(path + ".bad"), content);
+    }
+
+    // Opening a FIFO in the file's place for reading would block the chat page, and the start of
+    // the program with it, until some writer came.
+    void fifoInPlaceOfTheFileIsRefused()
+    {
+        test::FileTree files;
+        const QString path = files.fifo(ChatSessionStore::filePath());
+        const test::FifoWatchdog watchdog({path});
+        QTest::ignoreMessage(QtWarningMsg, "[ChatSessionStore] ai_sessions.json 无法读取: 不是普通文件");
+        int next = 0;
+        QVERIFY(ChatSessionStore::load(next).isEmpty());
+        QVERIFY2(!watchdog.fired(), "load waited for a writer");
+        ChatSessionStore::save(oneSession());
+        QVERIFY(QFileInfo(path).isFile());
+    }
+
+    // The chats are the user's own: the file is 0600, also when an older version left it 0644.
+    void savedFileIsOwnerOnly()
+    {
+        const test::FileTree files;
+        const QString path = ChatSessionStore::filePath();
+        ChatSessionStore::save(oneSession());
+        QCOMPARE(files.mode(path), 0600);
+        files.setMode(path, 0644);
+        ChatSessionStore::save(oneSession());
+        QCOMPARE(files.mode(path), 0600);
     }
 
     void saveThenLoadKeepsTextsAndTimesToTheSecond()

@@ -1,6 +1,7 @@
 #include "core/AppPaths.h"
 #include "core/OperationLogService.h"
 #include "support/FileSizeLimit.h"
+#include "support/FileTree.h"
 #include "support/TestMain.h"
 
 #include <QDir>
@@ -192,6 +193,20 @@ private slots:
         QVERIFY(QFileInfo(OperationLogService::filePath() + ".bad").exists());
         log.recordSimple("x", "y", "z", true, "");
         QCOMPARE(QJsonDocument::fromJson(readLogFile()).array().size(), 1);
+    }
+
+    // The undo fields keep previous values as they were, a secret variable's too: the file is
+    // 0600, also when an older version left it 0644.
+    void savedFileIsOwnerOnly()
+    {
+        const test::FileTree files;
+        const QString path = OperationLogService::filePath();
+        OperationLogService log;
+        log.recordSimple("环境变量", "新增", "API_TOKEN", true, "新值: (已隐藏)");
+        QCOMPARE(files.mode(path), 0600);
+        files.setMode(path, 0644);
+        log.recordSimple("环境变量", "删除", "API_TOKEN", true, "已删除 API_TOKEN");
+        QCOMPARE(files.mode(path), 0600);
     }
 
     void clearWritesAnEmptyArray()

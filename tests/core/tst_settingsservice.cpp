@@ -1,11 +1,55 @@
 #include "core/SettingsService.h"
+#include "support/FileSizeLimit.h"
+#include "support/FileTree.h"
 #include "support/TestMain.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace tamberlode;
+
+namespace {
+
+// While it lives, this process can open no further descriptor: a write fails before it has
+// replaced anything (QSettings cannot take its lock file), as for a file the user cannot write
+// (which root, running these tests, always can).
+class NoFreeDescriptors {
+public:
+    NoFreeDescriptors()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_previous);
+        const int lowestFree = ::dup(0);
+        ::close(lowestFree);
+        const rlimit limit{rlim_t(lowestFree), m_previous.rlim_max};
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    ~NoFreeDescriptors() { ::setrlimit(RLIMIT_NOFILE, &m_previous); }
+    NoFreeDescriptors(const NoFreeDescriptors&) = delete;
+    NoFreeDescriptors& operator=(const NoFreeDescriptors&) = delete;
+
+private:
+    rlimit m_previous{};
+};
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList keptNames(const QString& folder)
+{
+    return QDir(folder).entryList({"*.keep", "*.check-*"}, QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+} // namespace
 
 class TestSettingsService : public QObject {
     Q_OBJECT
@@ -182,6 +226,53 @@ private slots:
         QCOMPARE(result.message, QStringLiteral("当前平台暂不支持开机自启"));
         QCOMPARE(spy.count(), 0);
         QCOMPARE(settings.autoStart(), false);
+    }
+
+    // A write that fails leaves the settings as they were, also when the file is a symbolic link
+    // to a file in a dotfiles folder (the link stays a link), and leaves no second name behind.
+    void failedWriteKeepsTheStoredBytes_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<bool>("fullDisk"); // else: the write fails before it replaces the file
+        QTest::newRow("full disk") << false << true;
+        QTest::newRow("full disk, linked file") << true << true;
+        QTest::newRow("unwritable") << false << false;
+        QTest::newRow("unwritable, linked file") << true << false;
+    }
+
+    void failedWriteKeepsTheStoredBytes()
+    {
+        QFETCH(bool, linked);
+        QFETCH(bool, fullDisk);
+        const QString path = QSettings().fileName();
+        // Larger than QSettings' lock file, which must still fit under the file-size limit.
+        const QByteArray original = "[monitor]\nintervalMs=2000\n\n[ui]\nthemeMode=" + QByteArray(200, 'x') + "\n";
+        test::FileTree dotfiles;
+        QFile::remove(path);
+        const QString file = linked ? dotfiles.file("TamberLode.conf", original) : dotfiles.file(path, original);
+        if (linked)
+            QVERIFY(QFile::link(file, path));
+        const auto unlink = qScopeGuard([&] {
+            if (linked)
+                QFile::remove(path);
+        });
+
+        SettingsService settings;
+        QCOMPARE(settings.monitorIntervalMs(), 2000);
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression("^\\[SettingsService\\] 设置写入失败, 原设置文件保持不变: app/startMinimized"));
+        if (fullDisk) {
+            const test::FileSizeLimit limit(rlim_t(original.size()) + 2);
+            settings.setStartMinimized(true);
+        } else {
+            const NoFreeDescriptors limit;
+            settings.setStartMinimized(true);
+        }
+        QCOMPARE(bytesOf(file), original);
+        QCOMPARE(QFileInfo(path).isSymLink(), linked);
+        QCOMPARE(keptNames(QFileInfo(path).absolutePath()), QStringList());
+        QCOMPARE(keptNames(QFileInfo(file).absolutePath()), QStringList());
     }
 
     void generatedTokensAreFreshHex()

@@ -329,6 +329,7 @@ private slots:
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(QFileInfo(link).symLinkTarget(), target);
         QCOMPARE(tree.read(result.backupPath), original);
+        QCOMPARE(QFile::permissions(result.backupPath), QFile::permissions(target)); // no wider than the file
         const QJsonObject written = objectOf(tree.read(target));
         QCOMPARE(written.value("other").toObject(), QJsonObject({{"kept", true}}));
         QVERIFY(written.value("mcpServers").toObject().contains(kEntry));

@@ -2,13 +2,16 @@
 // how entry commands are compared and how backups are named. Runs beside the built sidecar, so
 // the sidecar path names a real program; being under the build folder, it is a development build.
 
+#include "mcp/clients/ClientConfig.h"
 #include "mcp/clients/ClientTable.h"
 #include "mcp/clients/ConfigFileSupport.h"
+#include "support/FifoWatchdog.h"
 #include "support/FileTree.h"
 #include "support/TestMain.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 using namespace tamberlode;
 using namespace tamberlode::mcpsetup;
@@ -229,6 +232,44 @@ private slots:
         QVERIFY(QRegularExpression("^" + QRegularExpression::escape(config) + R"(\.bak\.\d{8}_\d{6}$)")
                     .match(backupPathFor(config))
                     .hasMatch());
+    }
+
+    // A FIFO in place of a client's file: opening it to read (the page's check, the backup copy)
+    // would wait for a writer and hang the window. Each operation fails at once instead, and the
+    // FIFO stays as it was.
+    void fifoConfigurationIsRefused_data()
+    {
+        QTest::addColumn<ConfigFormat>("format");
+        QTest::addColumn<QString>("removeError"); // %1: the path
+        QTest::newRow("json") << ConfigFormat::JsonMcpServers << QStringLiteral("原文件 JSON 解析失败,未改动");
+        QTest::newRow("toml") << ConfigFormat::TomlCodex << QStringLiteral("无法读取:%1");
+    }
+
+    void fifoConfigurationIsRefused()
+    {
+        QFETCH(ConfigFormat, format);
+        QFETCH(QString, removeError);
+        test::FileTree tree;
+        const QString path = tree.fifo("config");
+        const test::FifoWatchdog watchdog({path});
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[mcpsetup\\] 无法读取 .*不是普通文件$"));
+        QCOMPARE(checkEntry(path, format).status, EntryStatus::ConfigError);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[mcpsetup\\] 无法读取 "));
+        const InstallResult install = installEntry(path, format);
+        QVERIFY(!install.ok);
+        QVERIFY2(install.error.startsWith("备份失败:" + path + ".bak."), qPrintable(install.error));
+        QCOMPARE(install.backupPath, QString());
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^\\[mcpsetup\\] 无法读取 "));
+        const RemoveResult remove = removeEntry(path, format);
+        QVERIFY(!remove.ok);
+        QCOMPARE(remove.error, removeError.arg(path));
+
+        QVERIFY2(!watchdog.fired(), "an operation waited for a writer");
+        QCOMPARE(QDir(tree.root()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList({"config"}));
+        QVERIFY(!QFileInfo(path).isFile());
     }
 };
 

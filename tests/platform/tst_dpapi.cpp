@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <sys/stat.h>
 
@@ -55,6 +56,20 @@ private slots:
         QCOMPARE(recorder.count(QtWarningMsg, "已拒绝"), 1); // the one line says why
         QVERIFY(!Dpapi::isAvailable());
         QFile::remove(keyFile());
+    }
+
+    // A FIFO in the key's place is no key, and says so: not as a permission problem.
+    void fifoKeyFileIsRefusedAsNotARegularFile()
+    {
+        QDir().mkpath(sharedDataDir());
+        QVERIFY(::mkfifo(QFile::encodeName(keyFile()).constData(), 0600) == 0);
+        const auto removeFifo = qScopeGuard([] { QFile::remove(keyFile()); }); // the later cases make the key
+        test::MessageRecorder recorder;
+        QCOMPARE(Dpapi::protect("secret"), QByteArray());
+        QCOMPARE(recorder.count(QtWarningMsg,
+                                "[Dpapi] 没有可用的密钥, 无法加密: 无法读取密钥文件 " + keyFile() + ": 不是普通文件"),
+                 1);
+        QCOMPARE(recorder.count(QtWarningMsg, "权限不安全"), 0);
     }
 
     void keyFileIsCreatedOwnerOnly()

@@ -161,10 +161,9 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("object") << QByteArray(R"({"time":"2024-01-01T00:00:00","text":"x"})") << QStringList();
-        QTest::newRow("damaged") << QByteArray(R"([{"time":)") << QStringList();
         QTest::newRow("missing fields") << QByteArray(R"([{"text":"kept"},{"time":"x"},7])")
                                         << QStringList({"kept", "", ""});
+        QTest::newRow("no text at all") << QByteArray("[]") << QStringList();
     }
 
     void loadingIsLenient()
@@ -175,6 +174,41 @@ private slots:
         ClipboardService service;
         QCOMPARE(texts(service), expected);
         QCOMPARE(fileContent(), content); // loading never rewrites
+    }
+
+    // A history that does not parse would be overwritten by the next capture; it is moved aside
+    // first, and a second damaged file does not replace the first one kept.
+    void damagedFileIsKeptAside_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("object") << QByteArray(R"({"time":"2024-01-01T00:00:00","text":"x"})");
+        QTest::newRow("damaged") << QByteArray(R"([{"time":)");
+    }
+
+    void damagedFileIsKeptAside()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = ClipboardService::filePath();
+        QFile::remove(path + ".bad");
+        QFile::remove(path + ".bad.2");
+        writeFile(content);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^\\[ClipboardService\\] .* 原文件已移至 "
+                                                + QRegularExpression::escape(path + ".bad") + '$'));
+        ClipboardService service;
+        QVERIFY(service.items().isEmpty());
+        service.start();
+        copy(QStringLiteral("new"));
+        QCOMPARE(QJsonDocument::fromJson(fileContent()).array().size(), 1);
+        QFile aside(path + ".bad");
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), content);
+
+        writeFile(content);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("原文件已移至 " + QRegularExpression::escape(path + ".bad.2")));
+        ClipboardService again;
+        QVERIFY(QFile::exists(path + ".bad.2"));
     }
 
     void removeIgnoresIndicesOutOfRange()

@@ -1,5 +1,6 @@
 #include "services/SystemToolsService.h"
 #include "support/FakePlatform.h"
+#include "support/FifoWatchdog.h"
 #include "support/TestMain.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace tamberlode;
 
@@ -148,10 +150,11 @@ private slots:
 
     void readingReportsWhatCannotBeRead_data()
     {
-        QTest::addColumn<QString>("place"); // "file", "folder" or "missing"
+        QTest::addColumn<QString>("place"); // "file", "folder", "fifo" or "missing"
         QTest::addColumn<bool>("ok");
         QTest::newRow("ordinary file") << "file" << true;
         QTest::newRow("folder at the path") << "folder" << false;
+        QTest::newRow("fifo at the path") << "fifo" << false; // opening it to read would wait for a writer
         QTest::newRow("nothing at the path") << "missing" << false;
     }
 
@@ -164,9 +167,13 @@ private slots:
             writeFile(hosts, "# 本机\r\n127.0.0.1 localhost\r\n");
         else if (place == "folder")
             QVERIFY(QDir().mkpath(hosts));
+        else if (place == "fifo")
+            QVERIFY(::mkfifo(QFile::encodeName(hosts).constData(), 0600) == 0);
+        const test::FifoWatchdog watchdog(place == "fifo" ? QStringList{hosts} : QStringList{});
         QString text = QStringLiteral("stale");
         QString error;
         QCOMPARE(SystemToolsService::readHostsFile(hosts, &text, &error), ok);
+        QVERIFY2(!watchdog.fired(), "reading waited for a writer");
         if (ok) {
             QCOMPARE(text, QStringLiteral("# 本机\n127.0.0.1 localhost\n"));
             QVERIFY(error.isEmpty());

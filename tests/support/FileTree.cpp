@@ -112,4 +112,20 @@ QByteArray FileTree::read(const QString& relative) const
     return file.readAll();
 }
 
+int FileTree::mode(const QString& relative) const
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path(relative)).constData(), &info) != 0) {
+        failed("look at", relative);
+        return -1;
+    }
+    return int(info.st_mode & 07777);
+}
+
+void FileTree::setMode(const QString& relative, int mode) const
+{
+    if (::chmod(QFile::encodeName(path(relative)).constData(), mode_t(mode)) != 0)
+        failed("change the mode of", relative);
+}
+
 } // namespace tamberlode::test

@@ -32,6 +32,10 @@ public:
     void setModified(const QString& relative, const QDateTime& time) const;
     // The whole content of a file; one that cannot be read fails the test and gives an empty text.
     QByteArray read(const QString& relative) const;
+    // The permission bits of a file (0644), or -1 (failing the test) when there is none; and
+    // setting them.
+    int mode(const QString& relative) const;
+    void setMode(const QString& relative, int mode) const;
 
 private:
     // The absolute path with its parent folder made, or an empty text when that fails.

@@ -5,6 +5,7 @@
 #include "app/Theme.h"
 #include "mcp/clients/ClientConfig.h"
 #include "mcp/clients/ClientTable.h"
+#include "support/FifoWatchdog.h"
 #include "support/GuiTestMain.h"
 #include "support/WidgetShot.h"
 #include "ui/panels/mcp/McpServerPanel.h"
@@ -23,6 +24,8 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSet>
+
+#include <sys/stat.h>
 
 using namespace tamberlode;
 using namespace tamberlode::mcpsetup;
@@ -306,6 +309,36 @@ private slots:
         QTEST(connectOf(row)->isEnabled(), "connectEnabled");
         QTEST(removeOf(row)->isEnabled(), "removeEnabled");
         QVERIFY(messageOf(panel)->isHidden());
+    }
+
+    // A FIFO in place of a client's file would hang the page in open() while it is built (at the
+    // program's start) and at every show; the row shows the failure and the bulk actions pass it.
+    void fifoConfigurationShowsTheFailure_data()
+    {
+        QTest::addColumn<QString>("clientId");
+        QTest::newRow("json") << "cursor";
+        QTest::newRow("toml") << "codex";
+    }
+
+    void fifoConfigurationShowsTheFailure()
+    {
+        QFETCH(QString, clientId);
+        const QString path = targetPath(clientId);
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        const test::FifoWatchdog watchdog({path});
+
+        McpServerPanel panel;
+        panel.show();
+        QFrame* row = rowFor(panel, path);
+        QCOMPARE(statusOf(row)->text(), QStringLiteral("⚠ 配置文件异常"));
+        QCOMPARE(textColor(statusOf(row)), token(themeColorDanger()));
+        QVERIFY(!connectOf(row)->isEnabled());
+        QVERIFY(!removeOf(row)->isEnabled());
+        click(buttonWithText(&panel, QStringLiteral("接入全部")));
+        QCOMPARE(messageOf(panel)->text(), QStringLiteral("批量接入完成 · 成功 6 · 跳过 1 · 失败 0 · 重启客户端生效"));
+        QVERIFY2(!watchdog.fired(), "the page waited for a writer");
+        QVERIFY(!QFileInfo(path).isFile());
     }
 
     void connectWritesTheEntryAndRemoveTakesItOut_data()
