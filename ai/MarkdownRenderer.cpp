@@ -105,8 +105,8 @@ private:
             const int size = level == 1 ? 16 : level == 2 ? 15 : 14;
             m_output +=
                 QStringLiteral("<div style=\"font-size:%1px; font-weight:400; color:%2; margin:9px 0 3px 0;\">%3</div>")
-                    .arg(size)
-                    .arg(QLatin1String(themeColorText()), renderMarkdownInline(heading.captured(2)));
+                    .arg(QString::number(size), QLatin1String(themeColorText()),
+                         renderMarkdownInline(heading.captured(2)));
             return;
         }
         if (const QRegularExpressionMatch item = bulletPattern().match(line); item.hasMatch()) {

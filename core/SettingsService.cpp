@@ -84,8 +84,9 @@ bool secondName(const QString& path, const QString& name)
 bool readsBack(const QSettings& store, const QString& key, const QVariant& value)
 {
     static int probes = 0;
-    const QString probe =
-        store.fileName() + QStringLiteral(".check-%1-%2").arg(QCoreApplication::applicationPid()).arg(++probes);
+    const QString probe = store.fileName()
+        + QStringLiteral(".check-%1-%2")
+              .arg(QString::number(QCoreApplication::applicationPid()), QString::number(++probes));
     if (!secondName(store.fileName(), probe))
         return store.status() == QSettings::NoError; // nothing more to learn without space
     bool same = false;

@@ -260,7 +260,8 @@ void UnlockerPanel::connectSignals()
 {
     connect(m_dropZone, &DropZone::filesDropped, this, &UnlockerPanel::startQuery);
     connect(m_dropZone, &DropZone::tooManyFiles, this, [this](int requested, int maxAllowed) {
-        appendLog(QStringLiteral("文件过多: 请求 %1 / 允许 %2,已截断").arg(requested).arg(maxAllowed),
+        appendLog(QStringLiteral("文件过多: 请求 %1 / 允许 %2,已截断")
+                      .arg(QString::number(requested), QString::number(maxAllowed)),
                   FileUnlockService::Warning);
     });
     connect(m_manager, &UnlockerManager::processesUpdated, this, &UnlockerPanel::onProcessesUpdated);
@@ -295,7 +296,8 @@ void UnlockerPanel::onRelayedPaths(QStringList paths)
 {
     const int allowed = m_dropZone->maxFiles();
     if (paths.size() > allowed) {
-        appendLog(QStringLiteral("文件过多: 请求 %1 / 允许 %2,已截断").arg(paths.size()).arg(allowed),
+        appendLog(QStringLiteral("文件过多: 请求 %1 / 允许 %2,已截断")
+                      .arg(QString::number(paths.size()), QString::number(allowed)),
                   FileUnlockService::Warning);
         paths = paths.first(allowed);
     }
@@ -329,7 +331,7 @@ void UnlockerPanel::onCheckedCountChanged(int count)
     m_toggleAll->setEnabled(rows > 0);
     m_closeHandles->setEnabled(count > 0);
     m_forceKill->setEnabled(count > 0);
-    setTableTitle(QStringLiteral("占用进程 · %1 个 · 已选 %2 个").arg(rows).arg(count));
+    setTableTitle(QStringLiteral("占用进程 · %1 个 · 已选 %2 个").arg(QString::number(rows), QString::number(count)));
     showStatus(QStringLiteral("已选 %1 个进程").arg(count), count > 0 ? themeColorAccent() : themeColorTextSecondary());
 }
 
@@ -394,9 +396,9 @@ void UnlockerPanel::onCopyReport()
     if (m_targetPaths.isEmpty() && m_removedPaths.isEmpty() && pageLogText().isEmpty())
         return;
     QApplication::clipboard()->setText(buildReport());
-    showStatus(
-        QStringLiteral("已复制文件解锁报告 · %1 个路径 / %2 个进程").arg(m_targetPaths.size()).arg(m_model->rowCount()),
-        themeColorSuccess());
+    showStatus(QStringLiteral("已复制文件解锁报告 · %1 个路径 / %2 个进程")
+                   .arg(QString::number(m_targetPaths.size()), QString::number(m_model->rowCount())),
+               themeColorSuccess());
 }
 
 QString UnlockerPanel::buildReport() const
@@ -416,7 +418,8 @@ QString UnlockerPanel::buildReport() const
     }
 
     lines << QString()
-          << QStringLiteral("占用进程: %1 个, 已勾选: %2 个").arg(m_model->rowCount()).arg(m_model->checkedCount());
+          << QStringLiteral("占用进程: %1 个, 已勾选: %2 个")
+                 .arg(QString::number(m_model->rowCount()), QString::number(m_model->checkedCount()));
     const QList<quint32> checked = m_model->checkedPids();
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const ProcessInfo& process = m_model->rowAt(row);
