@@ -142,7 +142,8 @@ void UnlockerPanel::startBroker()
     m_brokerStarted = true;
     m_broker = new DropBrokerService(this);
     m_broker->setDropZone(m_dropZone);
-    connect(m_broker, &DropBrokerService::pathsReceived, this, &UnlockerPanel::onRelayedPaths);
+    // The relayed paths are not cut to the zone's limit: the broker's line limit bounds them.
+    connect(m_broker, &DropBrokerService::pathsReceived, this, &UnlockerPanel::startQuery);
     if (m_broker->start())
         m_broker->ensureHostRunning();
 }
@@ -178,13 +179,18 @@ void UnlockerPanel::buildHeader(QVBoxLayout* layout)
 
 void UnlockerPanel::buildChipRow(QVBoxLayout* layout)
 {
-    m_chipRow = new QWidget(this);
+    // The chips stand in one row however many targets there are. The row lies in a clip of the
+    // page's width: a row wider than the page is cut at the right edge instead of widening the
+    // page, and the window with it, to the row's width.
+    m_chipClip = new QWidget(this);
+    m_chipClip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_chipRow = new QWidget(m_chipClip);
     m_chipLayout = new QHBoxLayout(m_chipRow);
     m_chipLayout->setContentsMargins(0, 0, 0, 0);
     m_chipLayout->setSpacing(6);
     m_chipLayout->addStretch(1);
-    m_chipRow->hide();
-    layout->addWidget(m_chipRow);
+    m_chipClip->hide();
+    layout->addWidget(m_chipClip);
 }
 
 void UnlockerPanel::buildTable(QVBoxLayout* layout)
@@ -289,19 +295,6 @@ void UnlockerPanel::startQuery(const QStringList& paths)
     setTableTitle(QStringLiteral("占用进程 · 查询中"));
     showStatus(QStringLiteral("查询中 · %1 个路径").arg(m_targetPaths.size()), themeColorAccent());
     m_manager->query(m_targetPaths);
-}
-
-// The drop host is another program: its batch gets the same limit as a drop on the zone.
-void UnlockerPanel::onRelayedPaths(QStringList paths)
-{
-    const int allowed = m_dropZone->maxFiles();
-    if (paths.size() > allowed) {
-        appendLog(QStringLiteral("文件过多: 请求 %1 / 允许 %2,已截断")
-                      .arg(QString::number(paths.size()), QString::number(allowed)),
-                  FileUnlockService::Warning);
-        paths = paths.first(allowed);
-    }
-    startQuery(paths);
 }
 
 void UnlockerPanel::onProcessesUpdated(const QList<ProcessInfo>& procs)
@@ -487,7 +480,7 @@ void UnlockerPanel::rebuildChips()
         delete item;
     }
     const bool hasTargets = !m_targetPaths.isEmpty();
-    m_chipRow->setVisible(hasTargets);
+    m_chipClip->setVisible(hasTargets);
     m_openLocation->setEnabled(hasTargets);
     m_copyPaths->setEnabled(hasTargets);
     m_copyReport->setEnabled(hasTargets);
@@ -497,6 +490,8 @@ void UnlockerPanel::rebuildChips()
     }
     for (int i = 0; i < m_targetPaths.size(); ++i)
         m_chipLayout->insertWidget(i, makeChip(m_targetPaths.at(i)));
+    m_chipRow->adjustSize();
+    m_chipClip->setFixedHeight(m_chipRow->height());
 }
 
 QWidget* UnlockerPanel::makeChip(const QString& path)
