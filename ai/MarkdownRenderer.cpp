@@ -132,10 +132,12 @@ private:
         m_output += QStringLiteral("<li>%1</li>").arg(renderMarkdownInline(text));
     }
 
+    // A code line longer than the bubble wraps at its blanks instead of running past the
+    // bubble's edge, where it would be cut: pre-wrap keeps every character and its order.
     void closeCode()
     {
         m_output += QStringLiteral("<pre style=\"background:%1; border:1px solid %2; border-radius:6px; "
-                                   "padding:8px 10px; margin:6px 0;\">%3</pre>")
+                                   "padding:8px 10px; margin:6px 0; white-space:pre-wrap;\">%3</pre>")
                         .arg(QLatin1String(themeColorBackgroundAlt()), QLatin1String(themeColorBorder()),
                              m_code.toHtmlEscaped());
         m_code.clear();
@@ -192,11 +194,13 @@ QString renderMarkdownInline(const QString& line)
     output.replace(boldPattern(), QStringLiteral("<b>\\1</b>"));
     output.replace(linkPattern(), QStringLiteral("<a href=\"\\2\">\\1</a>"));
 
-    // 4.
+    // 4. The span's ground is the border colour: the hover colour is too close to the bubble's
+    // own ground to be seen in the light theme.
     const QString codeTemplate =
         QStringLiteral("<code style=\"background:%1; border-radius:4px; padding:0 4px;\">%2</code>");
     for (qsizetype i = 0; i < spans.size(); ++i)
-        output.replace(placeholder(i), codeTemplate.arg(QLatin1String(themeColorHover()), spans.at(i).toHtmlEscaped()));
+        output.replace(placeholder(i),
+                       codeTemplate.arg(QLatin1String(themeColorBorder()), spans.at(i).toHtmlEscaped()));
     return output;
 }
 

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QImage>
+#include <QList>
 #include <QRect>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tamberlode::test {
 
@@ -16,6 +21,37 @@ inline bool hasPixel(const QImage& image, const QRect& area, const QColor& color
         }
     }
     return false;
+}
+
+// The `count` colours that cover most pixels of the area, the commonest first.
+inline QList<QColor> commonestColours(const QImage& image, const QRect& area, int count)
+{
+    QHash<QRgb, int> pixels;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++pixels[image.pixel(x, y) | 0xff000000u];
+    }
+    QList<std::pair<int, QRgb>> ranked;
+    for (auto it = pixels.cbegin(); it != pixels.cend(); ++it)
+        ranked.append({it.value(), it.key()});
+    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QList<QColor> colours;
+    for (qsizetype i = 0; i < std::min<qsizetype>(count, ranked.size()); ++i)
+        colours.append(QColor::fromRgb(ranked.at(i).second));
+    return colours;
+}
+
+// WCAG's contrast ratio of two colours: 1 for the same colour, 21 for black on white.
+inline double contrastRatio(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 } // namespace tamberlode::test
