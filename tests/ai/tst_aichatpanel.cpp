@@ -167,7 +167,7 @@ private slots:
         const QString line = QStringLiteral("⚠ API Key 无效或已过期 (HTTP 401: bad <b>key</b>)");
         QTRY_VERIFY(page.label(line));
         QCOMPARE(page.label(line)->textFormat(), Qt::PlainText);
-        QVERIFY(page.label(line)->styleSheet().contains(QLatin1String(themeColorDanger())));
+        QCOMPARE(WidgetShot::textColorOf(page.label(line)), QLatin1String(themeColorDanger()));
         QTRY_VERIFY(!page.thinkingLabel());
         QVERIFY(page.copyConversation->isEnabled());
         QVERIFY(!page.copyReply->isEnabled());

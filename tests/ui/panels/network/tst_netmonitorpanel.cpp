@@ -153,7 +153,12 @@ struct PageParts {
         return {copy->isEnabled(), openLocation->isEnabled(), explain->isEnabled()};
     }
 
-    bool alertLook() const { return alertIcon->styleSheet().contains(QLatin1String(themeColorDangerSoft())); }
+    // The alert icon's ground above its picture is the danger tint.
+    bool alertLook() const
+    {
+        return test::WidgetShot::colorAt(alertIcon->grab().toImage(), QPoint(alertIcon->width() / 2, 1))
+            == QLatin1String(themeColorDangerSoft());
+    }
 
     QTableView* table;
     QLineEdit* search;
@@ -259,7 +264,7 @@ private slots:
         const PageParts parts(page);
         QVERIFY(waitForFirstRefresh(parts));
         QCOMPARE(parts.status->text(), QStringLiteral("枚举失败: 当前平台不支持网络监视"));
-        QVERIFY(parts.status->styleSheet().contains(QLatin1String(themeColorDanger())));
+        QCOMPARE(test::WidgetShot::textColorOf(parts.status), QLatin1String(themeColorDanger()));
         QCOMPARE(parts.cardValues(), QStringList({"0", "0", "0", "0"}));
         QCOMPARE(parts.alertTitle->text(), QStringLiteral("风险监控 · 连接采样中"));
         QCOMPARE(parts.refresh->text(), QStringLiteral("刷新"));
@@ -300,7 +305,7 @@ private slots:
         // Established counts the UDP row in state 4 too; LAN and TIME_WAIT are not suspicious.
         QCOMPARE(parts.cardValues(), QStringList({"6", "4", "1", "2"}));
         QCOMPARE(parts.status->text(), QStringLiteral("共 6 个网络端点"));
-        QVERIFY(parts.status->styleSheet().contains(kSecondary));
+        QCOMPARE(test::WidgetShot::textColorOf(parts.status), kSecondary);
         QVERIFY(parts.snapshot->isEnabled());
         QCOMPARE(parts.alertTitle->text(), QStringLiteral("风险告警 · 发现 2 个可疑外联"));
         QVERIFY(parts.alertLook());
@@ -538,7 +543,7 @@ private slots:
         parts.copy->click();
         QCOMPARE(QApplication::clipboard()->text(), text);
         QCOMPARE(parts.status->text(), status);
-        QVERIFY(parts.status->styleSheet().contains(QLatin1String(themeColorSuccess())));
+        QCOMPARE(test::WidgetShot::textColorOf(parts.status), QLatin1String(themeColorSuccess()));
     }
 
     void snapshotOfTheVisibleRows()
