@@ -322,7 +322,7 @@ void AiProfilePanel::shareProfile(const AiProfile& profile)
     // Rich text ignores line breaks; these are meant to be seen.
     QString shown = warning;
     shown.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    if (!GuardedMessageBox::confirm(this, QMessageBox::Warning, kShareTitle, shown))
+    if (!GuardedMessageBox::confirm(this, QMessageBox::Warning, kShareTitle, shown, Qt::RichText))
         return;
     auto* content = new QMimeData;
     content->setText(QString::fromUtf8(AiProfileService::exportEnvelope(profile)));

@@ -103,24 +103,21 @@ QString systemSnapshotText(const SystemMetrics& sample)
 QString inspectionSnapshotText(const SystemMetrics& sample, const HealthCheckCounts& extras)
 {
     QString text = systemSnapshotText(sample);
-    text +=
-        QStringLiteral("\n- 注册表启动项: 共 %1 项, 启用 %2 项").arg(extras.startupTotal).arg(extras.startupEnabled);
+    text += QStringLiteral("\n- 注册表启动项: 共 %1 项, 启用 %2 项")
+                .arg(QString::number(extras.startupTotal), QString::number(extras.startupEnabled));
     if (extras.startupSuspicious > 0)
         text += QStringLiteral(", 其中未签名/签名不可信 %1 项").arg(extras.startupSuspicious);
     if (extras.startupUnverified > 0)
         text += QStringLiteral(" (%1 项本次未验签)").arg(extras.startupUnverified);
     if (extras.tasksTotal > 0)
         text += QStringLiteral("\n- 登录/开机计划任务: 共 %1 项, 启用 %2 项")
-                    .arg(extras.tasksTotal)
-                    .arg(extras.tasksEnabled);
+                    .arg(QString::number(extras.tasksTotal), QString::number(extras.tasksEnabled));
     if (extras.shellExtensions > 0)
         text += QStringLiteral("\n- 已批准的 Shell 扩展: %1 项").arg(extras.shellExtensions);
     if (extras.servicesEnumerated)
         text += QStringLiteral("\n- 系统服务: 共 %1 个, 运行中 %2, 自动启动 %3, 已禁用 %4")
-                    .arg(extras.servicesTotal)
-                    .arg(extras.servicesRunning)
-                    .arg(extras.servicesAuto)
-                    .arg(extras.servicesDisabled);
+                    .arg(QString::number(extras.servicesTotal), QString::number(extras.servicesRunning),
+                         QString::number(extras.servicesAuto), QString::number(extras.servicesDisabled));
     else
         text += QStringLiteral("\n- 系统服务: 本次未能枚举(可能需要管理员权限)");
     for (const HealthCheckDisk& disk : extras.disks)

@@ -105,8 +105,8 @@ private:
             const int size = level == 1 ? 16 : level == 2 ? 15 : 14;
             m_output +=
                 QStringLiteral("<div style=\"font-size:%1px; font-weight:400; color:%2; margin:9px 0 3px 0;\">%3</div>")
-                    .arg(size)
-                    .arg(QLatin1String(themeColorText()), renderMarkdownInline(heading.captured(2)));
+                    .arg(QString::number(size), QLatin1String(themeColorText()),
+                         renderMarkdownInline(heading.captured(2)));
             return;
         }
         if (const QRegularExpressionMatch item = bulletPattern().match(line); item.hasMatch()) {
@@ -132,10 +132,12 @@ private:
         m_output += QStringLiteral("<li>%1</li>").arg(renderMarkdownInline(text));
     }
 
+    // A code line longer than the bubble wraps at its blanks instead of running past the
+    // bubble's edge, where it would be cut: pre-wrap keeps every character and its order.
     void closeCode()
     {
         m_output += QStringLiteral("<pre style=\"background:%1; border:1px solid %2; border-radius:6px; "
-                                   "padding:8px 10px; margin:6px 0;\">%3</pre>")
+                                   "padding:8px 10px; margin:6px 0; white-space:pre-wrap;\">%3</pre>")
                         .arg(QLatin1String(themeColorBackgroundAlt()), QLatin1String(themeColorBorder()),
                              m_code.toHtmlEscaped());
         m_code.clear();
@@ -192,11 +194,13 @@ QString renderMarkdownInline(const QString& line)
     output.replace(boldPattern(), QStringLiteral("<b>\\1</b>"));
     output.replace(linkPattern(), QStringLiteral("<a href=\"\\2\">\\1</a>"));
 
-    // 4.
+    // 4. The span's ground is the border colour: the hover colour is too close to the bubble's
+    // own ground to be seen in the light theme.
     const QString codeTemplate =
         QStringLiteral("<code style=\"background:%1; border-radius:4px; padding:0 4px;\">%2</code>");
     for (qsizetype i = 0; i < spans.size(); ++i)
-        output.replace(placeholder(i), codeTemplate.arg(QLatin1String(themeColorHover()), spans.at(i).toHtmlEscaped()));
+        output.replace(placeholder(i),
+                       codeTemplate.arg(QLatin1String(themeColorBorder()), spans.at(i).toHtmlEscaped()));
     return output;
 }
 

@@ -164,11 +164,8 @@ double compareStdio(QTextStream& out, const Options& options)
                                                                pipelinedMode ? QStringLiteral("pipelined")
                                                                              : QStringLiteral("one_at_a_time"));
             out << QStringLiteral("%1: answer %2 bytes | ours %3 us, floor %4 us | %1_ratio_vs_floor=%5")
-                       .arg(figure)
-                       .arg(size)
-                       .arg(ours, 0, 'f', 1)
-                       .arg(floor, 0, 'f', 1)
-                       .arg(ours / floor, 0, 'f', 3)
+                       .arg(figure, QString::number(size), QString::number(ours, 'f', 1),
+                            QString::number(floor, 'f', 1), QString::number(ours / floor, 'f', 3))
                 << Qt::endl;
             worst = std::max(worst, ours / floor);
         }
@@ -180,11 +177,11 @@ double compareStdio(QTextStream& out, const Options& options)
 bool makeLargeFileTree(const QString& root)
 {
     for (int folder = 0; folder < 100; ++folder) {
-        const QString dir = QStringLiteral("%1/d%2").arg(root).arg(folder);
+        const QString dir = QStringLiteral("%1/d%2").arg(root, QString::number(folder));
         if (!QDir().mkpath(dir))
             return false;
         for (int file = 0; file < 1200; ++file) {
-            const QByteArray path = QFile::encodeName(QStringLiteral("%1/file_%2.bin").arg(dir).arg(file));
+            const QByteArray path = QFile::encodeName(QStringLiteral("%1/file_%2.bin").arg(dir, QString::number(file)));
             const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
             if (fd < 0)
                 return false;
@@ -249,10 +246,8 @@ std::set<QString> printedPaths(const QByteArray& output)
 QString describe(const char* name, const Timing& timing)
 {
     return QStringLiteral("%1 %2 s (cpu %3 s, peak %4 MiB)")
-        .arg(QLatin1String(name))
-        .arg(timing.wall, 0, 'f', 3)
-        .arg(timing.cpu, 0, 'f', 3)
-        .arg(timing.rssMiB, 0, 'f', 1);
+        .arg(QLatin1String(name), QString::number(timing.wall, 'f', 3), QString::number(timing.cpu, 'f', 3),
+             QString::number(timing.rssMiB, 'f', 1));
 }
 
 bool compareLargeFiles(QTextStream& out, const Options& options, const QString& root)
@@ -280,10 +275,9 @@ bool compareLargeFiles(QTextStream& out, const Options& options, const QString& 
         printedPaths);
     const bool same = ours.ok && find.ok && ours.paths == find.paths;
     out << QStringLiteral("find_large_files: hits ours=%1 find=%2 %3 | %4 | %5")
-               .arg(ours.paths.size())
-               .arg(find.paths.size())
-               .arg(same ? QStringLiteral("same paths") : QStringLiteral("PATHS DIFFER"))
-               .arg(describe("ours", ours), describe("find", find))
+               .arg(QString::number(ours.paths.size()), QString::number(find.paths.size()),
+                    same ? QStringLiteral("same paths") : QStringLiteral("PATHS DIFFER"), describe("ours", ours),
+                    describe("find", find))
         << Qt::endl;
     out << QStringLiteral("large_files_time_ratio_vs_find=%1").arg(ours.wall / find.wall, 0, 'f', 3) << Qt::endl;
     return same;

@@ -62,14 +62,15 @@ bool makeIdenticalGroups(const QString& root)
 {
     quint64 random = 42;
     for (int folder = 0; folder < 64; ++folder)
-        QDir().mkpath(QStringLiteral("%1/d%2").arg(root).arg(folder));
+        QDir().mkpath(QStringLiteral("%1/d%2").arg(root, QString::number(folder)));
     for (int group = 0; group < 3000; ++group) {
         QByteArray bytes(qsizetype(1024 + nextRandom(random) % (255 * 1024)), Qt::Uninitialized);
         fillBytes(bytes, quint64(group) + 1000);
         const int copies = 2 + int(nextRandom(random) % 3);
         for (int copy = 0; copy < copies; ++copy) {
             const QString path =
-                QStringLiteral("%1/d%2/g%3_%4.bin").arg(root).arg(nextRandom(random) % 64).arg(group).arg(copy);
+                QStringLiteral("%1/d%2/g%3_%4.bin")
+                    .arg(root, QString::number(nextRandom(random) % 64), QString::number(group), QString::number(copy));
             if (!writeFile(path, bytes))
                 return false;
         }
@@ -81,11 +82,11 @@ bool makeIdenticalGroups(const QString& root)
 bool makeEqualSizeUnique(const QString& root)
 {
     for (int folder = 0; folder < 32; ++folder)
-        QDir().mkpath(QStringLiteral("%1/s%2").arg(root).arg(folder));
+        QDir().mkpath(QStringLiteral("%1/s%2").arg(root, QString::number(folder)));
     QByteArray bytes(64 * 1024, Qt::Uninitialized);
     for (int i = 0; i < 12000; ++i) {
         fillBytes(bytes, quint64(i % 11990) + 5000000); // the last ten repeat earlier ones
-        if (!writeFile(QStringLiteral("%1/s%2/f%3.dat").arg(root).arg(i % 32).arg(i), bytes))
+        if (!writeFile(QStringLiteral("%1/s%2/f%3.dat").arg(root, QString::number(i % 32), QString::number(i)), bytes))
             return false;
     }
     return true;
@@ -97,13 +98,13 @@ bool makeDeepTree(const QString& dir, int depth, quint64& counter, quint64& rand
     for (int i = 0; i < 12; ++i) {
         QByteArray bytes(qsizetype(64 + nextRandom(random) % 4033), Qt::Uninitialized);
         fillBytes(bytes, ++counter + 90000000);
-        if (!writeFile(QStringLiteral("%1/f%2.txt").arg(dir).arg(counter), bytes))
+        if (!writeFile(QStringLiteral("%1/f%2.txt").arg(dir, QString::number(counter)), bytes))
             return false;
     }
     if (depth == 0)
         return true;
     for (int i = 0; i < 4; ++i) {
-        const QString child = QStringLiteral("%1/n%2").arg(dir).arg(i);
+        const QString child = QStringLiteral("%1/n%2").arg(dir, QString::number(i));
         if (!QDir().mkpath(child) || !makeDeepTree(child, depth - 1, counter, random))
             return false;
     }
@@ -152,10 +153,8 @@ Measured measure(const Tool& tool, int rounds)
 QString describe(const QString& label, const Measured& measured)
 {
     return QStringLiteral("%1 %2 s (cpu %3 s, peak %4 MiB)")
-        .arg(label)
-        .arg(measured.wall, 0, 'f', 3)
-        .arg(measured.cpu, 0, 'f', 3)
-        .arg(measured.rssMiB, 0, 'f', 1);
+        .arg(label, QString::number(measured.wall, 'f', 3), QString::number(measured.cpu, 'f', 3),
+             QString::number(measured.rssMiB, 'f', 1));
 }
 
 // Groups of paths, one a line, each group followed by a blank line.
@@ -219,9 +218,8 @@ void compareDuplicates(QTextStream& out, const QString& label, const QString& ro
     }
     ratios.agree = ratios.agree && agree;
     out << QStringLiteral("%1: %2 groups, %3 | %4")
-               .arg(label)
-               .arg(ours.size())
-               .arg(agree ? QStringLiteral("same groups") : QStringLiteral("GROUPS DIFFER"),
+               .arg(label, QString::number(ours.size()),
+                    agree ? QStringLiteral("same groups") : QStringLiteral("GROUPS DIFFER"),
                     parts.join(QStringLiteral(" | ")))
         << Qt::endl;
     for (size_t i = 1; i < tools.size(); ++i)
@@ -264,9 +262,8 @@ void compareWalk(QTextStream& out, const QString& root, const QString& driver, i
     }
     ratios.agree = ratios.agree && agree;
     out << QStringLiteral("walk: %1 files of %2 bytes or more, %3 | %4")
-               .arg(ours.size())
-               .arg(threshold)
-               .arg(agree ? QStringLiteral("same paths") : QStringLiteral("PATHS DIFFER"),
+               .arg(QString::number(ours.size()), QString::number(threshold),
+                    agree ? QStringLiteral("same paths") : QStringLiteral("PATHS DIFFER"),
                     parts.join(QStringLiteral(" | ")))
         << Qt::endl;
     for (size_t i = 1; i < tools.size(); ++i)
@@ -314,8 +311,8 @@ int main(int argc, char** argv)
         }
         ::sync(); // keep write-back of the fresh trees out of the timings
         out << QStringLiteral("trees generated in %1 s; reader threads up to %2")
-                   .arg(generation.elapsed() / 1000.0, 0, 'f', 1)
-                   .arg(std::min(QThread::idealThreadCount(), 8))
+                   .arg(QString::number(generation.elapsed() / 1000.0, 'f', 1),
+                        QString::number(std::min(QThread::idealThreadCount(), 8)))
             << Qt::endl;
         trees = {{QStringLiteral("(a) identical groups"), a},
                  {QStringLiteral("(b) equal size, different content"), b},
@@ -333,6 +330,6 @@ int main(int argc, char** argv)
         out << "result sets DIFFER between the tools" << Qt::endl;
     // Ours / theirs, the worst tree for each: lower is better.
     for (const auto& [name, ratio] : ratios.worst)
-        out << QStringLiteral("%1=%2").arg(name).arg(ratio, 0, 'f', 3) << Qt::endl;
+        out << QStringLiteral("%1=%2").arg(name, QString::number(ratio, 'f', 3)) << Qt::endl;
     return ratios.agree ? 0 : 1;
 }

@@ -23,6 +23,7 @@ QAction* ActionManager::registerAction(const ActionSpec& command)
     created->setProperty("tamberCategory", command.category);
     created->setProperty("tamberActionId", command.id);
     m_actions.insert(command.id, created);
+    m_registrationOrder.append(command.id);
     emit actionRegistered(command.id);
     return created;
 }
@@ -34,7 +35,11 @@ QAction* ActionManager::action(const QString& id) const
 
 QList<QAction*> ActionManager::actions() const
 {
-    return m_actions.values();
+    QList<QAction*> ordered;
+    ordered.reserve(m_registrationOrder.size());
+    for (const QString& id : m_registrationOrder)
+        ordered.append(m_actions.value(id));
+    return ordered;
 }
 
 QStringList ActionManager::setShortcut(const QString& id, const QKeySequence& seq)
@@ -55,9 +60,9 @@ QStringList ActionManager::findConflicts(const QString& id, const QKeySequence& 
     if (seq.isEmpty())
         return {};
     QStringList conflicts;
-    for (auto it = m_actions.cbegin(); it != m_actions.cend(); ++it) {
-        if (it.key() != id && it.value()->shortcut() == seq)
-            conflicts.append(it.key());
+    for (const QString& other : m_registrationOrder) {
+        if (other != id && m_actions.value(other)->shortcut() == seq)
+            conflicts.append(other);
     }
     return conflicts;
 }

@@ -35,6 +35,8 @@ public:
     // An id registered before keeps its first action; the returned action is never null.
     QAction* registerAction(const ActionSpec& command);
     QAction* action(const QString& id) const;
+    // In the order of registration, so every listing (the command palette's) is the same on
+    // every start; a hash's order changes with its per-process seed.
     QList<QAction*> actions() const;
     // Sets the shortcut and returns the other actions already using it; it does not resolve
     // the conflict, the caller decides what to tell the user.
@@ -47,6 +49,7 @@ signals:
 
 private:
     QHash<QString, QAction*> m_actions;
+    QStringList m_registrationOrder; // the ids of m_actions
 };
 
 } // namespace tamberlode

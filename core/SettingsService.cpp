@@ -107,7 +107,9 @@ QString storedText(const QVariant& value)
 bool readsBack(const QSettings& store, const QString& file)
 {
     static int probes = 0;
-    const QString probe = file + QStringLiteral(".check-%1-%2").arg(QCoreApplication::applicationPid()).arg(++probes);
+    const QString probe = file
+        + QStringLiteral(".check-%1-%2")
+              .arg(QString::number(QCoreApplication::applicationPid()), QString::number(++probes));
     if (!secondName(file, probe))
         return store.status() == QSettings::NoError; // nothing more to learn without space
     bool same = false;

@@ -63,8 +63,7 @@ quint16 McpHttpServer::listen(quint16 port, const QHostAddress& address)
     }
     const quint16 bound = m_listener->serverPort();
     qInfo().noquote() << QStringLiteral("[McpHttpServer] listening on %1:%2 (MCP Streamable HTTP, POST /)")
-                             .arg(address.toString())
-                             .arg(bound);
+                             .arg(address.toString(), QString::number(bound));
     return bound;
 }
 

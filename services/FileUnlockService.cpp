@@ -66,8 +66,9 @@ void FileUnlockService::killProcesses(const QList<quint32>& pids)
         ++(result.ok ? succeeded : failed);
         emit operationLog(result.message, result.ok ? Info : Warning);
     }
-    emit operationLog(QStringLiteral("批量杀进程完成:成功 %1 / 失败 %2").arg(succeeded).arg(failed),
-                      failed > 0 ? Warning : Info);
+    emit operationLog(
+        QStringLiteral("批量杀进程完成:成功 %1 / 失败 %2").arg(QString::number(succeeded), QString::number(failed)),
+        failed > 0 ? Warning : Info);
 }
 
 } // namespace tamberlode

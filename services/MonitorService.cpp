@@ -106,17 +106,15 @@ void MonitorService::checkTrayAlerts(const SystemMetrics& m)
         m_lastCpuAlert = now;
         tray().showMessage(QStringLiteral("CPU 占用偏高"),
                            QStringLiteral("当前 CPU 占用 %1%(阈值 %2%)。切到「进程管理」查看占用最高的进程。")
-                               .arg(QString::number(m.cpuPercent, 'f', 1))
-                               .arg(cpuThreshold),
+                               .arg(QString::number(m.cpuPercent, 'f', 1), QString::number(cpuThreshold)),
                            QSystemTrayIcon::Warning, 6000);
     }
     if (memThreshold > 0 && m.memoryPercent >= memThreshold && now - m_lastMemAlert >= kThresholdCooldownMs) {
         m_lastMemAlert = now;
         tray().showMessage(QStringLiteral("内存占用偏高"),
                            QStringLiteral("当前内存占用 %1%(阈值 %2%) · %3。切到「实时监控」查看趋势。")
-                               .arg(QString::number(m.memoryPercent, 'f', 1))
-                               .arg(memThreshold)
-                               .arg(formatGigabytePair(m.memoryUsedBytes, m.memoryTotalBytes)),
+                               .arg(QString::number(m.memoryPercent, 'f', 1), QString::number(memThreshold),
+                                    formatGigabytePair(m.memoryUsedBytes, m.memoryTotalBytes)),
                            QSystemTrayIcon::Warning, 6000);
     }
 }

@@ -43,7 +43,7 @@ QString describeChange(quint32 pid, const QString& name, const QString& exePath,
         return (compare == Compare::Everything || !agreed.isEmpty()) && agreed != now;
     };
     if (differs(name, current->name) || differs(exePath, current->exePath))
-        return QStringLiteral("PID %1 在授权期间已变为另一进程「%2」— 未结束").arg(pid).arg(current->name);
+        return QStringLiteral("PID %1 在授权期间已变为另一进程「%2」— 未结束").arg(QString::number(pid), current->name);
     return {};
 }
 

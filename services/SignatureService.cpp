@@ -147,7 +147,8 @@ void SignatureService::storePersisted(const QString& path, qint64 modifiedMs, in
 {
     QMutexLocker lock(&m_settingsMutex);
     if (m_settings)
-        m_settings->setValue(cacheKey(path), QStringLiteral("%1|%2").arg(modifiedMs).arg(status));
+        m_settings->setValue(cacheKey(path),
+                             QStringLiteral("%1|%2").arg(QString::number(modifiedMs), QString::number(status)));
 }
 
 // The operating-system work, done by the back-end in use.

@@ -230,7 +230,7 @@ ToolResult SystemToolsService::setDnsServers(const QString& primary, const QStri
         return ToolResult::failure(QStringLiteral("DNS 设置失败(需管理员权限)"));
     const QString how =
         primary.isEmpty() ? QStringLiteral("恢复 DHCP 自动获取") : QStringLiteral("设为 %1").arg(primary);
-    return ToolResult::success(QStringLiteral("已对 %1 个接口%2并刷新 DNS").arg(changed).arg(how));
+    return ToolResult::success(QStringLiteral("已对 %1 个接口%2并刷新 DNS").arg(QString::number(changed), how));
 }
 
 } // namespace tamberlode

@@ -168,7 +168,8 @@ void UpdateService::onManifestReply(QNetworkReply* reply, bool manual)
         return;
     }
     const int cmp = compareVersions(version, currentVersion());
-    qInfo().noquote() << QStringLiteral("[Update] local=%1 remote=%2 cmp=%3").arg(currentVersion(), version).arg(cmp);
+    qInfo().noquote()
+        << QStringLiteral("[Update] local=%1 remote=%2 cmp=%3").arg(currentVersion(), version, QString::number(cmp));
     if (cmp <= 0) {
         setPhase(Idle);
         if (manual)
@@ -206,7 +207,8 @@ void UpdateService::downloadUpdate()
     }
     // Only the parsed numbers name the file, so no text from the manifest reaches the path.
     const QString fileName =
-        QStringLiteral("TamberLode-Setup-v%1.%2.%3.exe").arg((*version)[0]).arg((*version)[1]).arg((*version)[2]);
+        QStringLiteral("TamberLode-Setup-v%1.%2.%3.exe")
+            .arg(QString::number((*version)[0]), QString::number((*version)[1]), QString::number((*version)[2]));
     const QString target = QDir(QDir::tempPath()).filePath(fileName);
     qInfo().noquote() << QStringLiteral("[Update] download GET %1 → %2").arg(url.toString(), target);
     setPhase(Downloading, 0);

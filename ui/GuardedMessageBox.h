@@ -13,14 +13,17 @@ namespace tamberlode {
 class GuardedMessageBox {
 public:
     // The button the user chose, or nothing when the parent went away meanwhile: then the
-    // caller returns without touching itself.
+    // caller returns without touching itself. The text is plain unless the caller means rich
+    // text: texts carry values from outside (an import's error quotes the pasted text), and
+    // Qt's guess would render markup in them.
     static std::optional<QMessageBox::StandardButton> exec(
         QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton, Qt::TextFormat format = Qt::PlainText);
 
     // A Yes/No question with No the default; true only for Yes while the parent lives.
-    static bool confirm(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);
+    static bool confirm(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                        Qt::TextFormat format = Qt::PlainText);
 
     GuardedMessageBox() = delete;
 };

@@ -23,11 +23,7 @@ namespace {
 
 QByteArray colourText(const QColor& color)
 {
-    return QStringLiteral("#%1%2%3")
-        .arg(color.red(), 2, 16, QLatin1Char('0'))
-        .arg(color.green(), 2, 16, QLatin1Char('0'))
-        .arg(color.blue(), 2, 16, QLatin1Char('0'))
-        .toUtf8();
+    return color.name(QColor::HexRgb).toUtf8();
 }
 
 qreal screenPixelRatio()

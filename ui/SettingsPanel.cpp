@@ -114,9 +114,7 @@ void SettingsPanel::setupUi()
         makeSpinBox(kIntervalMin, kIntervalMax, 100, QStringLiteral(" ms"), &SettingsService::setMonitorIntervalMs);
     addRow(monitor, QStringLiteral("采样间隔"),
            QStringLiteral("PDH 周期采样间隔。范围 %1 - %2 ms,默认 %3 ms。修改立即生效。")
-               .arg(kIntervalMin)
-               .arg(kIntervalMax)
-               .arg(kIntervalDefault),
+               .arg(QString::number(kIntervalMin), QString::number(kIntervalMax), QString::number(kIntervalDefault)),
            intervalSpin);
     cpuSpin = makeSpinBox(0, 100, 1, QStringLiteral(" %"), &SettingsService::setCpuThresholdPercent);
     cpuSpin->setSpecialValueText(QStringLiteral("关闭"));
@@ -126,10 +124,8 @@ void SettingsPanel::setupUi()
     memSpin->setSpecialValueText(QStringLiteral("关闭"));
     addRow(monitor, QStringLiteral("内存阈值告警"),
            QStringLiteral("内存占用达该百分比时托盘弹通知 (每指标 %1 秒冷却)。设 0 = 关闭; 设 %2 - %3 按 %4 保存。")
-               .arg(kThresholdCooldownSeconds)
-               .arg(kThresholdRaisedFrom)
-               .arg(kThresholdRaisedTo)
-               .arg(kThresholdFloor),
+               .arg(QString::number(kThresholdCooldownSeconds), QString::number(kThresholdRaisedFrom),
+                    QString::number(kThresholdRaisedTo), QString::number(kThresholdFloor)),
            memSpin);
 
     QVBoxLayout* alerts = makeCard(content, contentLayout, QStringLiteral("异常告警"));
@@ -137,9 +133,7 @@ void SettingsPanel::setupUi()
     addRow(alerts, QStringLiteral("保留事件数"),
            QStringLiteral(
                "内存中保留的最近告警事件条数。范围 %1 - %2 条,默认 %3 条。修改立即生效,调小时立即丢弃最旧的事件。")
-               .arg(kRingMin)
-               .arg(kRingMax)
-               .arg(kRingDefault),
+               .arg(QString::number(kRingMin), QString::number(kRingMax), QString::number(kRingDefault)),
            ringSpin);
 
     QVBoxLayout* startup = makeCard(content, contentLayout, QStringLiteral("启动与后台"));

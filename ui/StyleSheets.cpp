@@ -20,7 +20,7 @@ QString token(const char* color)
 
 QString label(const char* color, int pixelSize, int weight)
 {
-    QString sheet = QStringLiteral("color: %1; font-size: %2px;").arg(token(color)).arg(pixelSize);
+    QString sheet = QStringLiteral("color: %1; font-size: %2px;").arg(token(color), QString::number(pixelSize));
     if (weight > 0)
         sheet += QStringLiteral(" font-weight: %1;").arg(weight);
     return sheet;
@@ -31,8 +31,7 @@ QString card(const QString& objectName, int radius, const QString& background)
     return QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }"
                           "QFrame#%1 QLabel { background: transparent; }")
         .arg(objectName, background.isEmpty() ? token(themeColorBackgroundAlt()) : background,
-             token(themeColorBorder()))
-        .arg(radius);
+             token(themeColorBorder()), QString::number(radius));
 }
 
 QString chip(const char* color, const char* background, const char* padding)
@@ -55,9 +54,8 @@ QString outlineButton(const OutlineLook& look)
                           "border-radius: 8px; color: %4; font-size: %5px; }"
                           "%1:hover { border-color: %6; color: %6; }"
                           "%1:disabled { color: %7; border-color: %8; }")
-        .arg(token(look.selector), token(border), token(look.padding), token(text))
-        .arg(look.fontSize)
-        .arg(token(themeColorAccent()), token(themeColorTextTertiary()), token(disabledBorder));
+        .arg(token(look.selector), token(border), token(look.padding), token(text), QString::number(look.fontSize),
+             token(themeColorAccent()), token(themeColorTextTertiary()), token(disabledBorder));
 }
 
 QString primaryButton()
@@ -95,9 +93,7 @@ QString borderedButton(const char* border, const char* text, const QString& hove
 {
     QString base = QStringLiteral("background: palette(base); border: 1px solid %1; border-radius: 8px; "
                                   "padding: %2; font-size: %3px; color: %4;")
-                       .arg(token(border), token(shape.padding))
-                       .arg(shape.pixelSize)
-                       .arg(token(text));
+                       .arg(token(border), token(shape.padding), QString::number(shape.pixelSize), token(text));
     if (shape.weight > 0)
         base += QStringLiteral(" font-weight: %1;").arg(shape.weight);
     QString disabled =
@@ -128,8 +124,7 @@ QString aiButton(const char* padding, int weight)
                           "QPushButton:enabled:hover { background: %2; color: %4; }\n"
                           "QPushButton:disabled { background: %5; color: %6; }")
         .arg(token(themeColorAccentSoft()), token(themeColorAccent()), token(padding), token(themeColorWhite()),
-             token(themeColorHover()), token(themeColorTextTertiary()))
-        .arg(weight);
+             token(themeColorHover()), token(themeColorTextTertiary()), QString::number(weight));
 }
 
 HoverIconButton* explainButton(const QString& text, const char* padding, QWidget* parent)

@@ -21,9 +21,8 @@ QString describe(const toml::parse_error& error)
 {
     const std::string_view description = error.description();
     return QStringLiteral("%1(第 %2 行第 %3 列)")
-        .arg(QString::fromUtf8(description.data(), qsizetype(description.size())))
-        .arg(error.source().begin.line)
-        .arg(error.source().begin.column);
+        .arg(QString::fromUtf8(description.data(), qsizetype(description.size())),
+             QString::number(error.source().begin.line), QString::number(error.source().begin.column));
 }
 
 // The document with mcp_servers.<name> taken out, and mcp_servers too when nothing else is left in it.

@@ -236,7 +236,8 @@ QJsonObject toolKillByPort(const QJsonObject& arguments, const McpProgressCallba
         detailLines.append(QStringLiteral("%1 (PID %2)").arg(name, QString::number(target.pid)));
     }
     requireConsent(QStringLiteral("kill_by_port"), QStringLiteral("按端口结束进程"),
-                   QStringLiteral("AI 请求结束占用端口 %1 的 %2 个进程").arg(port).arg(targets.size()),
+                   QStringLiteral("AI 请求结束占用端口 %1 的 %2 个进程")
+                       .arg(QString::number(port), QString::number(targets.size())),
                    detailLines.join(QLatin1Char('\n')), arguments);
 
     // As for kill_process: a pid that left the port during the consent wait may belong to
@@ -246,8 +247,9 @@ QJsonObject toolKillByPort(const QJsonObject& arguments, const McpProgressCallba
     QJsonArray failed;
     for (const PortTarget& target : targets) {
         if (!stillHoldsPort(current, port, target)) {
-            failed.append(killOutcome(
-                target.pid, QStringLiteral("PID %1 在授权期间已不再占用端口 %2 — 未结束").arg(target.pid).arg(port)));
+            failed.append(killOutcome(target.pid,
+                                      QStringLiteral("PID %1 在授权期间已不再占用端口 %2 — 未结束")
+                                          .arg(QString::number(target.pid), QString::number(port))));
             continue;
         }
         const ToolResult result = FileUnlockService::instance().killProcess(target.pid);

@@ -3,10 +3,12 @@
 #include "ai/AiService.h"
 #include "app/Theme.h"
 #include "support/GuiTestMain.h"
+#include "support/ImageProbe.h"
 #include "support/WidgetShot.h"
 
 #include <QClipboard>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -27,6 +29,23 @@ private:
     void useStandIn() { useProfile(m_standIn->url().toString()); }
     void useSilentPeer() { useProfile(QStringLiteral("http://127.0.0.1:%1").arg(m_silent.serverPort())); }
     QList<QStringList> sentMessages() const { return test::sentMessages(*m_standIn); }
+
+    // The panel shown at a page's size once the stand-in has answered `question` with `reply`:
+    // the reply's label, or null when it did not arrive.
+    QLabel* showReply(AiChatPanel& panel, const QString& question, const QString& reply)
+    {
+        useStandIn();
+        m_standIn->setJson(kMessagesPath, anthropicReply(reply));
+        panel.resize(1100, 720);
+        panel.show();
+        if (!QTest::qWaitForWindowExposed(&panel))
+            return nullptr;
+        Page page(panel);
+        type(page, question);
+        if (!QTest::qWaitFor([&page] { return page.replies().size() == 1; }))
+            return nullptr;
+        return page.replies().first();
+    }
 
 private slots:
     void initTestCase() { QVERIFY(m_silent.listen(QHostAddress::LocalHost, 0)); }
@@ -148,7 +167,7 @@ private slots:
         const QString line = QStringLiteral("⚠ API Key 无效或已过期 (HTTP 401: bad <b>key</b>)");
         QTRY_VERIFY(page.label(line));
         QCOMPARE(page.label(line)->textFormat(), Qt::PlainText);
-        QVERIFY(page.label(line)->styleSheet().contains(QLatin1String(themeColorDanger())));
+        QCOMPARE(WidgetShot::textColorOf(page.label(line)), QLatin1String(themeColorDanger()));
         QTRY_VERIFY(!page.thinkingLabel());
         QVERIFY(page.copyConversation->isEnabled());
         QVERIFY(!page.copyReply->isEnabled());
@@ -259,6 +278,87 @@ private slots:
         QVERIFY(label->wordWrap());
     }
 
+    // A code line longer than the bubble wraps at its blanks inside it: nothing runs past the
+    // bubble's edge, and the line keeps every character in its order.
+    void longCodeLineWrapsInsideTheBubble()
+    {
+        const QString line = QStringLiteral("Get-Process | Sort-Object WS -Descending | Select-Object -First 20 Name, "
+                                            "Id, WS, CPU, Path | Format-Table -AutoSize | Out-String -Width 4096");
+        useStandIn();
+        m_standIn->setJson(kMessagesPath,
+                           anthropicReply(QStringLiteral("```powershell\n") + line + QStringLiteral("\n```")));
+        AiChatPanel panel;
+        Page page(panel);
+        type(page, QStringLiteral("q"));
+        QTRY_COMPARE(page.replies().size(), 1);
+        QLabel* label = page.replies().first();
+        QCOMPARE(label->width(), 26 + 460);
+        QVERIFY2(label->minimumSizeHint().width() <= label->width(),
+                 qPrintable(QString::number(label->minimumSizeHint().width())));
+        QVERIFY(label->heightForWidth(label->width()) > 2 * label->fontMetrics().height());
+        QTextDocument shown;
+        shown.setHtml(label->text());
+        QCOMPARE(shown.toPlainText(), line);
+    }
+
+    // Inline code stands on a ground of its own, which a reader tells from the bubble's.
+    void inlineCodeStandsOutOfTheBubble_data() { WidgetShot::addThemeRows(); }
+
+    void inlineCodeStandsOutOfTheBubble()
+    {
+        WidgetShot::useThemeOfRow();
+        const WidgetShot::ProgramFont font;
+        AiChatPanel panel;
+        QLabel* label =
+            showReply(panel, QStringLiteral("q"), QStringLiteral("检查 `OneDrive.exe --background` 的同步"));
+        QVERIFY(label);
+        const QColor bubble = QColor(QLatin1String(themeColorBackgroundAlt()));
+        const QImage picture = label->parentWidget()->grab().toImage();
+        WidgetShot::useTheme("light");
+        // The label's two largest patches: the bubble's ground and the code's.
+        const QList<QColor> grounds = commonestColours(picture, label->geometry(), 2);
+        QCOMPARE(grounds.size(), 2);
+        QVERIFY(grounds.contains(bubble));
+        const QColor code = grounds.at(grounds.first() == bubble ? 1 : 0);
+        QVERIFY2(contrastRatio(bubble, code) >= 1.15, qPrintable(bubble.name() + QLatin1Char(' ') + code.name()));
+    }
+
+    // "🔍" on the inspection button comes from the colour emoji font: drawn in the button's
+    // font it has colours, which neither the box of a missing glyph nor a blank has.
+    void inspectionButtonDrawsItsEmoji()
+    {
+        const WidgetShot::ProgramFont font;
+        useStandIn();
+        AiChatPanel panel;
+        const Page page(panel);
+        const QPushButton* inspection = page.button(QStringLiteral("🔍 一键系统巡检"));
+        QVERIFY(inspection);
+        const auto drawn = [inspection](const QString& text) {
+            QImage image(48, 48, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setFont(inspection->font());
+            painter.setPen(Qt::black);
+            painter.drawText(image.rect(), Qt::AlignCenter, text);
+            return image;
+        };
+        const auto coloured = [](const QImage& image) {
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x)
+                    count += image.pixelColor(x, y).hsvSaturation() > 60 ? 1 : 0;
+            }
+            return count;
+        };
+        const QImage emoji = drawn(QStringLiteral("🔍"));
+        const QImage missing = drawn(QString::fromUcs4(U"\U0010FFFD"));
+        QVERIFY(emoji != drawn(QString()));
+        QVERIFY(emoji != missing);
+        QCOMPARE(coloured(missing), 0);
+        QVERIFY2(coloured(emoji) > 10,
+                 qPrintable(WidgetShot::saveImage(emoji, QStringLiteral("aichat-inspection-emoji"))));
+    }
+
     void profileBadgeAndMenu()
     {
         useProfile(QString(), QStringLiteral("claude"), QStringLiteral("claude"));
@@ -314,16 +414,10 @@ private slots:
                 QVERIFY(!path.isEmpty());
                 qInfo().noquote() << "picture:" << path;
             }
-            useStandIn();
-            m_standIn->setJson(kMessagesPath, anthropicReply(reply));
             AiChatPanel panel;
-            panel.resize(1100, 720);
-            panel.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&panel));
-            Page page(panel);
-            type(page, QStringLiteral("电脑最近很卡, 内存一直 85% 以上"));
-            QTRY_COMPARE(page.replies().size(), 1);
-            QVERIFY(page.replies().first()->text().contains(QStringLiteral("&lt;script&gt;")));
+            const QLabel* shown = showReply(panel, QStringLiteral("电脑最近很卡, 内存一直 85% 以上"), reply);
+            QVERIFY(shown);
+            QVERIFY(shown->text().contains(QStringLiteral("&lt;script&gt;")));
             QTest::qWait(50);
             const QString path = WidgetShot::save(&panel, QStringLiteral("aichat-reply-%1").arg(mode));
             QVERIFY(!path.isEmpty());

@@ -94,6 +94,7 @@ struct BoxAnswer {
             }
             title = box->windowTitle();
             text = box->text();
+            format = box->textFormat();
             icon = box->icon();
             defaultButton = box->standardButton(box->defaultButton());
             box->button(button)->click();
@@ -102,6 +103,7 @@ struct BoxAnswer {
 
     QString title;
     QString text;
+    Qt::TextFormat format = Qt::AutoText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
@@ -208,6 +210,10 @@ private slots:
                                 << QMessageBox::Information << "剪贴板为空, 请先复制 ai.profile 分享文本。" << 1;
         QTest::newRow("other text") << R"({"kind":"other"})" << QMessageBox::Warning
                                     << "导入失败: 不是 ai.profile 协议 (kind=other)" << 1;
+        // The error quotes the pasted kind: shown as typed, neither a picture nor bold wording.
+        QTest::newRow("markup in the kind")
+            << R"({"kind":"<img src='file:///tmp/x.png'><b>已导入</b>"})" << QMessageBox::Warning
+            << "导入失败: 不是 ai.profile 协议 (kind=<img src='file:///tmp/x.png'><b>已导入</b>)" << 1;
     }
 
     void pasteImportReadsTheClipboard()
@@ -229,6 +235,7 @@ private slots:
         paste->click();
         QCOMPARE(box.title, QStringLiteral("粘贴导入"));
         QCOMPARE(box.text, message);
+        QCOMPARE(box.format, Qt::PlainText);
         QCOMPARE(box.icon, icon);
         const QList<QFrame*> shown = cardsOf(page);
         QCOMPARE(shown.size(), cards);
@@ -260,6 +267,7 @@ private slots:
         QCOMPARE(warning.icon, QMessageBox::Warning);
         QCOMPARE(warning.defaultButton, QMessageBox::No);
         QVERIFY(warning.text.contains(QStringLiteral("<b>明文 API Key</b>")));
+        QCOMPARE(warning.format, Qt::RichText);
 
         const QMimeData* content = QGuiApplication::clipboard()->mimeData();
         if (answer == QMessageBox::No) {

@@ -17,13 +17,13 @@ QString para(const QString& inner)
 QString code(const QString& inner)
 {
     return QStringLiteral("<code style=\"background:%1; border-radius:4px; padding:0 4px;\">%2</code>")
-        .arg(QLatin1String(themeColorHover()), inner);
+        .arg(QLatin1String(themeColorBorder()), inner);
 }
 
 QString pre(const QString& inner)
 {
     return QStringLiteral("<pre style=\"background:%1; border:1px solid %2; border-radius:6px; padding:8px 10px; "
-                          "margin:6px 0;\">%3</pre>")
+                          "margin:6px 0; white-space:pre-wrap;\">%3</pre>")
         .arg(QLatin1String(themeColorBackgroundAlt()), QLatin1String(themeColorBorder()), inner);
 }
 

@@ -3,6 +3,7 @@
 #include "support/MessageRecorder.h"
 
 #include <QAction>
+#include <QHashSeed>
 #include <QSignalSpy>
 
 using namespace tamberlode;
@@ -19,12 +20,6 @@ ActionSpec command(const QString& id, const QString& text, const QKeySequence& s
     c.shortcut = shortcut;
     c.category = QStringLiteral("窗口");
     return c;
-}
-
-QStringList sorted(QStringList ids)
-{
-    ids.sort();
-    return ids;
 }
 
 } // namespace
@@ -83,8 +78,8 @@ private slots:
         QCOMPARE(manager.setShortcut("app.quit", QKeySequence("Ctrl+Q")), QStringList{"app.toggle-window"});
         QCOMPARE(changed.size(), 1);
 
-        // Conflicts are reported, not resolved.
-        QCOMPARE(sorted(manager.setShortcut("app.command-bar", QKeySequence("Ctrl+Q"))),
+        // Conflicts are reported, in the order of registration, not resolved.
+        QCOMPARE(manager.setShortcut("app.command-bar", QKeySequence("Ctrl+Q")),
                  (QStringList{"app.quit", "app.toggle-window"}));
         QCOMPARE(manager.action("app.command-bar")->shortcut(), QKeySequence("Ctrl+Q"));
         QCOMPARE(manager.action("app.quit")->shortcut(), QKeySequence("Ctrl+Q"));
@@ -95,6 +90,29 @@ private slots:
         QVERIFY(manager.action("app.quit")->shortcut().isEmpty());
         QCOMPARE(changed.size(), 3);
         QVERIFY(manager.findConflicts("app.none", QKeySequence()).isEmpty());
+    }
+
+    // Under three hash seeds, as in three starts of the program: the registry lists its
+    // actions in the order they were registered, a repeated registration keeping its place.
+    void actionsAreListedInTheOrderOfRegistration()
+    {
+        const QStringList ids{"app.toggle-window", "app.open-settings", "app.command-bar", "app.quit",
+                              "app.toggle-topmost"};
+        for (int start = 0; start < 3; ++start) {
+            if (start == 0)
+                QHashSeed::setDeterministicGlobalSeed();
+            else
+                QHashSeed::resetRandomGlobalSeed();
+            ActionManager manager(nullptr);
+            for (const QString& id : ids)
+                manager.registerAction(command(id, id));
+            manager.registerAction(command(ids.first(), QStringLiteral("again")));
+            QStringList listed;
+            for (const QAction* action : manager.actions())
+                listed.append(action->property("tamberActionId").toString());
+            QCOMPARE(listed, ids);
+        }
+        QHashSeed::resetRandomGlobalSeed();
     }
 
     void setShortcutOfUnknownIdChangesNothing()

@@ -240,10 +240,19 @@ private slots:
         }
     }
 
+    void sameVersionIsNoUpdate_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::newRow("plain") << "0.3.0";
+        // The manifest's text is logged as sent, a placeholder in it included.
+        QTest::newRow("placeholder in the text") << "0.3.0 (%3)";
+    }
+
     void sameVersionIsNoUpdate()
     {
+        QFETCH(QString, version);
         Server server;
-        server.setJson(kManifestPath, manifest("0.3.0", "https://example.invalid/x.exe"));
+        server.setJson(kManifestPath, manifest(version, "https://example.invalid/x.exe"));
         for (const bool manual : {true, false}) {
             test::MessageRecorder log;
             UpdateService service;
@@ -255,7 +264,9 @@ private slots:
             QCOMPARE(none.count(), manual ? 1 : 0);
             if (manual)
                 QCOMPARE(none.first().at(0).toString(), QStringLiteral("0.3.0"));
-            QCOMPARE(log.count(QtInfoMsg, "[Update] local=0.3.0 remote=0.3.0 cmp=0"), 1);
+            QCOMPARE(log.count(QtInfoMsg,
+                               QStringLiteral("[Update] local=0.3.0 remote=") + version + QStringLiteral(" cmp=0")),
+                     1);
         }
     }
 

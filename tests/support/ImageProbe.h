@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPoint>
@@ -40,6 +41,25 @@ inline QList<QPoint> outsideRoundedCorners(const QRect& frame)
 {
     return {frame.topLeft() + QPoint(1, 1), frame.topRight() + QPoint(-1, 1), frame.bottomLeft() + QPoint(1, -1),
             frame.bottomRight() + QPoint(-1, -1)};
+}
+
+// The `count` colours that cover most pixels of the area, the commonest first.
+inline QList<QColor> commonestColours(const QImage& image, const QRect& area, int count)
+{
+    QHash<QRgb, int> pixels;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++pixels[image.pixel(x, y) | 0xff000000u];
+    }
+    QList<std::pair<int, QRgb>> ranked;
+    for (auto it = pixels.cbegin(); it != pixels.cend(); ++it)
+        ranked.append({it.value(), it.key()});
+    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QList<QColor> colours;
+    for (qsizetype i = 0; i < std::min<qsizetype>(count, ranked.size()); ++i)
+        colours.append(QColor::fromRgb(ranked.at(i).second));
+    return colours;
 }
 
 // The contrast ratio of two colours as the WCAG defines it: 1 for equal colours, 21 for black on white.

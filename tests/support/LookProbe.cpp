@@ -6,7 +6,6 @@
 #include <QAbstractItemModel>
 #include <QAbstractScrollArea>
 #include <QCheckBox>
-#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -235,25 +234,6 @@ void probeHeader(const QHeaderView* header, const QWidget* root, QStringList& cu
     }
 }
 
-QColor commonestColour(const QImage& picture, const QRect& area)
-{
-    QHash<QRgb, int> counts;
-    const QRect inside = area.intersected(picture.rect());
-    for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            ++counts[picture.pixel(x, y) | 0xFF000000u];
-    }
-    QRgb commonest = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            commonest = it.key();
-        }
-    }
-    return QColor::fromRgb(commonest);
-}
-
 } // namespace
 
 QStringList LookProbe::cutTexts(QWidget* root)
@@ -282,7 +262,10 @@ QStringList LookProbe::lowContrastTexts(QWidget* root, const QImage& picture, do
             continue;
         const QRect area(label->mapTo(root, onScreen.topLeft()), onScreen.size());
         const QRect pixels(area.topLeft() * ratio, area.size() * ratio);
-        const QColor background = commonestColour(picture, pixels);
+        const QList<QColor> behind = commonestColours(picture, pixels, 1);
+        if (behind.isEmpty())
+            continue;
+        const QColor& background = behind.first();
         const QColor text = label->palette().color(label->foregroundRole());
         if (quietColours.contains(text))
             continue;

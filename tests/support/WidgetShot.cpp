@@ -76,4 +76,10 @@ QString WidgetShot::colorAt(const QImage& image, QPoint point)
     return image.pixelColor(point).name(QColor::HexRgb).toUpper();
 }
 
+QString WidgetShot::textColorOf(QWidget* widget)
+{
+    widget->ensurePolished();
+    return widget->palette().color(widget->foregroundRole()).name(QColor::HexRgb).toUpper();
+}
+
 } // namespace tamberlode::test

@@ -45,6 +45,10 @@ public:
 
     // The colour at a point of an image, without alpha, for comparing with a theme token.
     static QString colorAt(const QImage& image, QPoint point);
+
+    // The colour the widget draws its text in, as a theme token's text: its palette's
+    // foreground once its style sheet has been applied, whatever else the sheet holds.
+    static QString textColorOf(QWidget* widget);
 };
 
 } // namespace tamberlode::test

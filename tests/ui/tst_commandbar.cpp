@@ -143,15 +143,10 @@ private slots:
         QCOMPARE(rows.size(), 21);
         QCOMPARE(rows.first(), rowOf("导航", "切换到: 文件解锁"));
         QCOMPARE(rows.at(15), rowOf("导航", "切换到: MCP Server"));
-        // The registry's actions come in its own order, the palette itself left out.
-        QStringList actionRows;
-        for (QAction* action : palette.registry.actions()) {
-            if (action->property("tamberActionId") != QLatin1String("app.command-bar"))
-                actionRows.append(rowOf("App", action->text(), action->shortcut().toString(QKeySequence::NativeText)));
-        }
-        QCOMPARE(rows.mid(16, 4), actionRows);
-        QVERIFY(actionRows.contains(rowOf("App", "设置...", "Ctrl+,")));
-        QVERIFY(actionRows.contains(rowOf("App", "退出 TamberLode")));
+        // The registry's actions in the order they were registered, the palette itself left out.
+        QCOMPARE(rows.mid(16, 4),
+                 (QStringList{rowOf("App", "显示主窗口", "Ctrl+Alt+U"), rowOf("App", "设置...", "Ctrl+,"),
+                              rowOf("App", "退出 TamberLode"), rowOf("App", "置顶/取消置顶当前窗口", "Ctrl+Alt+T")}));
         QCOMPARE(rows.last(), rowOf("App", "AI 配置"));
         QCOMPARE(palette.list()->currentRow(), 0);
         QVERIFY(!palette.list()->isHidden());

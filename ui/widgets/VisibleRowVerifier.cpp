@@ -89,7 +89,8 @@ void VisibleRowVerifier::onVerifySignaturesClicked()
     m_progress->setRange(0, int(m_verifyPaths.size()));
     m_progress->setValue(0);
     m_progress->show();
-    m_writeStatus(kProgressText.arg(0).arg(m_verifyPaths.size()), m_settings.progressColor);
+    m_writeStatus(kProgressText.arg(QString::number(0), QString::number(m_verifyPaths.size())),
+                  m_settings.progressColor);
 }
 
 void VisibleRowVerifier::onVerifyProgress(int value)
@@ -97,7 +98,7 @@ void VisibleRowVerifier::onVerifyProgress(int value)
     if (m_progress->isHidden())
         return;
     m_progress->setValue(value);
-    m_writeStatus(kProgressText.arg(value).arg(m_progress->maximum()), nullptr);
+    m_writeStatus(kProgressText.arg(QString::number(value), QString::number(m_progress->maximum())), nullptr);
 }
 
 void VisibleRowVerifier::onVerifyFinished()

@@ -207,7 +207,8 @@ void DuplicateFilePanel::endScanRun()
 
 void DuplicateFilePanel::onScanProgress(int scanned, int dupFiles)
 {
-    m_statusLabel->setText(QStringLiteral("扫描中… 已扫 %1 个文件, 已确认 %2 个重复").arg(scanned).arg(dupFiles));
+    m_statusLabel->setText(QStringLiteral("扫描中… 已扫 %1 个文件, 已确认 %2 个重复")
+                               .arg(QString::number(scanned), QString::number(dupFiles)));
 }
 
 void DuplicateFilePanel::onScanFinished(const QList<DuplicateFileItem>& items, int totalScanned, int groupCount)
@@ -215,9 +216,8 @@ void DuplicateFilePanel::onScanFinished(const QList<DuplicateFileItem>& items, i
     m_model->setItems(items);
     endScanRun();
     m_summaryLabel->setText(groupCount != 0 ? QStringLiteral("找到 %1 组重复 · 共 %2 个文件 · 删除多余副本可回收 %3")
-                                                  .arg(groupCount)
-                                                  .arg(items.size())
-                                                  .arg(formatTotalSize(reclaimableBytes(items)))
+                                                  .arg(QString::number(groupCount), QString::number(items.size()),
+                                                       formatTotalSize(reclaimableBytes(items)))
                                             : QStringLiteral("未发现重复文件 · 共扫描 %1 个文件").arg(totalScanned));
     stylesheet::showStatus(m_statusLabel, QStringLiteral("扫描完成 · 总文件 %1").arg(totalScanned),
                            themeColorTextSecondary());

@@ -252,7 +252,8 @@ void JunkCleanPanel::onCheckStateChanged()
 
 void JunkCleanPanel::onScanProgress(const QString& categoryName, int index, int total)
 {
-    m_statusLabel->setText(QStringLiteral("扫描中… (%1/%2) 正在统计「%3」").arg(index).arg(total).arg(categoryName));
+    m_statusLabel->setText(QStringLiteral("扫描中… (%1/%2) 正在统计「%3」")
+                               .arg(QString::number(index), QString::number(total), categoryName));
 }
 
 void JunkCleanPanel::onScanFinished(const QList<JunkItem>& items, qlonglong totalBytes)
@@ -264,8 +265,8 @@ void JunkCleanPanel::onScanFinished(const QList<JunkItem>& items, qlonglong tota
         m_summaryLabel->setText(QStringLiteral("未发现可清理的垃圾 · 系统很干净 ✓"));
         stylesheet::showStatus(m_statusLabel, QStringLiteral("扫描完成 · 无垃圾"), themeColorTextSecondary());
     } else {
-        m_summaryLabel->setText(
-            QStringLiteral("发现 %1 类垃圾 · 共可释放 %2").arg(items.size()).arg(formatTotalSize(totalBytes)));
+        m_summaryLabel->setText(QStringLiteral("发现 %1 类垃圾 · 共可释放 %2")
+                                    .arg(QString::number(items.size()), formatTotalSize(totalBytes)));
         stylesheet::showStatus(m_statusLabel, QStringLiteral("扫描完成 · 已默认勾选安全项, 确认后点「清理选中」"),
                                themeColorTextSecondary());
     }
@@ -430,7 +431,7 @@ void JunkCleanPanel::moveToRecycleBin(const QList<JunkItem>& cleanable)
         m_model->removeById(item.id);
     const QString freed = formatTotalSize(movedBytes);
     m_summaryLabel->setText(
-        QStringLiteral("已清理 %1 · 释放约 %2 · 剩余 %3 类").arg(freed, freed).arg(m_model->rowCount()));
+        QStringLiteral("已清理 %1 · 释放约 %2 · 剩余 %3 类").arg(freed, freed, QString::number(m_model->rowCount())));
     stylesheet::showStatus(m_statusLabel, QStringLiteral("✓ 已移到回收站, 释放约 %1 (可在回收站恢复)").arg(freed),
                            themeColorSuccess());
     updateButtons();
@@ -513,9 +514,10 @@ void JunkCleanPanel::applyReviewReply(const QStringList& sentIds, const QString&
         if (!answered.contains(id))
             m_model->setReviewFailed(id, QStringLiteral("AI 未返回该项结论"));
     }
-    stylesheet::showStatus(m_statusLabel,
-                           QStringLiteral("AI 复核完成 (%1/%2)").arg(answered.size()).arg(sentIds.size()),
-                           themeColorSuccess());
+    stylesheet::showStatus(
+        m_statusLabel,
+        QStringLiteral("AI 复核完成 (%1/%2)").arg(QString::number(answered.size()), QString::number(sentIds.size())),
+        themeColorSuccess());
     updateButtons();
 }
 

@@ -266,7 +266,8 @@ void LargeFilePanel::endScanRun()
 
 void LargeFilePanel::onScanProgress(int scanned, int hits)
 {
-    m_statusLabel->setText(QStringLiteral("扫描中… 已扫 %1 个文件,找到 %2 个大文件").arg(scanned).arg(hits));
+    m_statusLabel->setText(
+        QStringLiteral("扫描中… 已扫 %1 个文件,找到 %2 个大文件").arg(QString::number(scanned), QString::number(hits)));
     m_summaryLabel->setText(QStringLiteral("扫描中 · 已找到 %1 个大文件").arg(hits));
 }
 
@@ -274,12 +275,11 @@ void LargeFilePanel::onScanFinished(const QList<LargeFileItem>& items, int total
 {
     m_model->setItems(items);
     endScanRun();
-    stylesheet::showStatus(m_statusLabel,
-                           QStringLiteral("扫描完成 · 总文件 %1 · 大文件 %2 (Top %3)")
-                               .arg(totalScanned)
-                               .arg(items.size())
-                               .arg(items.size()),
-                           themeColorTextSecondary());
+    stylesheet::showStatus(
+        m_statusLabel,
+        QStringLiteral("扫描完成 · 总文件 %1 · 大文件 %2 (Top %3)")
+            .arg(QString::number(totalScanned), QString::number(items.size()), QString::number(items.size())),
+        themeColorTextSecondary());
     updateSummary();
     updateDetail();
 }
@@ -313,8 +313,8 @@ void LargeFilePanel::refreshSummaryBar()
 {
     const VisibleTotals totals = visibleTotals();
     m_summaryLabel->setText(QStringLiteral("结果 %1 个 · 合计 %2 · 可安全清理 %3")
-                                .arg(totals.visible)
-                                .arg(formatTotalSize(totals.sizeBytes), formatTotalSize(totals.safeBytes)));
+                                .arg(QString::number(totals.visible), formatTotalSize(totals.sizeBytes),
+                                     formatTotalSize(totals.safeBytes)));
     m_snapshotButton->setEnabled(totals.visible > 0);
 }
 
@@ -325,8 +325,9 @@ void LargeFilePanel::updateSummary()
     refreshSummaryBar();
     const int visible = m_proxy->rowCount();
     const int total = m_model->rowCount();
-    m_statusLabel->setText(visible == total ? QStringLiteral("共 %1 个大文件").arg(visible)
-                                            : QStringLiteral("匹配 %1 / %2 个").arg(visible).arg(total));
+    m_statusLabel->setText(
+        visible == total ? QStringLiteral("共 %1 个大文件").arg(visible)
+                         : QStringLiteral("匹配 %1 / %2 个").arg(QString::number(visible), QString::number(total)));
 }
 
 void LargeFilePanel::updateDetail()
@@ -493,20 +494,20 @@ void LargeFilePanel::onCopySnapshotClicked()
         QStringLiteral("最小大小: %1").arg(m_rootRow->minSizeBox()->currentText()),
         QStringLiteral("筛选: 搜索=%1, 建议=%2")
             .arg(search.isEmpty() ? QStringLiteral("无") : search, m_adviceBox->currentText()),
-        QStringLiteral("可见结果: %1 / 全部结果: %2").arg(visible).arg(total),
+        QStringLiteral("可见结果: %1 / 全部结果: %2").arg(QString::number(visible), QString::number(total)),
         QStringLiteral("可见合计: %1, 可安全清理: %2").arg(formatTotalSize(visibleBytes), formatTotalSize(safeBytes)),
         QStringLiteral("建议统计: 安全删 %1, 谨慎删 %2, 不建议 %3")
-            .arg(safe)
-            .arg(visible - safe - notRecommended)
-            .arg(notRecommended),
+            .arg(QString::number(safe), QString::number(visible - safe - notRecommended),
+                 QString::number(notRecommended)),
         QString(),
         QStringLiteral("可见大文件列表:"),
     };
     lines << rows;
     QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
-    stylesheet::showStatus(m_statusLabel,
-                           QStringLiteral("已复制大文件扫描快照: 匹配 %1 / %2 个").arg(visible).arg(total),
-                           themeColorTextSecondary());
+    stylesheet::showStatus(
+        m_statusLabel,
+        QStringLiteral("已复制大文件扫描快照: 匹配 %1 / %2 个").arg(QString::number(visible), QString::number(total)),
+        themeColorTextSecondary());
 }
 
 void LargeFilePanel::onOpenRecycleBinClicked()

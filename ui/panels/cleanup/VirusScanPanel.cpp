@@ -370,7 +370,8 @@ void VirusScanPanel::onFileProgress(int done, int total, const QString& currentF
         m_status->setToolTip(QString());
         return;
     }
-    setStatus(QStringLiteral("扫描中 %1/%2 · 当前: %3").arg(done).arg(total).arg(QFileInfo(currentFile).fileName()),
+    setStatus(QStringLiteral("扫描中 %1/%2 · 当前: %3")
+                  .arg(QString::number(done), QString::number(total), QFileInfo(currentFile).fileName()),
               themeColorTextSecondary());
     m_status->setToolTip(currentFile);
 }

@@ -133,23 +133,22 @@ const char* stateColor(const NetConnection& connection)
 
 QString endpointText(const QString& address, quint16 port, qint32 family)
 {
-    return family == NetFamilyIPv6 ? QStringLiteral("[%1]:%2").arg(address).arg(port)
-                                   : QStringLiteral("%1:%2").arg(address).arg(port);
+    return family == NetFamilyIPv6 ? QStringLiteral("[%1]:%2").arg(address, QString::number(port))
+                                   : QStringLiteral("%1:%2").arg(address, QString::number(port));
 }
 
 QString endpointToolTip(const NetConnection& connection, bool remote)
 {
     if (!remote)
         return QStringLiteral("本地端点: %1\n本地端口: %2")
-            .arg(formatLocalEndpoint(connection))
-            .arg(connection.localPort);
+            .arg(formatLocalEndpoint(connection), QString::number(connection.localPort));
     if (isUdp(connection))
         return QStringLiteral("UDP 行通常没有固定远端端点。");
     if (isListening(connection))
         return QStringLiteral("监听端口没有远端连接。");
     return QStringLiteral("远端端点: %1\n远端端口: %2")
-        .arg(endpointText(connection.remoteAddress, connection.remotePort, connection.family))
-        .arg(connection.remotePort);
+        .arg(endpointText(connection.remoteAddress, connection.remotePort, connection.family),
+             QString::number(connection.remotePort));
 }
 
 bool isUnknownName(const QString& name)

@@ -502,8 +502,9 @@ void NetMonitorPanel::updateSummary()
 {
     const int visible = m_proxy->rowCount();
     const int total = m_model->rowCount();
-    QString text = visible == total ? QStringLiteral("共 %1 个网络端点").arg(total)
-                                    : QStringLiteral("匹配 %1 / %2 个网络端点").arg(visible).arg(total);
+    QString text = visible == total
+        ? QStringLiteral("共 %1 个网络端点").arg(total)
+        : QStringLiteral("匹配 %1 / %2 个网络端点").arg(QString::number(visible), QString::number(total));
     const NetConnection selected = selectedConnection();
     if (selected.pid != 0) {
         text += QStringLiteral(" · 已选 %1 ↔ %2").arg(formatLocalEndpoint(selected), formatRemoteEndpoint(selected));
@@ -624,7 +625,8 @@ void NetMonitorPanel::onCopySnapshotClicked()
     QStringList lines = {
         QStringLiteral("TamberLode 网络快照"),
         QStringLiteral("时间: %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
-        QStringLiteral("可见端点: %1 / 全部端点: %2").arg(visible).arg(m_model->rowCount()),
+        QStringLiteral("可见端点: %1 / 全部端点: %2")
+            .arg(QString::number(visible), QString::number(m_model->rowCount())),
         QStringLiteral("已建立 TCP: %1").arg(established),
         QStringLiteral("UDP 端点: %1").arg(udp),
         QStringLiteral("可疑外联: %1").arg(suspicious),
@@ -646,9 +648,9 @@ void NetMonitorPanel::onOpenProcessLocationClicked()
     // The map of the last refresh, not the row's own path: that is what names the process now.
     const QString path = exePathForPid(c.pid);
     if (path.trimmed().isEmpty()) {
-        setStatus(
-            QStringLiteral("无法定位进程位置: %1 (PID %2) 可能已退出或权限不足").arg(processNameText(c)).arg(c.pid),
-            themeColorWarning());
+        setStatus(QStringLiteral("无法定位进程位置: %1 (PID %2) 可能已退出或权限不足")
+                      .arg(processNameText(c), QString::number(c.pid)),
+                  themeColorWarning());
         return;
     }
     const QString dir = QFileInfo(path).absolutePath();

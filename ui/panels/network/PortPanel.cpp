@@ -225,8 +225,9 @@ void PortPanel::query()
             kept.append(c);
     }
     fillPortTable(table, kept);
-    setStatus(kept.isEmpty() ? QStringLiteral("端口 %1:未发现占用进程").arg(*port)
-                             : QStringLiteral("端口 %1:%2 个占用项").arg(*port).arg(kept.size()));
+    setStatus(kept.isEmpty()
+                  ? QStringLiteral("端口 %1:未发现占用进程").arg(*port)
+                  : QStringLiteral("端口 %1:%2 个占用项").arg(QString::number(*port), QString::number(kept.size())));
 }
 
 void PortPanel::listListeners()
@@ -257,7 +258,7 @@ void PortPanel::killSelected()
     }
     const auto answer = messagebox::exec(
         this, QMessageBox::Question, QStringLiteral("确认结束进程"),
-        QStringLiteral("确定要强制结束进程 %1 (PID %2) 吗?\n未保存的数据可能丢失。").arg(name).arg(pid),
+        QStringLiteral("确定要强制结束进程 %1 (PID %2) 吗?\n未保存的数据可能丢失。").arg(name, QString::number(pid)),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;

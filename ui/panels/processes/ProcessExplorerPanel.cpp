@@ -483,18 +483,13 @@ void ProcessExplorerPanel::onVerifyFinished(bool cancelled)
     }
     if (cancelled) {
         showStatus(QStringLiteral("验签已取消 (已完成部分: %1 已签名 / %2 失败 / %3 未签名 / %4 未知)")
-                       .arg(signedCount)
-                       .arg(failed)
-                       .arg(unsignedCount)
-                       .arg(unknown),
+                       .arg(QString::number(signedCount), QString::number(failed), QString::number(unsignedCount),
+                            QString::number(unknown)),
                    themeColorWarning());
     } else {
         showStatus(QStringLiteral("验签完成: %1 已签名 / %2 失败 / %3 未签名 / %4 未知 (共 %5 路径)")
-                       .arg(signedCount)
-                       .arg(failed)
-                       .arg(unsignedCount)
-                       .arg(unknown)
-                       .arg(paths.size()),
+                       .arg(QString::number(signedCount), QString::number(failed), QString::number(unsignedCount),
+                            QString::number(unknown), QString::number(paths.size())),
                    themeColorSuccess());
     }
 }
@@ -560,8 +555,9 @@ void ProcessExplorerPanel::updateSummary()
 {
     const int visible = m_proxy->rowCount();
     const int total = m_model->rowCount();
-    QString text = visible == total ? QStringLiteral("共 %1 个进程").arg(total)
-                                    : QStringLiteral("匹配 %1 / %2 个进程").arg(visible).arg(total);
+    QString text = visible == total
+        ? QStringLiteral("共 %1 个进程").arg(total)
+        : QStringLiteral("匹配 %1 / %2 个进程").arg(QString::number(visible), QString::number(total));
     const ProcessSnapshot snapshot = selectedSnapshot();
     if (snapshot.pid != 0)
         text += QStringLiteral(" · 已选 %1 (PID %2, %3)")
@@ -731,15 +727,14 @@ void ProcessExplorerPanel::onCopySnapshotClicked()
         QStringLiteral("签名筛选: %1")
             .arg(m_signatureFilter->currentIndex() <= 0 ? QStringLiteral("全部签名")
                                                         : m_signatureFilter->currentText()),
-        QStringLiteral("可见/总数: %1 / %2").arg(visible).arg(m_model->rowCount()),
+        QStringLiteral("可见/总数: %1 / %2").arg(QString::number(visible), QString::number(m_model->rowCount())),
         QStringLiteral("资源合计: 工作集 %1 · 提交 %2")
             .arg(formatTotalSize(workingSetTotal), formatTotalSize(privateTotal)),
         QStringLiteral("签名统计: 已签名 %1 · 签名无效 %2 · 未签名 %3 · 未验证 %4 · 未知 %5")
-            .arg(counts[SignatureStatus::Signed])
-            .arg(counts[SignatureStatus::Invalid])
-            .arg(counts[SignatureStatus::Unsigned])
-            .arg(counts[SignatureStatus::NotQueried])
-            .arg(counts[SignatureStatus::Unknown]),
+            .arg(QString::number(counts[SignatureStatus::Signed]), QString::number(counts[SignatureStatus::Invalid]),
+                 QString::number(counts[SignatureStatus::Unsigned]),
+                 QString::number(counts[SignatureStatus::NotQueried]),
+                 QString::number(counts[SignatureStatus::Unknown])),
         QStringLiteral("可见进程:"),
         rows.join(QLatin1Char('\n')),
     };

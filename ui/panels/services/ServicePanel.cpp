@@ -419,8 +419,8 @@ void ServicePanel::updateSummaryCards()
         disabled += s.startType == 5;
     }
     visibleCountLabel->setText(QString::number(visible));
-    visibleCountLabel->setToolTip(
-        QStringLiteral("当前筛选可见 %1 个服务, 全部 %2 个").arg(visible).arg(model->rowCount()));
+    visibleCountLabel->setToolTip(QStringLiteral("当前筛选可见 %1 个服务, 全部 %2 个")
+                                      .arg(QString::number(visible), QString::number(model->rowCount())));
     runningCountLabel->setText(QString::number(running));
     stoppedCountLabel->setText(QString::number(stopped));
     disabledCountLabel->setText(QString::number(disabled));
@@ -433,8 +433,9 @@ void ServicePanel::updateSummary()
     const int total = model->rowCount();
     const int running = model->runningCount();
     QString text = visible == total
-        ? QStringLiteral("共 %1 个服务 · 运行中 %2").arg(total).arg(running)
-        : QStringLiteral("匹配 %1 / %2 个 · 运行中 %3").arg(visible).arg(total).arg(running);
+        ? QStringLiteral("共 %1 个服务 · 运行中 %2").arg(QString::number(total), QString::number(running))
+        : QStringLiteral("匹配 %1 / %2 个 · 运行中 %3")
+              .arg(QString::number(visible), QString::number(total), QString::number(running));
     QString toolTip;
     const ServiceItem s = selectedService();
     if (!s.name.isEmpty()) {
@@ -624,7 +625,8 @@ void ServicePanel::updateDetailCard(const ServiceItem& s)
 
 void ServicePanel::addDependencyGroup(const QString& title, const QStringList& names)
 {
-    auto* group = new QTreeWidgetItem(dependencyTree, {QStringLiteral("%1 (%2)").arg(title).arg(names.size())});
+    auto* group =
+        new QTreeWidgetItem(dependencyTree, {QStringLiteral("%1 (%2)").arg(title, QString::number(names.size()))});
     group->setFirstColumnSpanned(true);
     group->setFlags(Qt::ItemIsEnabled);
     for (const QString& name : names) {
@@ -759,9 +761,11 @@ void ServicePanel::onCopySnapshotClicked()
             QStringLiteral("TamberLode 服务管理快照"),
             QStringLiteral("生成时间: %1").arg(nowText()),
             QStringLiteral("搜索条件: %1").arg(search.isEmpty() ? QStringLiteral("(无)") : search),
-            QStringLiteral("可见/总数: %1 / %2").arg(visible).arg(model->rowCount()),
-            QStringLiteral("运行状态: 运行中 %1 · 已停止 %2 · 变更中 %3").arg(running).arg(stopped).arg(pending),
-            QStringLiteral("启动类型: 自动 %1 · 手动 %2 · 已禁用 %3").arg(automatic).arg(manual).arg(disabled),
+            QStringLiteral("可见/总数: %1 / %2").arg(QString::number(visible), QString::number(model->rowCount())),
+            QStringLiteral("运行状态: 运行中 %1 · 已停止 %2 · 变更中 %3")
+                .arg(QString::number(running), QString::number(stopped), QString::number(pending)),
+            QStringLiteral("启动类型: 自动 %1 · 手动 %2 · 已禁用 %3")
+                .arg(QString::number(automatic), QString::number(manual), QString::number(disabled)),
             QStringLiteral("可见服务:"),
         }
         + serviceLines;

@@ -418,7 +418,8 @@ void UninstallPanel::onReviewReply(const QStringList& ids, const QString& reply)
         if (!answered.contains(id))
             model->setReviewFailed(id, QStringLiteral("AI 未返回该项结论"));
     }
-    showStatus(QStringLiteral("AI 复核完成 (%1/%2)").arg(answered.size()).arg(ids.size()), themeColorSuccess());
+    showStatus(QStringLiteral("AI 复核完成 (%1/%2)").arg(QString::number(answered.size()), QString::number(ids.size())),
+               themeColorSuccess());
     updateActionButtons();
 }
 
@@ -556,14 +557,12 @@ void UninstallPanel::updateSummary()
     for (int row = 0; row < visible; ++row)
         totals.add(model->rowAt(proxy->mapToSource(proxy->index(row, 0)).row()));
     summaryLabel->setText(QStringLiteral("扫描结果 %1 / %2 · 可卸载 %3 · 谨慎 %4 · 不建议 %5 · 估算占用 %6")
-                              .arg(visible)
-                              .arg(total)
-                              .arg(totals.uninstallable)
-                              .arg(totals.caution)
-                              .arg(totals.notRecommended)
-                              .arg(formatSizeKb(totals.sizeKb)));
-    QString status = visible == total ? QStringLiteral("共 %1 个已安装软件").arg(total)
-                                      : QStringLiteral("匹配 %1 / %2 个").arg(visible).arg(total);
+                              .arg(QString::number(visible), QString::number(total),
+                                   QString::number(totals.uninstallable), QString::number(totals.caution),
+                                   QString::number(totals.notRecommended), formatSizeKb(totals.sizeKb)));
+    QString status = visible == total
+        ? QStringLiteral("共 %1 个已安装软件").arg(total)
+        : QStringLiteral("匹配 %1 / %2 个").arg(QString::number(visible), QString::number(total));
     const UninstallEntry selected = selectedEntry();
     if (!selected.displayName.isEmpty())
         status += QStringLiteral(" · 已选 %1 (%2)").arg(selected.displayName, formatSizeKbOrDash(selected.sizeKb));
@@ -614,12 +613,12 @@ QString UninstallPanel::snapshotReport() const
         QStringLiteral("搜索条件: %1").arg(trimmedOr(searchEdit->text(), QStringLiteral("(无)"))),
         QStringLiteral("建议筛选: %1")
             .arg(adviceData.isEmpty() ? QStringLiteral("全部判断") : adviceCombo->currentText()),
-        QStringLiteral("可见/总数: %1 / %2").arg(proxy->rowCount()).arg(model->rowCount()),
+        QStringLiteral("可见/总数: %1 / %2")
+            .arg(QString::number(proxy->rowCount()), QString::number(model->rowCount())),
         QStringLiteral("可见估算占用: %1").arg(formatSizeKb(totals.sizeKb)),
         QStringLiteral("建议统计: 可卸载 %1 · 谨慎 %2 · 不建议 %3")
-            .arg(totals.uninstallable)
-            .arg(totals.caution)
-            .arg(totals.notRecommended),
+            .arg(QString::number(totals.uninstallable), QString::number(totals.caution),
+                 QString::number(totals.notRecommended)),
         QStringLiteral("可见卸载项:"),
     };
     lines += rows;

@@ -383,9 +383,8 @@ void StartupPanel::updateCategoryButtons()
                            "QPushButton:hover { border-color: %5; }")
                 .arg(color(selected ? themeColorAccentSoft() : themeColorBackgroundAlt()),
                      color(selected ? themeColorAccent() : themeColorTextSecondary()),
-                     color(selected ? themeColorAccent() : themeColorBorder()))
-                .arg(selected ? 400 : 500)
-                .arg(color(themeColorAccent())));
+                     color(selected ? themeColorAccent() : themeColorBorder()), QString::number(selected ? 400 : 500),
+                     color(themeColorAccent())));
     }
 }
 
@@ -529,9 +528,9 @@ QLabel* StartupPanel::buildIconTile(const StartupItem& item, const IconTileSize&
     const QIcon icon = iconFor(item);
     if (!icon.isNull()) {
         tile->setPixmap(icon.pixmap(QSize(size.icon, size.icon), QIcon::Normal, QIcon::Off));
-        tile->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
-                                .arg(color(suspicious ? themeColorDangerSoft() : themeColorHover()))
-                                .arg(size.radius));
+        tile->setStyleSheet(
+            QStringLiteral("background: %1; border-radius: %2px;")
+                .arg(color(suspicious ? themeColorDangerSoft() : themeColorHover()), QString::number(size.radius)));
         return tile;
     }
     tile->setTextFormat(Qt::PlainText);
@@ -539,9 +538,8 @@ QLabel* StartupPanel::buildIconTile(const StartupItem& item, const IconTileSize&
     tile->setStyleSheet(
         QStringLiteral("background: %1; color: %2; border-radius: %3px; font-size: %4px; font-weight: 400;")
             .arg(color(suspicious ? themeColorDangerSoft() : themeColorAccentSoft()),
-                 color(suspicious ? themeColorDanger() : themeColorAccent()))
-            .arg(size.radius)
-            .arg(size.letterPixels));
+                 color(suspicious ? themeColorDanger() : themeColorAccent()), QString::number(size.radius),
+                 QString::number(size.letterPixels)));
     return tile;
 }
 
@@ -584,8 +582,9 @@ void StartupPanel::updateSummary()
 {
     const int visible = m_proxy->rowCount();
     const int total = m_model->itemCount();
-    QString text = visible == total ? QStringLiteral("共 %1 个启动项").arg(total)
-                                    : QStringLiteral("匹配 %1 / %2 个启动项").arg(visible).arg(total);
+    QString text = visible == total
+        ? QStringLiteral("共 %1 个启动项").arg(total)
+        : QStringLiteral("匹配 %1 / %2 个启动项").arg(QString::number(visible), QString::number(total));
     const StartupItem selected = selectedItem();
     if (!selected.name.isEmpty())
         text += QStringLiteral(" · 已选 %1 (%2)").arg(selected.name, startuptexts::sourceLabel(selected));
@@ -602,13 +601,12 @@ void StartupPanel::updateSummary()
     }
     // A flat estimate per suggested item, not the seconds of the impact label.
     const int saving = suggested * 2;
-    text += QStringLiteral(" · AI 建议禁用 %1 项 · 可节省 ≈ %2s").arg(suggested).arg(saving);
+    text +=
+        QStringLiteral(" · AI 建议禁用 %1 项 · 可节省 ≈ %2s").arg(QString::number(suggested), QString::number(saving));
     setSummary(text, themeColorTextSecondary());
     m_statusLabel->setText(QStringLiteral("启用 %1 · 禁用 %2 · 建议禁用 %3 · 预计节省 ≈ %4s")
-                               .arg(enabled)
-                               .arg(disabled)
-                               .arg(suggested)
-                               .arg(saving));
+                               .arg(QString::number(enabled), QString::number(disabled), QString::number(suggested),
+                                    QString::number(saving)));
     m_copySnapshotButton->setEnabled(visible > 0);
 }
 
@@ -783,9 +781,10 @@ void StartupPanel::runBatch(bool enable)
     if (!failures.isEmpty()) {
         const QString text = enable ? QStringLiteral("已还原 %1 项，失败 %2 项。\n\n%3")
                                     : QStringLiteral("已禁用 %1 项，失败 %2 项。\n\n%3");
-        messagebox::exec(this, QMessageBox::Warning,
-                         enable ? QStringLiteral("部分启动项还原失败") : QStringLiteral("部分启动项禁用失败"),
-                         text.arg(succeeded).arg(failures.size()).arg(failures.join(QLatin1Char('\n'))));
+        messagebox::exec(
+            this, QMessageBox::Warning,
+            enable ? QStringLiteral("部分启动项还原失败") : QStringLiteral("部分启动项禁用失败"),
+            text.arg(QString::number(succeeded), QString::number(failures.size()), failures.join(QLatin1Char('\n'))));
         return;
     }
     // Stands in place of the scanning text until the listing ends.

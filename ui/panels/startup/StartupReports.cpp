@@ -87,14 +87,14 @@ QString snapshot(const QList<VisibleItem>& visible, const SnapshotView& view)
         QStringLiteral("生成时间: %1").arg(view.time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))),
         QStringLiteral("搜索条件: %1").arg(orSubstitute(view.searchText.trimmed(), "(无)")),
         QStringLiteral("可疑筛选: %1").arg(view.onlySuspicious ? QStringLiteral("仅看可疑") : QStringLiteral("全部")),
-        QStringLiteral("可见/总数: %1 / %2").arg(visible.size()).arg(view.totalCount),
-        QStringLiteral("状态统计: 启用 %1 · 禁用 %2").arg(counters.enabled).arg(counters.disabled),
+        QStringLiteral("可见/总数: %1 / %2").arg(QString::number(visible.size()), QString::number(view.totalCount)),
+        QStringLiteral("状态统计: 启用 %1 · 禁用 %2")
+            .arg(QString::number(counters.enabled), QString::number(counters.disabled)),
         QStringLiteral("签名统计: 可信 %1 · 不可信 %2 · 未签名 %3 · 未验证 %4")
-            .arg(counters.trusted)
-            .arg(counters.untrusted)
-            .arg(counters.unsigned_)
-            .arg(counters.unverified),
-        QStringLiteral("AI 建议: 建议禁用 %1 项 · 预计节省 ≈ %2s").arg(counters.suggested).arg(counters.saving()),
+            .arg(QString::number(counters.trusted), QString::number(counters.untrusted),
+                 QString::number(counters.unsigned_), QString::number(counters.unverified)),
+        QStringLiteral("AI 建议: 建议禁用 %1 项 · 预计节省 ≈ %2s")
+            .arg(QString::number(counters.suggested), QString::number(counters.saving())),
         QStringLiteral("可见启动项:"),
         itemLines.join(QLatin1Char('\n')),
     };

@@ -596,7 +596,8 @@ void AlertPanel::onCopySnapshotClicked()
             if (level >= 0 && level <= 2)
                 ++counts[level];
         }
-        return QStringLiteral("严重 %1, 警告 %2, 信息 %3").arg(counts[2]).arg(counts[1]).arg(counts[0]);
+        return QStringLiteral("严重 %1, 警告 %2, 信息 %3")
+            .arg(QString::number(counts[2]), QString::number(counts[1]), QString::number(counts[0]));
     };
     const auto proxyLevel = [this](int row) {
         return m_proxy->index(row, AlertModel::LevelColumn).data(Qt::UserRole).toInt();
@@ -612,7 +613,7 @@ void AlertPanel::onCopySnapshotClicked()
         QStringLiteral("筛选: 类型=%1, 来源=%2, 仅看可疑=%3")
             .arg(m_typeCombo->currentText(), m_sourceCombo->currentText(),
                  m_suspiciousCheck->isChecked() ? QStringLiteral("是") : QStringLiteral("否")),
-        QStringLiteral("可见告警: %1 / 全部事件: %2").arg(visible).arg(total),
+        QStringLiteral("可见告警: %1 / 全部事件: %2").arg(QString::number(visible), QString::number(total)),
         QStringLiteral("全部统计: %1").arg(countLevels(modelLevel, total)),
         QStringLiteral("可见统计: %1").arg(countLevels(proxyLevel, visible)),
         QString(),
@@ -625,7 +626,8 @@ void AlertPanel::onCopySnapshotClicked()
                           shortened(e.detail, kSnapshotDetailLength));
     }
     QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
-    showMessage(QStringLiteral("已复制告警快照: 匹配 %1 / %2 条").arg(visible).arg(total), themeColorAccent());
+    showMessage(QStringLiteral("已复制告警快照: 匹配 %1 / %2 条").arg(QString::number(visible), QString::number(total)),
+                themeColorAccent());
 }
 
 void AlertPanel::onRestoreIgnoredClicked()
@@ -692,9 +694,9 @@ void AlertPanel::rebuildCards(bool keepScroll)
 
     const int matching = m_proxy->rowCount();
     if (matching > kMaxCards) {
-        QLabel* overflow = plainLabel(
-            QStringLiteral("仅显示最新 %1 条 (共 %2 条匹配) · 复制告警快照可导出全部").arg(kMaxCards).arg(matching),
-            "overflowHint", m_cardContainer);
+        QLabel* overflow = plainLabel(QStringLiteral("仅显示最新 %1 条 (共 %2 条匹配) · 复制告警快照可导出全部")
+                                          .arg(QString::number(kMaxCards), QString::number(matching)),
+                                      "overflowHint", m_cardContainer);
         overflow->setAlignment(Qt::AlignCenter);
         addCard(overflow);
     }
@@ -747,10 +749,11 @@ void AlertPanel::updateStatus()
     if (total == 0)
         text = QStringLiteral("告警监控 · %1").arg(m_paused ? QStringLiteral("已暂停") : QStringLiteral("事件采集中"));
     else if (visible == total)
-        text = QStringLiteral("%1 个未处理告警 · 共 %2 条事件 · %3").arg(unhandled).arg(total).arg(state);
+        text = QStringLiteral("%1 个未处理告警 · 共 %2 条事件 · %3")
+                   .arg(QString::number(unhandled), QString::number(total), state);
     else
-        text =
-            QStringLiteral("%1 个未处理告警 · 匹配 %2 / %3 条 · %4").arg(unhandled).arg(visible).arg(total).arg(state);
+        text = QStringLiteral("%1 个未处理告警 · 匹配 %2 / %3 条 · %4")
+                   .arg(QString::number(unhandled), QString::number(visible), QString::number(total), state);
     showMessage(text + suffix, themeColorTextSecondary());
     m_snapshotButton->setEnabled(visible > 0);
 }

@@ -185,8 +185,8 @@ void EnvironmentEditorPanel::refresh()
     }
     updateButtons();
     setStatus(QStringLiteral("%1 · 共 %2 个变量")
-                  .arg(m_scope == EnvScope::System ? QStringLiteral("系统变量") : QStringLiteral("用户变量"))
-                  .arg(variables.size()),
+                  .arg(m_scope == EnvScope::System ? QStringLiteral("系统变量") : QStringLiteral("用户变量"),
+                       QString::number(variables.size())),
               false);
 }
 

@@ -143,7 +143,8 @@ void UnlockerPanel::startBroker()
     m_brokerStarted = true;
     m_broker = new DropBrokerService(this);
     m_broker->setDropZone(m_dropZone);
-    connect(m_broker, &DropBrokerService::pathsReceived, this, &UnlockerPanel::onRelayedPaths);
+    // The relayed paths are not cut to the zone's limit: the broker's line limit bounds them.
+    connect(m_broker, &DropBrokerService::pathsReceived, this, &UnlockerPanel::startQuery);
     if (m_broker->start())
         m_broker->ensureHostRunning();
 }
@@ -179,13 +180,18 @@ void UnlockerPanel::buildHeader(QVBoxLayout* layout)
 
 void UnlockerPanel::buildChipRow(QVBoxLayout* layout)
 {
-    m_chipRow = new QWidget(this);
+    // The chips stand in one row however many targets there are. The row lies in a clip of the
+    // page's width: a row wider than the page is cut at the right edge instead of widening the
+    // page, and the window with it, to the row's width.
+    m_chipClip = new QWidget(this);
+    m_chipClip->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_chipRow = new QWidget(m_chipClip);
     m_chipLayout = new QHBoxLayout(m_chipRow);
     m_chipLayout->setContentsMargins(0, 0, 0, 0);
     m_chipLayout->setSpacing(6);
     m_chipLayout->addStretch(1);
-    m_chipRow->hide();
-    layout->addWidget(m_chipRow);
+    m_chipClip->hide();
+    layout->addWidget(m_chipClip);
 }
 
 void UnlockerPanel::buildTable(QVBoxLayout* layout)
@@ -260,7 +266,8 @@ void UnlockerPanel::connectSignals()
 {
     connect(m_dropZone, &DropZone::filesDropped, this, &UnlockerPanel::startQuery);
     connect(m_dropZone, &DropZone::tooManyFiles, this, [this](int requested, int maxAllowed) {
-        appendLog(QStringLiteral("文件过多: 请求 %1 / 允许 %2,已截断").arg(requested).arg(maxAllowed),
+        appendLog(QStringLiteral("文件过多: 请求 %1 / 允许 %2,已截断")
+                      .arg(QString::number(requested), QString::number(maxAllowed)),
                   FileUnlockService::Warning);
     });
     connect(m_manager, &UnlockerManager::processesUpdated, this, &UnlockerPanel::onProcessesUpdated);
@@ -290,18 +297,6 @@ void UnlockerPanel::startQuery(const QStringList& paths)
     m_manager->query(m_targetPaths);
 }
 
-// The drop host is another program: its batch gets the same limit as a drop on the zone.
-void UnlockerPanel::onRelayedPaths(QStringList paths)
-{
-    const int allowed = m_dropZone->maxFiles();
-    if (paths.size() > allowed) {
-        appendLog(QStringLiteral("文件过多: 请求 %1 / 允许 %2,已截断").arg(paths.size()).arg(allowed),
-                  FileUnlockService::Warning);
-        paths = paths.first(allowed);
-    }
-    startQuery(paths);
-}
-
 void UnlockerPanel::onProcessesUpdated(const QList<ProcessInfo>& procs)
 {
     m_model->setProcesses(procs);
@@ -329,7 +324,7 @@ void UnlockerPanel::onCheckedCountChanged(int count)
     m_toggleAll->setEnabled(rows > 0);
     m_closeHandles->setEnabled(count > 0);
     m_forceKill->setEnabled(count > 0);
-    setTableTitle(QStringLiteral("占用进程 · %1 个 · 已选 %2 个").arg(rows).arg(count));
+    setTableTitle(QStringLiteral("占用进程 · %1 个 · 已选 %2 个").arg(QString::number(rows), QString::number(count)));
     showStatus(QStringLiteral("已选 %1 个进程").arg(count), count > 0 ? themeColorAccent() : themeColorTextSecondary());
 }
 
@@ -394,9 +389,9 @@ void UnlockerPanel::onCopyReport()
     if (m_targetPaths.isEmpty() && m_removedPaths.isEmpty() && pageLogText().isEmpty())
         return;
     QApplication::clipboard()->setText(buildReport());
-    showStatus(
-        QStringLiteral("已复制文件解锁报告 · %1 个路径 / %2 个进程").arg(m_targetPaths.size()).arg(m_model->rowCount()),
-        themeColorSuccess());
+    showStatus(QStringLiteral("已复制文件解锁报告 · %1 个路径 / %2 个进程")
+                   .arg(QString::number(m_targetPaths.size()), QString::number(m_model->rowCount())),
+               themeColorSuccess());
 }
 
 QString UnlockerPanel::buildReport() const
@@ -416,7 +411,8 @@ QString UnlockerPanel::buildReport() const
     }
 
     lines << QString()
-          << QStringLiteral("占用进程: %1 个, 已勾选: %2 个").arg(m_model->rowCount()).arg(m_model->checkedCount());
+          << QStringLiteral("占用进程: %1 个, 已勾选: %2 个")
+                 .arg(QString::number(m_model->rowCount()), QString::number(m_model->checkedCount()));
     const QList<quint32> checked = m_model->checkedPids();
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const ProcessInfo& process = m_model->rowAt(row);
@@ -484,7 +480,7 @@ void UnlockerPanel::rebuildChips()
         delete item;
     }
     const bool hasTargets = !m_targetPaths.isEmpty();
-    m_chipRow->setVisible(hasTargets);
+    m_chipClip->setVisible(hasTargets);
     m_openLocation->setEnabled(hasTargets);
     m_copyPaths->setEnabled(hasTargets);
     m_copyReport->setEnabled(hasTargets);
@@ -494,6 +490,8 @@ void UnlockerPanel::rebuildChips()
     }
     for (int i = 0; i < m_targetPaths.size(); ++i)
         m_chipLayout->insertWidget(i, makeChip(m_targetPaths.at(i)));
+    m_chipRow->adjustSize();
+    m_chipClip->setFixedHeight(m_chipRow->height());
 }
 
 QWidget* UnlockerPanel::makeChip(const QString& path)

@@ -45,7 +45,6 @@ private:
     void startBroker();
 
     void startQuery(const QStringList& paths);
-    void onRelayedPaths(QStringList paths);
     void onProcessesUpdated(const QList<ProcessInfo>& procs);
     void onQueryFailed(const QString& reason);
     void onCheckedCountChanged(int count);
@@ -77,6 +76,7 @@ private:
 
     ProcessTableModel* m_model = nullptr;
     DropZone* m_dropZone = nullptr;
+    QWidget* m_chipClip = nullptr;
     QWidget* m_chipRow = nullptr;
     QHBoxLayout* m_chipLayout = nullptr;
     QLabel* m_tableTitle = nullptr;

@@ -4,6 +4,7 @@
 // text, and answering the delete consent and the warning that may follow it.
 
 #include "support/ModalDialogDriver.h"
+#include "support/WidgetShot.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -30,7 +31,7 @@ inline QString textOf(QWidget* page, const char* name)
 
 inline bool hasColor(QWidget* widget, const char* color)
 {
-    return widget->styleSheet().contains(QLatin1String(color));
+    return test::WidgetShot::textColorOf(widget) == QLatin1String(color);
 }
 
 // What the consent dialog and the warning after it said.

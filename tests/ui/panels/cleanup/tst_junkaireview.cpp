@@ -192,7 +192,7 @@ private slots:
 
         // In flight: the sent rows wait, the button is busy, a second review is refused.
         QCOMPARE(statusOf(&page)->text(), QStringLiteral("AI 复核中… (%1 项)").arg(sent.size()));
-        QVERIFY(statusOf(&page)->styleSheet().contains(QLatin1String(themeColorTextSecondary())));
+        QCOMPARE(WidgetShot::textColorOf(statusOf(&page)), QLatin1String(themeColorTextSecondary()));
         for (const QString& id : sent)
             QCOMPARE(reviewTexts(&page).at(modelOf(&page)->indexOfId(id)), QStringLiteral("复核中…"));
         QCOMPARE(aiButton(&page)->text(), QStringLiteral("AI 复核中…"));
@@ -285,7 +285,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return reviewEnded(&page); }, 10000));
         QCOMPARE(reviewTexts(&page), texts);
         QCOMPARE(statusOf(&page)->text(), status);
-        QVERIFY(statusOf(&page)->styleSheet().contains(QLatin1String(themeColorSuccess())));
+        QCOMPARE(WidgetShot::textColorOf(statusOf(&page)), QLatin1String(themeColorSuccess()));
         for (int row = 1; row < 4; ++row) {
             if (texts.at(row) == QStringLiteral("复核失败"))
                 QCOMPARE(reviewToolTip(&page, modelOf(&page)->idAt(row)), kNotAnswered);
@@ -351,7 +351,7 @@ private slots:
         QVERIFY(!shown.isEmpty());
         if (!message.isEmpty())
             QCOMPARE(shown, message);
-        QVERIFY(statusOf(&page)->styleSheet().contains(QLatin1String(themeColorDanger())));
+        QCOMPARE(WidgetShot::textColorOf(statusOf(&page)), QLatin1String(themeColorDanger()));
         QCOMPARE(reviewTexts(&page), QStringList({"—", "复核失败", "—", "—"}));
         QCOMPARE(reviewToolTip(&page, QStringLiteral("prefetch")), shown);
         QVERIFY(aiButton(&page)->isEnabled());

@@ -397,7 +397,7 @@ private slots:
         feedFinished(page, defender, {});
         QCOMPARE(banner(page)->text(), text);
         QCOMPARE(banner(page)->textFormat(), rich ? Qt::RichText : Qt::PlainText);
-        QVERIFY(banner(page)->styleSheet().contains(QStringLiteral("color: ") + textColor));
+        QCOMPARE(test::WidgetShot::textColorOf(banner(page)), textColor);
         // The probe touches nothing but the banner and, when Defender is there, the status line.
         QCOMPARE(status(page)->text(), rich ? kReady : idleStatus);
         QVERIFY(!busyBarShown(page));
@@ -427,8 +427,10 @@ private slots:
         QVERIFY(QTest::qWaitFor(
             [&] { return banner(page)->text().startsWith(QStringLiteral("Windows Defender 不可用")); }, 10000));
         QCOMPARE(banner(page)->text(), QStringLiteral("Windows Defender 不可用: ") + kNoPowerShell);
-        QVERIFY(hasColor(banner(page), themeColorDangerSoft()));
-        QVERIFY(hasColor(banner(page), themeColorDangerBorder()));
+        // The banner's danger look: its ground inside, its border at the edge.
+        const QImage look = banner(page)->grab().toImage();
+        QCOMPARE(test::WidgetShot::colorAt(look, QPoint(3, look.height() / 2)), QLatin1String(themeColorDangerSoft()));
+        QCOMPARE(test::WidgetShot::colorAt(look, QPoint(look.width() / 2, 0)), QLatin1String(themeColorDangerBorder()));
         QVERIFY(pressWhenIdle(page, QStringLiteral("快速扫描"),
                               QStringLiteral("快速扫描 中… (Defender 正在检查,大范围扫描可能较久)")));
         QVERIFY(waitForStatus(page, QStringLiteral("扫描失败")));

@@ -153,7 +153,12 @@ struct PageParts {
         return {copy->isEnabled(), openLocation->isEnabled(), explain->isEnabled()};
     }
 
-    bool alertLook() const { return alertIcon->styleSheet().contains(QLatin1String(themeColorDangerSoft())); }
+    // The alert icon's ground above its picture is the danger tint.
+    bool alertLook() const
+    {
+        return test::WidgetShot::colorAt(alertIcon->grab().toImage(), QPoint(alertIcon->width() / 2, 1))
+            == QLatin1String(themeColorDangerSoft());
+    }
 
     QTableView* table;
     QLineEdit* search;
@@ -231,18 +236,18 @@ QStringList menuOf(const PageParts& parts, const QString& name)
             pos = parts.table->visualRect(parts.table->model()->index(row, 5)).center();
     }
     QStringList entries;
-    test::readPopupMenu(
-        [&] { emit parts.table->customContextMenuRequested(pos); },
-        [&](QMenu* menu) {
-            for (QAction* action : menu->actions()) {
-                const QString tip = action->toolTip() == action->text() ? QString() : action->toolTip();
-                entries.append(
-                    action->isSeparator()
-                        ? QStringLiteral("---")
-                        : QStringLiteral("%1 [%2] %3").arg(action->text()).arg(action->isEnabled()).arg(tip).trimmed());
-            }
-            return static_cast<QAction*>(nullptr);
-        });
+    test::readPopupMenu([&] { emit parts.table->customContextMenuRequested(pos); },
+                        [&](QMenu* menu) {
+                            for (QAction* action : menu->actions()) {
+                                const QString tip = action->toolTip() == action->text() ? QString() : action->toolTip();
+                                entries.append(action->isSeparator()
+                                                   ? QStringLiteral("---")
+                                                   : QStringLiteral("%1 [%2] %3")
+                                                         .arg(action->text(), QString::number(action->isEnabled()), tip)
+                                                         .trimmed());
+                            }
+                            return static_cast<QAction*>(nullptr);
+                        });
     return entries;
 }
 
@@ -259,7 +264,7 @@ private slots:
         const PageParts parts(page);
         QVERIFY(waitForFirstRefresh(parts));
         QCOMPARE(parts.status->text(), QStringLiteral("枚举失败: 当前平台不支持网络监视"));
-        QVERIFY(parts.status->styleSheet().contains(QLatin1String(themeColorDanger())));
+        QCOMPARE(test::WidgetShot::textColorOf(parts.status), QLatin1String(themeColorDanger()));
         QCOMPARE(parts.cardValues(), QStringList({"0", "0", "0", "0"}));
         QCOMPARE(parts.alertTitle->text(), QStringLiteral("风险监控 · 连接采样中"));
         QCOMPARE(parts.refresh->text(), QStringLiteral("刷新"));
@@ -300,7 +305,7 @@ private slots:
         // Established counts the UDP row in state 4 too; LAN and TIME_WAIT are not suspicious.
         QCOMPARE(parts.cardValues(), QStringList({"6", "4", "1", "2"}));
         QCOMPARE(parts.status->text(), QStringLiteral("共 6 个网络端点"));
-        QVERIFY(parts.status->styleSheet().contains(kSecondary));
+        QCOMPARE(test::WidgetShot::textColorOf(parts.status), kSecondary);
         QVERIFY(parts.snapshot->isEnabled());
         QCOMPARE(parts.alertTitle->text(), QStringLiteral("风险告警 · 发现 2 个可疑外联"));
         QVERIFY(parts.alertLook());
@@ -538,7 +543,7 @@ private slots:
         parts.copy->click();
         QCOMPARE(QApplication::clipboard()->text(), text);
         QCOMPARE(parts.status->text(), status);
-        QVERIFY(parts.status->styleSheet().contains(QLatin1String(themeColorSuccess())));
+        QCOMPARE(test::WidgetShot::textColorOf(parts.status), QLatin1String(themeColorSuccess()));
     }
 
     void snapshotOfTheVisibleRows()
@@ -732,6 +737,46 @@ private slots:
         // Half a second later the list is taken again, which drops the selection's summary.
         platform.connections = QList<NetConnection>{};
         QTRY_COMPARE(parts.status->text(), QStringLiteral("共 0 个网络端点"));
+    }
+
+    void processNamesShowAsTyped_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("%1") << "a%1b.exe";
+        QTest::newRow("%2") << "a%2b.exe";
+        QTest::newRow("both") << "%2%1.exe";
+    }
+
+    // A process names itself: placeholders in its name are text, never filled with the pid.
+    void processNamesShowAsTyped()
+    {
+        QFETCH(QString, name);
+        test::FakePlatform platform;
+        platform.connections =
+            QList<NetConnection>{tcp(4242, name, TcpEstablished, QStringLiteral("203.0.113.7"), QString())};
+        NetMonitorPanel page;
+        const PageParts parts(page);
+        page.resize(1100, 720);
+        QVERIFY(waitForFirstRefresh(parts));
+        QCOMPARE(menuOf(parts, name).value(4),
+                 QStringLiteral("强制结束进程「") + name + QStringLiteral("」(PID 4242) [1]"));
+
+        parts.selectRowOf(name);
+        parts.openLocation->click();
+        QCOMPARE(parts.status->text(),
+                 QStringLiteral("无法定位进程位置: ") + name + QStringLiteral(" (PID 4242) 可能已退出或权限不足"));
+
+        QString request;
+        ModalDialogDriver driver;
+        driver.then([&](QDialog* dialog) {
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                request += label->text() + QLatin1Char('\n');
+            ModalDialogDriver::clickButton(dialog, QStringLiteral("拒绝"));
+        });
+        QMetaObject::invokeMethod(&page, "onKillProcessRequested");
+        QVERIFY2(request.contains(QStringLiteral("即将强制结束进程「") + name
+                                  + QStringLiteral("」(PID 4242),此操作不可撤销。")),
+                 qPrintable(request));
     }
 
     // Run on Xvfb for the pictures: the judged rows in both themes, and the Linux page.

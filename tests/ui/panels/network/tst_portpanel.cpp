@@ -235,10 +235,21 @@ private slots:
         QCOMPARE(driver.dialogsSeen(), 0);
     }
 
+    void answeringNoChangesNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<quint32>("pid");
+        QTest::newRow("plain name") << "web.exe" << quint32(7);
+        // Placeholders in a process's own name are text, never filled with the pid.
+        QTest::newRow("name holding %1") << "a%1b.exe" << quint32(4242);
+        QTest::newRow("name holding %2") << "a%2b.exe" << quint32(4242);
+    }
+
     void answeringNoChangesNothing()
     {
-        m_platform->connections =
-            QList<NetConnection>{endpoint(NetProtocolTcp, 80, TcpListen, 7, QStringLiteral("web.exe"))};
+        QFETCH(QString, name);
+        QFETCH(quint32, pid);
+        m_platform->connections = QList<NetConnection>{endpoint(NetProtocolTcp, 80, TcpListen, pid, name)};
         Page page;
         page.list->click();
         page.table->selectRow(0);
@@ -254,7 +265,8 @@ private slots:
         });
         page.kill->click();
         QCOMPARE(question,
-                 QStringLiteral("确认结束进程|确定要强制结束进程 web.exe (PID 7) 吗?\n未保存的数据可能丢失。"));
+                 QStringLiteral("确认结束进程|确定要强制结束进程 ") + name
+                     + QStringLiteral(" (PID %1) 吗?\n未保存的数据可能丢失。").arg(pid));
         QVERIFY(noIsDefault);
         QVERIFY(m_platform->calls().filter(QStringLiteral("killProcess")).isEmpty());
         QCOMPARE(page.status->text(), before);

@@ -5,6 +5,7 @@
 #include "services/SignatureService.h"
 #include "support/FakePlatform.h"
 #include "support/GuiTestMain.h"
+#include "support/WidgetShot.h"
 #include "ui/panels/processes/ProcessExplorerModel.h"
 #include "ui/panels/processes/ProcessExplorerPanel.h"
 
@@ -55,7 +56,7 @@ private slots:
         QCOMPARE(page.table()->model()->rowCount(), 0);
         QVERIFY(!page.button(QStringLiteral("复制进程快照"))->isEnabled());
         QCOMPARE(page.label("commit-label")->text(), QStringLiteral("已提交内存 —"));
-        QVERIFY(page.label("commit-label")->styleSheet().contains(QLatin1String(themeColorTextTertiary())));
+        QCOMPARE(test::WidgetShot::textColorOf(page.label("commit-label")), QLatin1String(themeColorTextTertiary()));
         QCOMPARE(page.label("card-title")->text(), QStringLiteral("选择进程查看风险详情"));
         QCOMPARE(page.button(QStringLiteral("刷新"))->isEnabled(), true);
     }

@@ -137,7 +137,7 @@ struct Fixture {
 
 bool styledIn(QWidget* widget, const char* color)
 {
-    return widget->styleSheet().contains(QLatin1String(color));
+    return test::WidgetShot::textColorOf(widget) == QLatin1String(color);
 }
 
 struct Consent {

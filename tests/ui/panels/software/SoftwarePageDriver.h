@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/WidgetShot.h"
 #include "ui/panels/software/UninstallPanel.h"
 
 #include <QApplication>
@@ -45,7 +46,7 @@ inline QString text(UninstallPanel& page, const char* name)
 
 inline bool colored(UninstallPanel& page, const char* name, const char* color)
 {
-    return part<QLabel>(page, name)->styleSheet().contains(QStringLiteral("color: %1;").arg(QLatin1String(color)));
+    return test::WidgetShot::textColorOf(part<QLabel>(page, name)) == QLatin1String(color);
 }
 
 inline QTableView* table(UninstallPanel& page)

@@ -205,6 +205,7 @@ struct DetailDialog {
     QStringList labels;
     QStringList values;
     QStringList valueSheets;
+    QStringList valueColours;
     bool plainValues = true;
     bool openAfterCopy = false;
     bool closeIsDefault = false;
@@ -224,6 +225,7 @@ void readDetailDialog(test::ModalDialogDriver& driver, DetailDialog& seen, Start
             seen.labels.append(label->text());
             seen.values.append(value->text());
             seen.valueSheets.append(value->styleSheet());
+            seen.valueColours.append(test::WidgetShot::textColorOf(value));
             seen.plainValues = seen.plainValues && value->textFormat() == Qt::PlainText;
         }
         const QList<QLabel*> labels = dialog->findChildren<QLabel*>();
@@ -277,7 +279,7 @@ private slots:
             waitForListing(page);
         }
         QCOMPARE(summaryOf(page), QStringLiteral("枚举失败: %1").arg(message));
-        QVERIFY(labelNamed(page, "startup-summary")->styleSheet().contains(QLatin1String(themeColorDanger())));
+        QCOMPARE(test::WidgetShot::textColorOf(labelNamed(page, "startup-summary")), QLatin1String(themeColorDanger()));
         QVERIFY(labelNamed(page, "startup-empty"));
         QVERIFY(cardsOf(page).isEmpty());
         for (const char* text : {"AI 解释启动项", "打开启动项位置", "复制启动命令", "复制启动项详情", "复制启动快照"})
@@ -306,10 +308,13 @@ private slots:
         QCOMPARE(cardsOf(page).size(), 1);
         QVERIFY(labelsOf(cardsOf(page).first()).contains(QStringLiteral("ShellItem")));
         // The shown category is the light one; the Run key batch actions are off.
-        QVERIFY(
-            buttonOf(page, QStringLiteral("Shell 扩展"))->styleSheet().contains(QLatin1String("font-weight: 400;")));
-        QVERIFY(
-            buttonOf(page, QStringLiteral("注册表 Run"))->styleSheet().contains(QLatin1String("font-weight: 500;")));
+        const auto weightOf = [&page](const QString& category) {
+            QPushButton* button = buttonOf(page, category);
+            button->ensurePolished();
+            return button->font().weight();
+        };
+        QCOMPARE(weightOf(QStringLiteral("Shell 扩展")), QFont::Normal);
+        QCOMPARE(weightOf(QStringLiteral("注册表 Run")), QFont::Medium);
         QVERIFY(!buttonOf(page, QStringLiteral("应用 AI 建议"))->isEnabled());
     }
 
@@ -599,7 +604,8 @@ private slots:
                 "- [启用] <b>x</b> | 用户 | — | 低影响 · <1s | AI 建议: 先验证数字签名, 再判断是否需要保留开机自启。\n"
                 "  签名者: (未缓存)\n  命令: \"/opt/report/never.exe\" /autostart"));
         QCOMPARE(summaryOf(page), QStringLiteral("已复制启动项快照: 4 个可见启动项"));
-        QVERIFY(labelNamed(page, "startup-summary")->styleSheet().contains(QLatin1String(themeColorSuccess())));
+        QCOMPARE(test::WidgetShot::textColorOf(labelNamed(page, "startup-summary")),
+                 QLatin1String(themeColorSuccess()));
 
         // Alone in the view the item keeps its model row's impact.
         page.findChild<QLineEdit*>()->setText(QStringLiteral("sync"));
@@ -690,7 +696,7 @@ private slots:
                  (QStringList{"注册表路径", "签名状态", "签名者", "启动影响", "启动命令", "可执行路径", "AI 建议"}));
         QCOMPARE(seen.values, values);
         QVERIFY(seen.plainValues);
-        QVERIFY(seen.valueSheets.at(1).startsWith(QStringLiteral("color: %1;").arg(statusColour)));
+        QCOMPARE(seen.valueColours.at(1), statusColour.toUpper());
         QVERIFY(seen.valueSheets.at(0).contains(QLatin1String("monospace")));
         QVERIFY(!seen.valueSheets.at(2).contains(QLatin1String("monospace")));
         QVERIFY(seen.openAfterCopy);

@@ -126,7 +126,24 @@ private slots:
                 notice = label;
         }
         QVERIFY(notice);
-        QVERIFY(notice->styleSheet().contains(QStringLiteral("padding: 24px;")));
+        // The notice stands 24 px in from its edges: no ink nearer to them.
+        notice->resize(notice->sizeHint());
+        const QImage shown = notice->grab().toImage();
+        const QColor ground = shown.pixelColor(0, 0);
+        QRect ink;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                if (shown.pixelColor(x, y) != ground)
+                    ink |= QRect(x, y, 1, 1);
+            }
+        }
+        QVERIFY(!ink.isEmpty());
+        QVERIFY2(ink.left() >= 24 && ink.top() >= 24 && ink.right() < shown.width() - 24
+                     && ink.bottom() < shown.height() - 24,
+                 qPrintable(QStringLiteral("ink %1,%2 %3x%4 in %5x%6")
+                                .arg(QString::number(ink.x()), QString::number(ink.y()), QString::number(ink.width()),
+                                     QString::number(ink.height()), QString::number(shown.width()),
+                                     QString::number(shown.height()))));
         QVERIFY(page.findChildren<ToggleSwitch*>().isEmpty());
         QVERIFY(!page.findChild<QPushButton*>());
         QVERIFY(!page.findChild<QScrollArea*>());

@@ -2,6 +2,7 @@
 #include "core/SettingsService.h"
 #include "platform/LocalEndpoint.h"
 #include "support/ChildProcess.h"
+#include "support/DropHostClient.h"
 #include "support/FakePlatform.h"
 #include "support/GuiTestMain.h"
 #include "support/MessageRecorder.h"
@@ -38,34 +39,6 @@ QString hostPath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/tamberlode-drophost.exe");
 }
 
-// The drop host's side of the socket, as the test plays it.
-class HostClient {
-public:
-    HostClient()
-    {
-        m_socket.connectToServer(platform::localServerName(kSocketName));
-        m_socket.waitForConnected(3000);
-    }
-    void send(const QByteArray& bytes)
-    {
-        m_socket.write(bytes);
-        m_socket.flush();
-    }
-    // Complete lines received so far, without their line feeds.
-    QList<QByteArray> lines()
-    {
-        m_received += m_socket.readAll();
-        QList<QByteArray> all = m_received.split('\n');
-        all.removeLast();
-        return all;
-    }
-    bool connected() const { return m_socket.state() == QLocalSocket::ConnectedState; }
-
-private:
-    QLocalSocket m_socket;
-    QByteArray m_received;
-};
-
 QByteArray shownLine(const QWidget& zone)
 {
     const QPoint corner = zone.mapToGlobal(QPoint(0, 0));
@@ -78,16 +51,9 @@ QByteArray shownLine(const QWidget& zone)
         .toUtf8();
 }
 
-QByteArray hostLine(const QString& type, const QJsonArray& paths)
-{
-    const QJsonObject line{{QStringLiteral("type"), type}, {QStringLiteral("paths"), paths}};
-    return QJsonDocument(line).toJson(QJsonDocument::Compact);
-}
-
-QByteArray pathsLine(const QStringList& paths)
-{
-    return hostLine(QStringLiteral("paths"), QJsonArray::fromStringList(paths));
-}
+using HostClient = test::DropHostClient;
+const auto hostLine = &test::DropHostClient::hostLine;
+const auto pathsLine = &test::DropHostClient::pathsLine;
 
 // A shown window with the drop zone away from its corner.
 struct ZoneWindow {

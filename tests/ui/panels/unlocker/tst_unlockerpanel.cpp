@@ -3,6 +3,8 @@
 #include "core/SettingsService.h"
 #include "services/UnlockerManager.h"
 #include "support/DragAndDrop.h"
+#include "support/DropHostClient.h"
+#include "support/FakePlatform.h"
 #include "support/GuiTestMain.h"
 #include "support/ModalDialogDriver.h"
 #include "ui/IconHelper.h"
@@ -457,20 +459,32 @@ private slots:
         QCOMPARE(p.status()->styleSheet(), statusSheet(themeColorTextSecondary()));
     }
 
-    void relayedBatchIsCutToTheDropLimit()
+    // The drop zone's limit is for drops on the zone; the host's batch, bounded by the broker's
+    // line limit, arrives whole over the drop socket.
+    void relayedBatchArrivesWhole()
     {
+        test::FakePlatform platform;
+        platform.peerImageVerified = true;
         Page p;
         p.page.show();
         QStringList names;
-        for (int i = 0; i < 60; ++i)
-            names.append(QStringLiteral("relayed-%1.bin").arg(i, 2, 10, QLatin1Char('0')));
+        for (int i = 0; i < 200; ++i)
+            names.append(QStringLiteral("relayed-%1.bin").arg(i, 3, 10, QLatin1Char('0')));
         const QStringList files = makeFiles(m_dir, names);
 
         p.expectFailureBox();
-        emit p.page.findChild<DropBrokerService*>()->pathsReceived(files);
-        QCOMPARE(p.logLines().mid(0, 2),
-                 (QStringList{"WARN 文件过多: 请求 60 / 允许 50,已截断", "INFO 查询 50 个路径的占用进程..."}));
-        QCOMPARE(p.chipTexts(), names.mid(0, 50));
+        test::DropHostClient host;
+        QVERIFY(host.connected());
+        host.send(test::DropHostClient::pathsLine(files) + '\n');
+        QTRY_COMPARE(p.boxes.size(), 1);
+        QCOMPARE(p.logLines().first(), QStringLiteral("INFO 查询 200 个路径的占用进程..."));
+        QVERIFY(p.logLines().filter(QStringLiteral("文件过多")).isEmpty());
+        QCOMPARE(p.chipTexts(), names);
+        // However long the row of chips, the page keeps its width.
+        QCOMPARE(p.page.width(), 1100);
+        QVERIFY(p.page.minimumSizeHint().width() < 1100);
+        p.copyPaths()->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), files.join(QLatin1Char('\n')));
     }
 
     void openLocation_data()
