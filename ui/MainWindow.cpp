@@ -139,6 +139,10 @@ MainWindow::MainWindow(QWidget* parent)
     m_unlockerManager->initialize();
     buildLayout();
     refreshChromeStyles();
+    // Every tree gets its tool-tip rules while it is still small and mostly unstyled: a
+    // sheet changed later restyles the widget's whole subtree, which for the window itself
+    // would be every page. The pass after the pages then finds nothing left to do.
+    applyToolTipStyle(this);
     buildPanels();
     registerActions();
     ClipboardService::instance().start();
@@ -450,8 +454,11 @@ void MainWindow::buildPanels()
         {{QStringLiteral("mcp")}, [this] { return new McpServerPanel(this); }},
         {{QStringLiteral("settings")}, [this] { return new SettingsPanel(this); }},
     };
-    for (const PageRow& page : pages)
-        addPage(page.ids, page.create());
+    for (const PageRow& page : pages) {
+        QWidget* built = page.create();
+        applyToolTipStyle(built); // before the stack lays it out and styles it
+        addPage(page.ids, built);
+    }
 }
 
 void MainWindow::addPage(const QStringList& panelIds, QWidget* page)
@@ -562,12 +569,15 @@ void MainWindow::toggleTopmost()
 
 void MainWindow::refreshChromeStyles()
 {
-    // Qt reads a sheet either as bare declarations or as rules, never both mixed, so the
-    // window's background goes into its own rule.
-    setStyleSheet(QStringLiteral("#app-root { background: %1; border: 1px solid %2; }")
-                      .arg(QLatin1String(themeColorBackground()), QLatin1String(themeColorBorderStrong())));
+    // Each sheet goes in with its tool-tip rule, so the window is restyled once per sheet
+    // rather than once for the sheet and again for the rule. Qt reads a sheet either as bare
+    // declarations or as rules, never both mixed, so the window's background is a rule of its own.
+    setToolTipStyledSheet(this,
+                          QStringLiteral("#app-root { background: %1; border: 1px solid %2; }")
+                              .arg(QLatin1String(themeColorBackground()), QLatin1String(themeColorBorderStrong())));
     if (m_statusBar)
-        m_statusBar->setStyleSheet(
+        setToolTipStyledSheet(
+            m_statusBar,
             QStringLiteral("QStatusBar { background: %1; border-top: 1px solid %2;   font-size: 11px; color: %3; }"
                            "QStatusBar::item { border: none; }"
                            "QLabel#status-left, QLabel#status-right { background: transparent; }")
@@ -575,18 +585,19 @@ void MainWindow::refreshChromeStyles()
                      QLatin1String(themeColorTextSecondary())));
     const QString secondary = QLatin1String(themeColorTextSecondary());
     if (auto* left = findChild<QLabel*>(QStringLiteral("status-left"))) {
-        left->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(secondary));
-        left->parentWidget()->setStyleSheet(QStringLiteral("background: transparent;"));
+        setToolTipStyledSheet(left, QStringLiteral("color: %1; font-size: 11px;").arg(secondary));
+        setToolTipStyledSheet(left->parentWidget(), QStringLiteral("background: transparent;"));
     }
     if (auto* right = findChild<QLabel*>(QStringLiteral("status-right")))
-        right->setStyleSheet(
-            QStringLiteral("color: %1; font-family: 'Consolas','Cascadia Code',monospace;").arg(secondary));
+        setToolTipStyledSheet(
+            right, QStringLiteral("color: %1; font-family: 'Consolas','Cascadia Code',monospace;").arg(secondary));
     if (auto* okIcon = findChild<QLabel*>(QStringLiteral("status-ok-icon"))) {
         okIcon->setPixmap(IconHelper::pixmap(QStringLiteral("status/ok.svg"), themeColor(themeColorSuccess()), 12));
-        okIcon->setStyleSheet(QStringLiteral("background: transparent;"));
+        setToolTipStyledSheet(okIcon, QStringLiteral("background: transparent;"));
     }
     if (m_floatingControls)
-        m_floatingControls->setStyleSheet(
+        setToolTipStyledSheet(
+            m_floatingControls,
             QStringLiteral("QWidget#floating-controls { background: transparent; }"
                            "QToolButton { background: transparent; border: none;   padding: 6px 12px; color: %1; }"
                            "QToolButton:hover { background: %2; }"
@@ -594,7 +605,8 @@ void MainWindow::refreshChromeStyles()
                 .arg(QLatin1String(themeColorTextSoft()), QLatin1String(themeColorHover()),
                      QLatin1String(themeColorDanger())));
     if (m_settingsButton)
-        m_settingsButton->setStyleSheet(
+        setToolTipStyledSheet(
+            m_settingsButton,
             QStringLiteral(
                 "QToolButton { font-size: 16px; color: %1; }QToolButton:hover { background: %2; color: %3; }")
                 .arg(QLatin1String(themeColorTextSoft()), QLatin1String(themeColorHover()),
