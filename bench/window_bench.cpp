@@ -37,6 +37,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -82,6 +84,13 @@ void printStats(const char* name, const Stats& stats, const char* unit)
 }
 
 // Whether the probe row shows anything but the black root window.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 bool screenShowsAFrame(QScreen* screen)
 {
     const QImage row = screen->grabWindow(0, 0, kProbeRow, screen->geometry().width(), 1).toImage();
@@ -157,8 +166,9 @@ int runThemeSwitches(int argc, char** argv, int switches)
 
     QElapsedTimer clock;
     clock.start();
+    double cpu = threadCpuMs();
     MainWindow window;
-    std::printf("build %.1f\n", double(clock.nsecsElapsed()) / 1e6);
+    std::printf("build %.1f %.1f\n", double(clock.nsecsElapsed()) / 1e6, threadCpuMs() - cpu);
     std::fflush(stdout);
     window.show();
     clock.restart();
@@ -168,12 +178,13 @@ int runThemeSwitches(int argc, char** argv, int switches)
 
     for (int i = 0; i < switches; ++i) {
         clock.restart();
+        cpu = threadCpuMs();
         SettingsService::instance().setThemeMode(i % 2 == 0 ? QStringLiteral("dark") : QStringLiteral("light"));
         window.repaint();
         const double visible = double(clock.nsecsElapsed()) / 1e6;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
-        std::printf("switch %.1f %.1f\n", visible, double(clock.nsecsElapsed()) / 1e6);
+        std::printf("switch %.1f %.1f %.1f\n", visible, double(clock.nsecsElapsed()) / 1e6, threadCpuMs() - cpu);
         std::fflush(stdout);
     }
     // Through the window's quit action: the window refuses any other close.
@@ -196,9 +207,9 @@ bool measureThemeSwitches(const Options& options, const QProcessEnvironment& env
     const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
     for (const QByteArray& line : lines) {
         const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() == 2 && fields[0] == "build")
+        if (fields.size() == 3 && fields[0] == "build")
             *buildMs = fields[1].toDouble();
-        if (fields.size() == 3 && fields[0] == "switch") {
+        if (fields.size() == 4 && fields[0] == "switch") {
             visible->push_back(fields[1].toDouble());
             settled->push_back(fields[2].toDouble());
         }
