@@ -155,6 +155,7 @@ void MainWindow::onShowCommandBar()
 
 void MainWindow::onThemeChanged()
 {
+    dropHiddenPages();
     applyTheme();
     refreshChromeStyles();
     m_sidebar->refreshTheme();
@@ -315,6 +316,22 @@ void MainWindow::addPage(const PageRow& row, QWidget* page)
 QWidget* MainWindow::chatPage() const
 {
     return m_panelStack->widget(m_panelIndex.value(kChatPanelId, -1));
+}
+
+// Restyling the old pages for the new theme would be wasted on pages about to be replaced,
+// so the hidden ones go before the theme is applied. None of them can be running code below
+// this call: a theme is changed from the shown page (the settings) or from outside the pages.
+// The shown page waits for the event loop, as its control may be the one that changed the theme.
+void MainWindow::dropHiddenPages()
+{
+    const QWidget* shown = m_panelStack->currentWidget();
+    for (int index = m_panelStack->count() - 1; index >= 0; --index) {
+        QWidget* page = m_panelStack->widget(index);
+        if (page == shown)
+            continue;
+        m_panelStack->removeWidget(page);
+        delete page;
+    }
 }
 
 void MainWindow::rebuildPanels()

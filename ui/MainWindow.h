@@ -62,6 +62,7 @@ private:
     void buildPanels();
     void addPage(const PageRow& row, QWidget* page);
     QWidget* chatPage() const;
+    void dropHiddenPages();
     void rebuildPanels();
     void registerActions();
     QMenu* buildQuickOpenMenu();

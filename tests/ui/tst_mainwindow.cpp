@@ -27,6 +27,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -456,6 +457,32 @@ private slots:
         QVERIFY(window.styleSheet().contains(QStringLiteral("#FFFFFF")));
         QCOMPARE(window.styleSheet().count(QStringLiteral("QToolTip")), 1);
     }
+    // The settings page's own button changes the theme: the page under the click outlives the
+    // switch until the event loop, while the hidden pages are replaced at once.
+    void themeSwitchFromTheShownSettingsPage()
+    {
+        MainWindow window;
+        showActive(window);
+        window.showPanel(QStringLiteral("settings"));
+        auto* stack = window.findChild<QStackedWidget*>();
+        QPointer<QWidget> settings = stack->currentWidget();
+        QPointer<QWidget> hidden = window.findChild<UninstallPanel*>();
+        QRadioButton* dark = nullptr;
+        for (QRadioButton* button : settings->findChildren<QRadioButton*>()) {
+            if (button->text() == QStringLiteral("暗色"))
+                dark = button;
+        }
+        QVERIFY(dark);
+        QTest::mouseClick(dark, Qt::LeftButton);
+        QCOMPARE(SettingsService::instance().themeMode(), QStringLiteral("dark"));
+        QVERIFY(hidden.isNull());
+        QVERIFY(settings);
+        QVERIFY(stack->indexOf(settings) < 0);
+        QCOMPARE(stack->currentWidget()->metaObject()->className(), "tamberlode::SettingsPanel");
+        QTRY_VERIFY(settings.isNull());
+        SettingsService::instance().setThemeMode(QStringLiteral("light"));
+    }
+
     // The window as a person sees it, once per theme, switched the way the settings switch it.
     void picturesInBothThemes()
     {
