@@ -48,10 +48,13 @@ void applyToolTipStyle(QWidget* root)
 {
     if (!root)
         return;
-    applyTo(root);
+    // Children before their parents: a new sheet restyles the widget's subtree when anything
+    // in it is styled already, so going down from the root would restyle every subtree again
+    // below the first styled one. Going up, a parent restyles its subtree at most once.
     const QList<QWidget*> descendants = root->findChildren<QWidget*>();
-    for (QWidget* widget : descendants)
-        applyTo(widget);
+    for (auto widget = descendants.crbegin(); widget != descendants.crend(); ++widget)
+        applyTo(*widget);
+    applyTo(root);
 }
 
 } // namespace tamberlode
