@@ -1,6 +1,5 @@
 #include "ui/MainWindow.h"
 
-#include "ai/AiChatPanel.h"
 #include "app/Theme.h"
 #include "core/ActionManager.h"
 #include "core/DisplayFormatters.h"
@@ -15,34 +14,11 @@
 #include "services/UpdateService.h"
 #include "ui/CommandBar.h"
 #include "ui/IconHelper.h"
-#include "ui/PanelWiring.h"
-#include "ui/SettingsPanel.h"
+#include "ui/PageTable.h"
 #include "ui/Sidebar.h"
 #include "ui/ToolTipStyle.h"
 #include "ui/UpdateBadge.h"
 #include "ui/WindowChrome.h"
-#include "ui/panels/cleanup/FileCleanupPanel.h"
-#include "ui/panels/cleanup/JunkCleanPanel.h"
-#include "ui/panels/cleanup/VirusScanPanel.h"
-#include "ui/panels/mcp/McpServerPanel.h"
-#include "ui/panels/network/NetMonitorPanel.h"
-#include "ui/panels/network/PortPanel.h"
-#include "ui/panels/processes/ProcessExplorerPanel.h"
-#include "ui/panels/services/ServicePanel.h"
-#include "ui/panels/software/UninstallModel.h"
-#include "ui/panels/software/UninstallPanel.h"
-#include "ui/panels/startup/StartupModel.h"
-#include "ui/panels/startup/StartupPanel.h"
-#include "ui/panels/tools/AlertModel.h"
-#include "ui/panels/tools/AlertPanel.h"
-#include "ui/panels/tools/ClipboardHistoryPanel.h"
-#include "ui/panels/tools/EnvironmentEditorPanel.h"
-#include "ui/panels/tools/MonitorPanel.h"
-#include "ui/panels/tools/NetToolsPanel.h"
-#include "ui/panels/tools/OperationLogPanel.h"
-#include "ui/panels/tools/ToolboxPanel.h"
-#include "ui/panels/tools/WinTweakPanel.h"
-#include "ui/panels/unlocker/UnlockerPanel.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -56,13 +32,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <functional>
-
 namespace tamberlode {
-
-using panelwiring::routeExplain;
-using panelwiring::showAlertBadge;
-using panelwiring::showCountBadge;
 
 namespace {
 
@@ -70,37 +40,6 @@ constexpr int kUpdateCheckDelayMs = 5000;
 constexpr int kHotkeyFailureMessageMs = 5000;
 constexpr int kTopmostBalloonMs = 5000;
 constexpr int kFloatingMargin = 4;
-
-const QString kStartPanelId = QStringLiteral("unlocker");
-const QString kSettingsPanelId = QStringLiteral("settings");
-
-// One page of the stack: the ids it answers to (the first is its sidebar row's) and the
-// function that creates it with the window as parent and makes its connections.
-struct PageRow {
-    QStringList ids;
-    std::function<QWidget*()> create;
-};
-
-struct PanelEntry {
-    const char* label;
-    const char* panelId;
-};
-
-// The tray's quick-open submenu.
-constexpr PanelEntry kQuickOpenEntries[] = {
-    {"实时监控", "monitor"}, {"进程管理", "processes"}, {"网络监视", "network"},
-    {"启动项", "startup"},   {"服务管理", "services"},
-};
-
-// The command palette's navigation entries.
-constexpr PanelEntry kPaletteNavigation[] = {
-    {"文件解锁", "unlocker"},    {"实时监控", "monitor"},       {"AI 诊断", "ai-chat"},
-    {"异常告警", "alerts"},      {"大文件查找", "large-files"}, {"重复文件查找", "duplicate-files"},
-    {"卸载残留", "uninstaller"}, {"进程管理", "processes"},     {"启动项管理", "startup"},
-    {"网络监视", "network"},     {"端口占用", "ports"},         {"服务管理", "services"},
-    {"系统优化", "tweaks"},      {"工具箱", "toolbox"},         {"网络工具", "nettools"},
-    {"MCP Server", "mcp"},
-};
 
 QString rateField(double kbPerSecond)
 {
@@ -139,6 +78,10 @@ MainWindow::MainWindow(QWidget* parent)
     m_unlockerManager->initialize();
     buildLayout();
     refreshChromeStyles();
+    // Every tree gets its tool-tip rules while it is still small and mostly unstyled: a
+    // sheet changed later restyles the widget's whole subtree, which for the window itself
+    // would be every page. The pass after the pages then finds nothing left to do.
+    applyToolTipStyle(this);
     buildPanels();
     registerActions();
     ClipboardService::instance().start();
@@ -182,7 +125,7 @@ void MainWindow::onPanelRequested(const QString& panelId)
 
 void MainWindow::onAiRequested()
 {
-    onPanelRequested(panelwiring::kChatPanelId);
+    onPanelRequested(kChatPanelId);
 }
 
 void MainWindow::onOpenAiSettings()
@@ -199,11 +142,9 @@ void MainWindow::onShowCommandBar()
 {
     if (!m_commandBar) {
         m_commandBar = new CommandBar(this);
-        for (const PanelEntry& entry : kPaletteNavigation) {
-            const QString panelId = QString::fromUtf8(entry.panelId);
-            m_commandBar->addEntry({QStringLiteral("nav.%1").arg(panelId),
-                                    QStringLiteral("切换到: %1").arg(QString::fromUtf8(entry.label)),
-                                    QStringLiteral("导航"), QString(), [this, panelId] { onPanelRequested(panelId); }});
+        for (const auto& [panelId, label] : PageTable::paletteNavigation()) {
+            m_commandBar->addEntry({QStringLiteral("nav.%1").arg(panelId), QStringLiteral("切换到: %1").arg(label),
+                                    QStringLiteral("导航"), QString(), [this, id = panelId] { onPanelRequested(id); }});
         }
         m_commandBar->addActionsFrom(m_actionManager, {QStringLiteral("app.command-bar")});
         m_commandBar->addEntry({QStringLiteral("app.ai-config"), QStringLiteral("AI 配置"), QStringLiteral("App"),
@@ -214,6 +155,7 @@ void MainWindow::onShowCommandBar()
 
 void MainWindow::onThemeChanged()
 {
+    dropHiddenPages();
     applyTheme();
     refreshChromeStyles();
     m_sidebar->refreshTheme();
@@ -349,122 +291,47 @@ void MainWindow::renderFloatingIcons()
 
 void MainWindow::buildPanels()
 {
-    // The page table, in stack order:
-    //   unlocker, ai-chat, processes, startup, network, ports, services, tweaks, toolbox,
-    //   nettools, uninstaller, file-cleanup (also large-files, duplicate-files), junk-clean,
-    //   monitor, alerts, oplog, env-editor, virus-scan, clipboard, mcp, settings.
-    // A page joins the window with one row at its place: its ids (the sidebar row's first),
-    // then a function that creates it with the window as parent and makes its connections:
-    //     {{QStringLiteral("startup")}, [this] {
-    //          auto* page = new StartupPanel(this);
-    //          routeExplain(this, page, &StartupPanel::explainStartupRequested, chatPage(),
-    //                       &AiChatPanel::explainStartup);
-    //          showCountBadge<StartupModel>(m_sidebar, page, QStringLiteral("startup"));
-    //          return page;
-    //      }},
-    // An explain route reaches the chat page built before it by this same build; the badges
-    // are `showCountBadge<Model>` and `showAlertBadge<AlertModel>`; a signal meant for the
-    // window is connected to its slot there. An id no row lists is unknown: a switch to it
-    // changes nothing.
-    const QList<PageRow> pages = {
-        {{QStringLiteral("unlocker")}, [this] { return new UnlockerPanel(m_unlockerManager, this); }},
-        {{QStringLiteral("ai-chat")},
-         [this] {
-             auto* page = new AiChatPanel(this);
-             connect(page, &AiChatPanel::openAiSettingsRequested, this, &MainWindow::onOpenAiSettings);
-             return page;
-         }},
-        {{QStringLiteral("processes")},
-         [this] {
-             auto* page = new ProcessExplorerPanel(this);
-             routeExplain(this, page, &ProcessExplorerPanel::explainProcessRequested, chatPage(),
-                          &AiChatPanel::explainProcess);
-             return page;
-         }},
-        {{QStringLiteral("startup")},
-         [this] {
-             auto* page = new StartupPanel(this);
-             routeExplain(this, page, &StartupPanel::explainStartupRequested, chatPage(), &AiChatPanel::explainStartup);
-             showCountBadge<StartupModel>(m_sidebar, page, QStringLiteral("startup"));
-             return page;
-         }},
-        {{QStringLiteral("network")},
-         [this] {
-             auto* page = new NetMonitorPanel(this);
-             routeExplain(this, page, &NetMonitorPanel::explainConnectionRequested, chatPage(),
-                          &AiChatPanel::explainConnection);
-             return page;
-         }},
-        {{QStringLiteral("ports")}, [this] { return new PortPanel(this); }},
-        {{QStringLiteral("services")},
-         [this] {
-             auto* page = new ServicePanel(this);
-             routeExplain(this, page, &ServicePanel::explainServiceRequested, chatPage(), &AiChatPanel::explainService);
-             return page;
-         }},
-        {{QStringLiteral("tweaks")}, [this] { return new WinTweakPanel(this); }},
-        {{QStringLiteral("toolbox")}, [this] { return new ToolboxPanel(this); }},
-        {{QStringLiteral("nettools")}, [this] { return new NetToolsPanel(this); }},
-        {{QStringLiteral("uninstaller")},
-         [this] {
-             auto* page = new UninstallPanel(this);
-             routeExplain(this, page, &UninstallPanel::explainSoftwareRequested, chatPage(),
-                          &AiChatPanel::explainSoftware);
-             showCountBadge<UninstallModel>(m_sidebar, page, QStringLiteral("uninstaller"));
-             return page;
-         }},
-        {{QStringLiteral("file-cleanup"), QStringLiteral("large-files"), QStringLiteral("duplicate-files")},
-         [this] {
-             auto* page = new FileCleanupPanel(this);
-             routeExplain(this, page, &FileCleanupPanel::explainFileRequested, chatPage(), &AiChatPanel::explainFile);
-             return page;
-         }},
-        {{QStringLiteral("junk-clean")},
-         [this] {
-             auto* page = new JunkCleanPanel(this);
-             routeExplain(this, page, &JunkCleanPanel::explainJunkRequested, chatPage(), &AiChatPanel::explainJunk);
-             return page;
-         }},
-        {{QStringLiteral("monitor")},
-         [this] {
-             auto* page = new MonitorPanel(this);
-             routeExplain(this, page, &MonitorPanel::explainMemoryRequested, chatPage(), &AiChatPanel::explainMemory);
-             return page;
-         }},
-        {{QStringLiteral("alerts")},
-         [this] {
-             auto* page = new AlertPanel(this);
-             routeExplain(this, page, &AlertPanel::explainAlertRequested, chatPage(), &AiChatPanel::explainAlert);
-             showAlertBadge<AlertModel>(m_sidebar, page, QStringLiteral("alerts"));
-             return page;
-         }},
-        {{QStringLiteral("oplog")}, [this] { return new OperationLogPanel(this); }},
-        {{QStringLiteral("env-editor")}, [this] { return new EnvironmentEditorPanel(this); }},
-        {{QStringLiteral("virus-scan")},
-         [this] {
-             auto* page = new VirusScanPanel(this);
-             routeExplain(this, page, &VirusScanPanel::explainThreatRequested, chatPage(), &AiChatPanel::explainThreat);
-             return page;
-         }},
-        {{QStringLiteral("clipboard")}, [this] { return new ClipboardHistoryPanel(this); }},
-        {{QStringLiteral("mcp")}, [this] { return new McpServerPanel(this); }},
-        {{QStringLiteral("settings")}, [this] { return new SettingsPanel(this); }},
-    };
-    for (const PageRow& page : pages)
-        addPage(page.ids, page.create());
+    PageContext context{this, m_panelStack, m_unlockerManager, nullptr};
+    for (const PageRow& row : PageTable::rows()) {
+        context.chat = chatPage();
+        QWidget* page = row.create(context);
+        if (row.routeExplain)
+            row.routeExplain(context, page);
+        if (row.followBadge)
+            row.followBadge(m_sidebar, page, row.id);
+        applyToolTipStyle(page); // before the stack lays it out and styles it
+        addPage(row, page);
+    }
 }
 
-void MainWindow::addPage(const QStringList& panelIds, QWidget* page)
+void MainWindow::addPage(const PageRow& row, QWidget* page)
 {
     const int index = m_panelStack->addWidget(page);
-    for (const QString& id : panelIds)
-        m_panelIndex.insert(id, index);
+    m_panelIndex.insert(row.id, index);
+    for (const QString& alias : row.aliasIds)
+        m_panelIndex.insert(alias, index);
 }
 
 // The chat page of the build under way: its row comes before every row that explains.
 QWidget* MainWindow::chatPage() const
 {
-    return m_panelStack->widget(m_panelIndex.value(panelwiring::kChatPanelId, -1));
+    return m_panelStack->widget(m_panelIndex.value(kChatPanelId, -1));
+}
+
+// Restyling the old pages for the new theme would be wasted on pages about to be replaced,
+// so the hidden ones go before the theme is applied. None of them can be running code below
+// this call: a theme is changed from the shown page (the settings) or from outside the pages.
+// The shown page waits for the event loop, as its control may be the one that changed the theme.
+void MainWindow::dropHiddenPages()
+{
+    const QWidget* shown = m_panelStack->currentWidget();
+    for (int index = m_panelStack->count() - 1; index >= 0; --index) {
+        QWidget* page = m_panelStack->widget(index);
+        if (page == shown)
+            continue;
+        m_panelStack->removeWidget(page);
+        delete page;
+    }
 }
 
 void MainWindow::rebuildPanels()
@@ -543,11 +410,10 @@ void MainWindow::registerActions()
 QMenu* MainWindow::buildQuickOpenMenu()
 {
     auto* menu = new QMenu(QStringLiteral("快速打开"), this);
-    for (const PanelEntry& entry : kQuickOpenEntries) {
-        const QString panelId = QString::fromUtf8(entry.panelId);
-        connect(menu->addAction(QString::fromUtf8(entry.label)), &QAction::triggered, this, [this, panelId] {
+    for (const auto& [panelId, label] : PageTable::quickOpen()) {
+        connect(menu->addAction(label), &QAction::triggered, this, [this, id = panelId] {
             bringToFront();
-            showPanel(panelId);
+            showPanel(id);
         });
     }
     return menu;
@@ -562,12 +428,15 @@ void MainWindow::toggleTopmost()
 
 void MainWindow::refreshChromeStyles()
 {
-    // Qt reads a sheet either as bare declarations or as rules, never both mixed, so the
-    // window's background goes into its own rule.
-    setStyleSheet(QStringLiteral("#app-root { background: %1; border: 1px solid %2; }")
-                      .arg(QLatin1String(themeColorBackground()), QLatin1String(themeColorBorderStrong())));
+    // Each sheet goes in with its tool-tip rule, so the window is restyled once per sheet
+    // rather than once for the sheet and again for the rule. Qt reads a sheet either as bare
+    // declarations or as rules, never both mixed, so the window's background is a rule of its own.
+    setToolTipStyledSheet(this,
+                          QStringLiteral("#app-root { background: %1; border: 1px solid %2; }")
+                              .arg(QLatin1String(themeColorBackground()), QLatin1String(themeColorBorderStrong())));
     if (m_statusBar)
-        m_statusBar->setStyleSheet(
+        setToolTipStyledSheet(
+            m_statusBar,
             QStringLiteral("QStatusBar { background: %1; border-top: 1px solid %2;   font-size: 11px; color: %3; }"
                            "QStatusBar::item { border: none; }"
                            "QLabel#status-left, QLabel#status-right { background: transparent; }")
@@ -575,18 +444,19 @@ void MainWindow::refreshChromeStyles()
                      QLatin1String(themeColorTextSecondary())));
     const QString secondary = QLatin1String(themeColorTextSecondary());
     if (auto* left = findChild<QLabel*>(QStringLiteral("status-left"))) {
-        left->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(secondary));
-        left->parentWidget()->setStyleSheet(QStringLiteral("background: transparent;"));
+        setToolTipStyledSheet(left, QStringLiteral("color: %1; font-size: 11px;").arg(secondary));
+        setToolTipStyledSheet(left->parentWidget(), QStringLiteral("background: transparent;"));
     }
     if (auto* right = findChild<QLabel*>(QStringLiteral("status-right")))
-        right->setStyleSheet(
-            QStringLiteral("color: %1; font-family: 'Consolas','Cascadia Code',monospace;").arg(secondary));
+        setToolTipStyledSheet(
+            right, QStringLiteral("color: %1; font-family: 'Consolas','Cascadia Code',monospace;").arg(secondary));
     if (auto* okIcon = findChild<QLabel*>(QStringLiteral("status-ok-icon"))) {
         okIcon->setPixmap(IconHelper::pixmap(QStringLiteral("status/ok.svg"), themeColor(themeColorSuccess()), 12));
-        okIcon->setStyleSheet(QStringLiteral("background: transparent;"));
+        setToolTipStyledSheet(okIcon, QStringLiteral("background: transparent;"));
     }
     if (m_floatingControls)
-        m_floatingControls->setStyleSheet(
+        setToolTipStyledSheet(
+            m_floatingControls,
             QStringLiteral("QWidget#floating-controls { background: transparent; }"
                            "QToolButton { background: transparent; border: none;   padding: 6px 12px; color: %1; }"
                            "QToolButton:hover { background: %2; }"
@@ -594,7 +464,8 @@ void MainWindow::refreshChromeStyles()
                 .arg(QLatin1String(themeColorTextSoft()), QLatin1String(themeColorHover()),
                      QLatin1String(themeColorDanger())));
     if (m_settingsButton)
-        m_settingsButton->setStyleSheet(
+        setToolTipStyledSheet(
+            m_settingsButton,
             QStringLiteral(
                 "QToolButton { font-size: 16px; color: %1; }QToolButton:hover { background: %2; color: %3; }")
                 .arg(QLatin1String(themeColorTextSoft()), QLatin1String(themeColorHover()),

@@ -16,6 +16,7 @@ namespace tamberlode {
 
 class ActionManager;
 class CommandBar;
+struct PageRow;
 class Sidebar;
 class UnlockerManager;
 class UpdateBadge;
@@ -59,8 +60,9 @@ private:
     QToolButton* addFloatingButton(const QString& toolTip);
     void renderFloatingIcons();
     void buildPanels();
-    void addPage(const QStringList& panelIds, QWidget* page);
+    void addPage(const PageRow& row, QWidget* page);
     QWidget* chatPage() const;
+    void dropHiddenPages();
     void rebuildPanels();
     void registerActions();
     QMenu* buildQuickOpenMenu();

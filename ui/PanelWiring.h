@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/PageTable.h"
 #include "ui/Sidebar.h"
 
 #include <QAbstractItemModel>
@@ -11,8 +12,6 @@
 // The connections a page's row of the window's page table makes, one call each: the explain
 // route into the AI chat and the two kinds of sidebar badge that follow a page's model.
 namespace tamberlode::panelwiring {
-
-inline const QString kChatPanelId = QStringLiteral("ai-chat");
 
 // The page's explain signal shows the chat first, so the reply lands in the visible chat,
 // then hands the record to the chat's prompt builder, which sends the prompt. `chatPage` is

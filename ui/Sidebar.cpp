@@ -3,6 +3,7 @@
 #include "app/Theme.h"
 #include "ui/BadgeLabel.h"
 #include "ui/IconHelper.h"
+#include "ui/PageTable.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -24,97 +25,6 @@ const QString kItemRole = QStringLiteral("item");
 const QString kGroupHeaderRole = QStringLiteral("group-header");
 const QString kMenuRowName = QStringLiteral("menu-row");
 constexpr int kIconSize = 16;
-
-struct NavItem {
-    QString panelId;
-    QString label;
-    QString iconPath;
-    QString badgeText;
-    QString badgeRole;
-};
-
-struct NavGroup {
-    QString id;
-    QString title;
-    QString iconPath;
-    QList<NavItem> items;
-};
-
-// Group ids and panel ids are separate vocabularies; "network" happens to be both.
-const QList<NavGroup>& navigationTable()
-{
-    static const QList<NavGroup> table = {
-        {QStringLiteral("diag"),
-         QStringLiteral("诊断 · AI"),
-         QStringLiteral("nav/activity.svg"),
-         {
-             {QStringLiteral("monitor"), QStringLiteral("实时监控"), QStringLiteral("nav/activity.svg"), {}, {}},
-             {QStringLiteral("ai-chat"), QStringLiteral("AI 诊断"), QStringLiteral("nav/bot.svg"), QStringLiteral("AI"),
-              QStringLiteral("badge-ai")},
-             {QStringLiteral("mcp"), QStringLiteral("MCP 接入"), QStringLiteral("nav/mcp.svg"), QStringLiteral("AI"),
-              QStringLiteral("badge-mcp")},
-             {QStringLiteral("alerts"),
-              QStringLiteral("异常告警"),
-              QStringLiteral("nav/alert.svg"),
-              {},
-              QStringLiteral("badge")},
-         }},
-        {QStringLiteral("file"),
-         QStringLiteral("文件"),
-         QStringLiteral("nav/folder.svg"),
-         {
-             {QStringLiteral("unlocker"), QStringLiteral("文件解锁"), QStringLiteral("nav/unlock.svg"), {}, {}},
-             {QStringLiteral("file-cleanup"),
-              QStringLiteral("文件查找"),
-              QStringLiteral("nav/file-search.svg"),
-              {},
-              {}},
-             {QStringLiteral("junk-clean"), QStringLiteral("垃圾清理"), QStringLiteral("nav/sweep.svg"), {}, {}},
-         }},
-        {QStringLiteral("sysproc"),
-         QStringLiteral("软件 · 进程"),
-         QStringLiteral("nav/layout-grid.svg"),
-         {
-             {QStringLiteral("uninstaller"),
-              QStringLiteral("软件管理"),
-              QStringLiteral("nav/uninstall.svg"),
-              {},
-              QStringLiteral("badge-count")},
-             {QStringLiteral("processes"), QStringLiteral("进程管理"), QStringLiteral("nav/processes.svg"), {}, {}},
-             {QStringLiteral("services"), QStringLiteral("服务管理"), QStringLiteral("nav/server.svg"), {}, {}},
-             {QStringLiteral("startup"),
-              QStringLiteral("启动项管理"),
-              QStringLiteral("nav/startup.svg"),
-              {},
-              QStringLiteral("badge-count")},
-         }},
-        {QStringLiteral("security"),
-         QStringLiteral("安全"),
-         QStringLiteral("nav/shield-check.svg"),
-         {
-             {QStringLiteral("virus-scan"), QStringLiteral("病毒扫描"), QStringLiteral("nav/shield-check.svg"), {}, {}},
-             {QStringLiteral("oplog"), QStringLiteral("操作记录"), QStringLiteral("nav/history.svg"), {}, {}},
-         }},
-        {QStringLiteral("network"),
-         QStringLiteral("网络"),
-         QStringLiteral("nav/globe.svg"),
-         {
-             {QStringLiteral("network"), QStringLiteral("网络监视"), QStringLiteral("nav/network.svg"), {}, {}},
-             {QStringLiteral("ports"), QStringLiteral("端口占用"), QStringLiteral("nav/plug.svg"), {}, {}},
-             {QStringLiteral("nettools"), QStringLiteral("网络工具"), QStringLiteral("nav/globe.svg"), {}, {}},
-         }},
-        {QStringLiteral("tools"),
-         QStringLiteral("实用工具"),
-         QStringLiteral("nav/wrench.svg"),
-         {
-             {QStringLiteral("tweaks"), QStringLiteral("系统优化"), QStringLiteral("nav/palette.svg"), {}, {}},
-             {QStringLiteral("toolbox"), QStringLiteral("工具箱"), QStringLiteral("nav/wrench.svg"), {}, {}},
-             {QStringLiteral("clipboard"), QStringLiteral("剪贴板历史"), QStringLiteral("nav/clipboard.svg"), {}, {}},
-             {QStringLiteral("env-editor"), QStringLiteral("环境变量"), QStringLiteral("nav/env.svg"), {}, {}},
-         }},
-    };
-    return table;
-}
 
 // Buttons show their label after two blanks, which keep it clear of the icon.
 QString buttonText(const QString& label)
@@ -196,15 +106,14 @@ void Sidebar::buildUi()
     separator->setFixedHeight(1);
     root->addWidget(separator);
     root->addSpacing(3);
-    // Outside every group, so neither the search nor collapsing ever hides it.
-    QToolButton* settingsButton =
-        makeRowButton(QStringLiteral("settings"), QStringLiteral("设置"), QStringLiteral("app/settings.svg"));
-    root->addWidget(settingsButton);
+    // Outside every group, so neither the search nor collapsing ever hides them.
+    for (const PageRow* row : PageTable::sidebarRows(QString()))
+        root->addWidget(makeRowButton(row->id, row->sidebar.label, row->sidebar.iconPath));
     auto* bottomGap = new QWidget(this);
     bottomGap->setFixedHeight(8);
     root->addWidget(bottomGap);
 
-    setActivePanel(QStringLiteral("unlocker"));
+    setActivePanel(kStartPanelId);
 }
 
 QWidget* Sidebar::buildLogoStrip()
@@ -275,10 +184,12 @@ QWidget* Sidebar::buildScrollArea()
     groupsLayout->setContentsMargins(0, 4, 0, 4);
     groupsLayout->setSpacing(0);
 
-    for (const NavGroup& entry : navigationTable()) {
+    for (const SidebarGroup& entry : PageTable::sidebarGroups()) {
         Group* group = addGroup(entry.id, entry.title, entry.iconPath);
-        for (const NavItem& item : entry.items)
-            addItem(group, item.panelId, item.label, item.iconPath, item.badgeText, item.badgeRole);
+        for (const PageRow* row : PageTable::sidebarRows(entry.id)) {
+            const SidebarPlace& place = row->sidebar;
+            addItem(group, row->id, place.label, place.iconPath, place.badgeText, place.badgeRole);
+        }
         // Counted once: the search hides rows but the number keeps telling what the group holds.
         group->countLabel->setText(QString::number(group->rows.size()));
     }

@@ -15,8 +15,10 @@ const QString kToolTipRule = QStringLiteral("QToolTip { background-color: #0F172
 // Qt reads a sheet either as bare declarations or as rules, never as both: a rule after bare
 // declarations would void them. Qt itself reads bare declarations as "* { … }", so wrapped
 // that way they keep their meaning beside the rule.
-QString withToolTipRule(const QString& sheet)
+QString withToolTipStyle(const QString& sheet)
 {
+    if (sheet.isEmpty() || sheet.contains(QLatin1String("QToolTip")))
+        return sheet;
     if (sheet.contains(QLatin1Char('{')))
         return sheet + kToolTipRule;
     return QStringLiteral("* { %1 }").arg(sheet) + kToolTipRule;
@@ -25,12 +27,17 @@ QString withToolTipRule(const QString& sheet)
 void applyTo(QWidget* widget)
 {
     const QString sheet = widget->styleSheet();
-    if (sheet.isEmpty() || sheet.contains(QLatin1String("QToolTip")))
-        return;
-    widget->setStyleSheet(withToolTipRule(sheet));
+    const QString styled = withToolTipStyle(sheet);
+    if (styled != sheet)
+        widget->setStyleSheet(styled);
 }
 
 } // namespace
+
+void setToolTipStyledSheet(QWidget* widget, const QString& sheet)
+{
+    widget->setStyleSheet(withToolTipStyle(sheet));
+}
 
 QString toolTipRule()
 {
@@ -41,10 +48,13 @@ void applyToolTipStyle(QWidget* root)
 {
     if (!root)
         return;
-    applyTo(root);
+    // Children before their parents: a new sheet restyles the widget's subtree when anything
+    // in it is styled already, so going down from the root would restyle every subtree again
+    // below the first styled one. Going up, a parent restyles its subtree at most once.
     const QList<QWidget*> descendants = root->findChildren<QWidget*>();
-    for (QWidget* widget : descendants)
-        applyTo(widget);
+    for (auto widget = descendants.crbegin(); widget != descendants.crend(); ++widget)
+        applyTo(*widget);
+    applyTo(root);
 }
 
 } // namespace tamberlode

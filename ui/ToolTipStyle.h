@@ -12,6 +12,10 @@ namespace tamberlode {
 // it again over the same tree changes nothing.
 void applyToolTipStyle(QWidget* root);
 
+// Sets the sheet as applyToolTipStyle would leave it. Given at once, the sheet styles the
+// widget's subtree once; set bare and given the rule by the pass afterwards, it styles it twice.
+void setToolTipStyledSheet(QWidget* widget, const QString& sheet);
+
 // The tool-tip rule itself, for a widget whose sheet is replaced after the tree was styled.
 QString toolTipRule();
 

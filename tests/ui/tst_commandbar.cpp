@@ -3,6 +3,7 @@
 #include "support/GuiTestMain.h"
 #include "support/WidgetShot.h"
 #include "ui/CommandBar.h"
+#include "ui/PageTable.h"
 
 #include <QAction>
 #include <QLabel>
@@ -20,20 +21,19 @@ namespace {
 
 const QString kKey = QStringLiteral("commandbar/mru");
 
-// The pages the window's palette offers, in its order.
-const QList<std::pair<QString, QString>> kPages = {
-    {"文件解锁", "unlocker"},    {"实时监控", "monitor"},       {"AI 诊断", "ai-chat"},
-    {"异常告警", "alerts"},      {"大文件查找", "large-files"}, {"重复文件查找", "duplicate-files"},
-    {"卸载残留", "uninstaller"}, {"进程管理", "processes"},     {"启动项管理", "startup"},
-    {"网络监视", "network"},     {"端口占用", "ports"},         {"服务管理", "services"},
-    {"系统优化", "tweaks"},      {"工具箱", "toolbox"},         {"网络工具", "nettools"},
-    {"MCP Server", "mcp"},
-};
+// The pages the window's palette offers, in its order: (label, panel id).
+QList<std::pair<QString, QString>> palettePages()
+{
+    QList<std::pair<QString, QString>> pages;
+    for (const auto& [panelId, label] : PageTable::paletteNavigation())
+        pages.append({label, panelId});
+    return pages;
+}
 
 QStringList navIds()
 {
     QStringList ids;
-    for (const auto& page : kPages)
+    for (const auto& page : palettePages())
         ids.append(QStringLiteral("nav.") + page.second);
     return ids;
 }
@@ -60,7 +60,7 @@ struct WindowPalette {
             QAction* action = registry.registerAction(spec);
             QObject::connect(action, &QAction::triggered, action, [this, id = spec.id] { note(id); });
         }
-        for (const auto& [label, panel] : kPages) {
+        for (const auto& [label, panel] : palettePages()) {
             const QString id = QStringLiteral("nav.") + panel;
             bar->addEntry(
                 {id, QStringLiteral("切换到: %1").arg(label), QStringLiteral("导航"), {}, [this, id] { note(id); }});
@@ -228,7 +228,7 @@ private slots:
         QStringList titles;
         for (const QString& id : expected) {
             const QString panel = id.mid(4);
-            for (const auto& page : kPages) {
+            for (const auto& page : palettePages()) {
                 if (page.second == panel)
                     titles.append(rowOf("导航", QStringLiteral("切换到: %1").arg(page.first)));
             }
@@ -265,7 +265,7 @@ private slots:
         palette.open();
         palette.type(QStringLiteral(" "));
         QStringList expected;
-        for (const auto& page : kPages)
+        for (const auto& page : palettePages())
             expected.append(rowOf("导航", QStringLiteral("切换到: %1").arg(page.first)));
         QCOMPARE(palette.rows().mid(0, 16), expected);
         QCOMPARE(palette.rows().mid(16), QStringList({rowOf("App", "退出 TamberLode"), rowOf("App", "AI 配置")}));

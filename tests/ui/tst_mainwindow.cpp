@@ -12,6 +12,7 @@
 #include "support/WidgetShot.h"
 #include "ui/CommandBar.h"
 #include "ui/MainWindow.h"
+#include "ui/PageTable.h"
 #include "ui/Sidebar.h"
 #include "ui/UpdateBadge.h"
 #include "ui/panels/cleanup/FileCleanupPanel.h"
@@ -26,6 +27,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -261,94 +263,31 @@ private slots:
         return {};
     }
 
+    // Every id of the page table, aliases included; a sidebar row answers to a page's own id only.
     void hostedPagesAreReachable_data()
     {
         QTest::addColumn<QString>("panelId");
-        QTest::addColumn<QString>("pageClass");
+        QTest::addColumn<int>("page");
         QTest::addColumn<QString>("marked");
-        QTest::newRow("unlocker") << "unlocker"
-                                  << "tamberlode::UnlockerPanel"
-                                  << "unlocker";
-        QTest::newRow("ai-chat") << "ai-chat"
-                                 << "tamberlode::AiChatPanel"
-                                 << "ai-chat";
-        QTest::newRow("startup") << "startup"
-                                 << "tamberlode::StartupPanel"
-                                 << "startup";
-        QTest::newRow("network") << "network"
-                                 << "tamberlode::NetMonitorPanel"
-                                 << "network";
-        QTest::newRow("ports") << "ports"
-                               << "tamberlode::PortPanel"
-                               << "ports";
-        QTest::newRow("services") << "services"
-                                  << "tamberlode::ServicePanel"
-                                  << "services";
-        QTest::newRow("tweaks") << "tweaks"
-                                << "tamberlode::WinTweakPanel"
-                                << "tweaks";
-        QTest::newRow("toolbox") << "toolbox"
-                                 << "tamberlode::ToolboxPanel"
-                                 << "toolbox";
-        QTest::newRow("nettools") << "nettools"
-                                  << "tamberlode::NetToolsPanel"
-                                  << "nettools";
-        QTest::newRow("uninstaller") << "uninstaller"
-                                     << "tamberlode::UninstallPanel"
-                                     << "uninstaller";
-        QTest::newRow("file-cleanup") << "file-cleanup"
-                                      << "tamberlode::FileCleanupPanel"
-                                      << "file-cleanup";
-        // The other two ids show the same page; the sidebar's row answers to "file-cleanup" only.
-        QTest::newRow("large-files") << "large-files"
-                                     << "tamberlode::FileCleanupPanel"
-                                     << "";
-        QTest::newRow("duplicate-files") << "duplicate-files"
-                                         << "tamberlode::FileCleanupPanel"
-                                         << "";
-        QTest::newRow("processes") << "processes"
-                                   << "tamberlode::ProcessExplorerPanel"
-                                   << "processes";
-        QTest::newRow("monitor") << "monitor"
-                                 << "tamberlode::MonitorPanel"
-                                 << "monitor";
-        QTest::newRow("alerts") << "alerts"
-                                << "tamberlode::AlertPanel"
-                                << "alerts";
-        QTest::newRow("junk-clean") << "junk-clean"
-                                    << "tamberlode::JunkCleanPanel"
-                                    << "junk-clean";
-        QTest::newRow("oplog") << "oplog"
-                               << "tamberlode::OperationLogPanel"
-                               << "oplog";
-        QTest::newRow("env-editor") << "env-editor"
-                                    << "tamberlode::EnvironmentEditorPanel"
-                                    << "env-editor";
-        QTest::newRow("virus-scan") << "virus-scan"
-                                    << "tamberlode::VirusScanPanel"
-                                    << "virus-scan";
-        QTest::newRow("clipboard") << "clipboard"
-                                   << "tamberlode::ClipboardHistoryPanel"
-                                   << "clipboard";
-        QTest::newRow("mcp") << "mcp"
-                             << "tamberlode::McpServerPanel"
-                             << "mcp";
-        QTest::newRow("settings") << "settings"
-                                  << "tamberlode::SettingsPanel"
-                                  << "settings";
+        for (qsizetype index = 0; index < PageTable::rows().size(); ++index) {
+            const PageRow& row = PageTable::rows().at(index);
+            QTest::newRow(qPrintable(row.id)) << row.id << int(index) << row.id;
+            for (const QString& alias : row.aliasIds)
+                QTest::newRow(qPrintable(alias)) << alias << int(index) << QString();
+        }
     }
 
     void hostedPagesAreReachable()
     {
         QFETCH(QString, panelId);
-        QFETCH(QString, pageClass);
+        QFETCH(int, page);
         QFETCH(QString, marked);
         MainWindow window;
         auto* stack = window.findChild<QStackedWidget*>();
         QCOMPARE(stack->currentWidget()->metaObject()->className(), "tamberlode::UnlockerPanel");
         window.showPanel(QStringLiteral("oplog"));
         window.showPanel(panelId);
-        QCOMPARE(QString::fromLatin1(stack->currentWidget()->metaObject()->className()), pageClass);
+        QCOMPARE(stack->currentIndex(), page);
         QCOMPARE(markedRow(window), marked);
         // Asking again for the current id keeps the page.
         QWidget* shown = stack->currentWidget();
@@ -518,6 +457,32 @@ private slots:
         QVERIFY(window.styleSheet().contains(QStringLiteral("#FFFFFF")));
         QCOMPARE(window.styleSheet().count(QStringLiteral("QToolTip")), 1);
     }
+    // The settings page's own button changes the theme: the page under the click outlives the
+    // switch until the event loop, while the hidden pages are replaced at once.
+    void themeSwitchFromTheShownSettingsPage()
+    {
+        MainWindow window;
+        showActive(window);
+        window.showPanel(QStringLiteral("settings"));
+        auto* stack = window.findChild<QStackedWidget*>();
+        QPointer<QWidget> settings = stack->currentWidget();
+        QPointer<QWidget> hidden = window.findChild<UninstallPanel*>();
+        QRadioButton* dark = nullptr;
+        for (QRadioButton* button : settings->findChildren<QRadioButton*>()) {
+            if (button->text() == QStringLiteral("暗色"))
+                dark = button;
+        }
+        QVERIFY(dark);
+        QTest::mouseClick(dark, Qt::LeftButton);
+        QCOMPARE(SettingsService::instance().themeMode(), QStringLiteral("dark"));
+        QVERIFY(hidden.isNull());
+        QVERIFY(settings);
+        QVERIFY(stack->indexOf(settings) < 0);
+        QCOMPARE(stack->currentWidget()->metaObject()->className(), "tamberlode::SettingsPanel");
+        QTRY_VERIFY(settings.isNull());
+        SettingsService::instance().setThemeMode(QStringLiteral("light"));
+    }
+
     // The window as a person sees it, once per theme, switched the way the settings switch it.
     void picturesInBothThemes()
     {
