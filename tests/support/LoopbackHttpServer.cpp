@@ -3,6 +3,8 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+
 namespace tamberlode::test {
 
 namespace {
@@ -78,6 +80,11 @@ void LoopbackHttpServer::setBody(const QByteArray& path, const QByteArray& body,
     setResponse(path, response);
 }
 
+void LoopbackHttpServer::queueResponse(const QByteArray& path, const Response& response)
+{
+    m_queued[path].append(response);
+}
+
 int LoopbackHttpServer::requestCount(const QByteArray& path) const
 {
     int count = 0;
@@ -119,14 +126,27 @@ void LoopbackHttpServer::onReadyRead(QTcpSocket* socket)
     answer(socket, request);
 }
 
+LoopbackHttpServer::Response LoopbackHttpServer::responseFor(const QByteArray& path)
+{
+    QList<Response>& queued = m_queued[path];
+    if (!queued.isEmpty())
+        return queued.takeFirst();
+    Response notFound;
+    notFound.status = 404;
+    notFound.body = "not found";
+    notFound.contentType = "text/plain";
+    return m_responses.value(path, notFound);
+}
+
 void LoopbackHttpServer::answer(QTcpSocket* socket, const Request& request)
 {
-    Response response;
-    response.status = 404;
-    response.body = "not found";
-    response.contentType = "text/plain";
-    response = m_responses.value(pathOf(request.target), response);
+    const Response response = responseFor(pathOf(request.target));
     if (response.hangUp) {
+        if (response.reset) {
+            // A zero linger time makes the close send RST instead of FIN.
+            const linger immediate{1, 0};
+            ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &immediate, sizeof immediate);
+        }
         socket->abort();
         return;
     }
