@@ -54,6 +54,15 @@ LoopbackHttpServer::LoopbackHttpServer(QObject* parent)
     m_server.listen(QHostAddress::LocalHost, 0);
 }
 
+LoopbackHttpServer::~LoopbackHttpServer()
+{
+    // The sockets are the server's children and are deleted with it, after the members
+    // above it: the hang-up each then reports must not reach the hash of pending requests.
+    const QList<QTcpSocket*> sockets = m_server.findChildren<QTcpSocket*>();
+    for (QTcpSocket* socket : sockets)
+        socket->disconnect(this);
+}
+
 QUrl LoopbackHttpServer::url(const QString& path) const
 {
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
