@@ -2,7 +2,9 @@
 
 #include "ai/AiProfileService.h"
 #include "ai/AiProtocol.h"
+#include "ai/SendOnceBody.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -21,6 +23,10 @@ std::optional<QString> failureOf(QNetworkReply* reply, const QByteArray& body)
 {
     if (reply->error() == QNetworkReply::NoError)
         return std::nullopt;
+    // The body refused to be sent again after the connection closed before an answer; the
+    // reason is the one Qt itself gives such a connection, in its own translation.
+    if (reply->error() == QNetworkReply::ContentReSendError)
+        return QCoreApplication::translate("QHttp", "Connection closed");
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status <= 0)
         return reply->errorString(); // no HTTP answer: name, connection, TLS, timeout or abort
@@ -43,7 +49,11 @@ QNetworkReply* AiService::post(const AiProfile& profile, const QString& userText
                                const QString& systemPrompt)
 {
     const AiProtocol::Request request = AiProtocol::build(profile, userText, history, systemPrompt);
-    return m_network->post(request.request, request.body);
+    // Nothing is sent twice for one ask, not even by the network layer on a lost connection.
+    auto* body = new SendOnceBody(request.body);
+    QNetworkReply* reply = m_network->post(request.request, body);
+    body->attachTo(reply);
+    return reply;
 }
 
 void AiService::chat(const QString& userText, const ChatHistory& history, const QString& systemPrompt)

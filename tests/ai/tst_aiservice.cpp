@@ -304,6 +304,82 @@ private slots:
         expectChatAndAskToFail(expected);
     }
 
+    // A provider bills every request it reads: a connection cut before the answer must fail
+    // the send, not carry the same request again to a provider that would answer it.
+    void aCutConnectionIsNotSentAgain_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("reset") << true;
+        QTest::newRow("closed") << false;
+    }
+
+    void aCutConnectionIsNotSentAgain()
+    {
+        QFETCH(bool, reset);
+        LoopbackHttpServer server;
+        server.setJson(kAnthropicPath, kAnthropicOk);
+        LoopbackHttpServer::Response cut;
+        cut.hangUp = true;
+        cut.reset = reset;
+        useProfile(AiProvider::Anthropic, origin(server));
+        AiService service;
+        ChatLog log(service);
+        constexpr int kTries = 25;
+        for (int i = 0; i < kTries; ++i) {
+            server.queueResponse(kAnthropicPath, cut);
+            log.events.clear();
+            service.chat("q", {}, {});
+            QTRY_VERIFY(log.finished());
+            QCOMPARE(server.requestCount(kAnthropicPath), 2 * i + 1);
+            QVERIFY2(log.events.value(1).startsWith("failed:"), qPrintable(log.events.join('|')));
+
+            server.queueResponse(kAnthropicPath, cut);
+            AskResult result;
+            ask(service, result);
+            QTRY_COMPARE(result.calls(), 1);
+            QCOMPARE(server.requestCount(kAnthropicPath), 2 * i + 2);
+            QCOMPARE(result.replies, QStringList());
+        }
+    }
+
+    // A 307 is an answer: the body goes on to the new path once, and only once more when
+    // the connection there is cut too.
+    void aSameOriginRedirectCarriesTheBodyOnce_data()
+    {
+        QTest::addColumn<bool>("cutThere");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("answered there") << false << "reply:ok";
+        QTest::newRow("cut there") << true << "failed:";
+    }
+
+    void aSameOriginRedirectCarriesTheBodyOnce()
+    {
+        QFETCH(bool, cutThere);
+        QFETCH(QString, outcome);
+        const QByteArray movedPath = kAnthropicPath + "/moved";
+        LoopbackHttpServer server;
+        LoopbackHttpServer::Response redirect;
+        redirect.status = 307;
+        redirect.headers = {{"Location", movedPath}};
+        server.setResponse(kAnthropicPath, redirect);
+        server.setJson(movedPath, kAnthropicOk);
+        if (cutThere) {
+            LoopbackHttpServer::Response cut;
+            cut.hangUp = true;
+            cut.reset = true;
+            server.queueResponse(movedPath, cut);
+        }
+        useProfile(AiProvider::Anthropic, origin(server));
+        AiService service;
+        ChatLog log(service);
+        service.chat("q", {}, {});
+        QTRY_VERIFY(log.finished());
+        QVERIFY2(log.events.value(1).startsWith(outcome), qPrintable(log.events.join('|')));
+        QCOMPARE(server.requestCount(kAnthropicPath), 1);
+        QCOMPARE(server.requestCount(movedPath), 1);
+        QCOMPARE(server.requests().at(1).body, server.requests().at(0).body);
+    }
+
     void aNewerChatReplacesTheOneInFlight()
     {
         LoopbackHttpServer server;

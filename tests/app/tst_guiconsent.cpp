@@ -4,6 +4,7 @@
 #include "mcp/ConsentClient.h"
 #include "mcp/ConsentProtocol.h"
 #include "support/ChildProcess.h"
+#include "support/GuiConsentProbe.h"
 #include "support/TestMain.h"
 
 #include <QDir>
@@ -37,29 +38,6 @@ QByteArray compact(const QJsonObject& object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-bool consentEndpointAnswers()
-{
-    QLocalSocket probe;
-    probe.connectToServer(consentServerName());
-    const bool connected = probe.waitForConnected(200);
-    probe.abort();
-    return connected;
-}
-
-// The reply line to a request without an action, which the GUI answers without a dialog.
-QByteArray askWithoutAction()
-{
-    QLocalSocket client;
-    client.connectToServer(consentServerName());
-    if (!client.waitForConnected(1000))
-        return {};
-    client.write("{}\n");
-    QByteArray reply;
-    while (!reply.contains('\n') && client.waitForReadyRead(2000))
-        reply += client.readAll();
-    return reply;
-}
-
 } // namespace
 
 class TestGuiConsent : public QObject {
@@ -72,7 +50,7 @@ class TestGuiConsent : public QObject {
     {
         m_gui = std::make_unique<test::ChildProcess>();
         QVERIFY2(m_gui->start(QStringLiteral("tamber-lode"), {"--minimized"}), qPrintable(m_gui->errorString()));
-        QTRY_VERIFY_WITH_TIMEOUT(consentEndpointAnswers(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(test::GuiConsentProbe::listens(), 20000);
     }
 
     // The MCP sidecar driven over its stdin/stdout as an AI client would.
@@ -182,7 +160,7 @@ private slots:
         m_gui = std::make_unique<test::ChildProcess>();
         m_gui->limitResource(RLIMIT_NOFILE, 256);
         QVERIFY2(m_gui->start(QStringLiteral("tamber-lode"), {"--minimized"}), qPrintable(m_gui->errorString()));
-        QTRY_VERIFY_WITH_TIMEOUT(consentEndpointAnswers(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(test::GuiConsentProbe::listens(), 20000);
         {
             std::vector<std::unique_ptr<QLocalSocket>> burst;
             for (int i = 0; i < 400; ++i) {
@@ -191,9 +169,7 @@ private slots:
             }
             QTest::qWait(2000); // the GUI takes in what it can
         }
-        QByteArray reply;
-
-        QTRY_VERIFY_WITH_TIMEOUT((reply = askWithoutAction()).contains("授权请求格式无效"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(test::GuiConsentProbe::eventLoopAnswers(), 10000);
     }
 
     void cleanJunkWithoutGuiSaysItIsNotRunning()
@@ -201,7 +177,7 @@ private slots:
         Sidecar sidecar;
         QVERIFY(sidecar.start());
         QVERIFY2(sidecar.offers(QStringLiteral("clean_junk")), "the sidecar does not offer clean_junk");
-        QVERIFY(!consentEndpointAnswers());
+        QVERIFY(!test::GuiConsentProbe::listens());
         sidecar.askToCleanCrashDumps();
         const auto answer = sidecar.answer(kPromptMs);
         QVERIFY(answer);

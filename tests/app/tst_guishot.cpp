@@ -3,6 +3,7 @@
 // that looks at the screen beside the GUI.
 
 #include "support/ChildProcess.h"
+#include "support/GuiConsentProbe.h"
 #include "support/TestMain.h"
 
 #include <QElapsedTimer>
@@ -13,14 +14,17 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 
 using namespace tamberlode;
 
 namespace {
 
 const char* const kProbeVariable = "TAMBERLODE_SCREEN_PROBE";
-constexpr int kSettleMs = 2500;
+// Bounds of waits for a condition, wide enough for a sanitizer build on a busy machine.
+constexpr int kStartMs = 60000;
+// A window the GUI shows is drawn soon after its event loop runs; one that has not appeared
+// by then is taken as not shown (absence can only be seen by looking for a while).
+constexpr int kDrawnMs = 3000;
 
 QString xvfbRun()
 {
@@ -28,7 +32,7 @@ QString xvfbRun()
 }
 
 // Runs `arguments` under a fresh Xvfb with the xcb platform; the exit code, or -1.
-int runUnderXvfb(const QStringList& arguments, QByteArray* output, int timeoutMs = 60000)
+int runUnderXvfb(const QStringList& arguments, QByteArray* output, int timeoutMs = 2 * kStartMs)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -59,16 +63,18 @@ bool screenShowsAWindow()
     return false;
 }
 
-// Probe mode: starts the GUI with the given arguments on this display, lets it settle,
-// prints whether a window appeared, and ends the GUI.
+// Probe mode: starts the GUI with the given arguments on this display, waits until its event
+// loop runs (by then it has shown its window or decided not to), prints whether a window
+// appeared, and ends the GUI.
 int probeScreen(const QStringList& guiArguments)
 {
     test::ChildProcess gui;
     if (!gui.start(QStringLiteral("tamber-lode"), guiArguments))
         return 3;
-    QThread::msleep(kSettleMs);
-    const bool running = !gui.waitForExit(0);
-    const bool shown = screenShowsAWindow();
+    const bool running =
+        QTest::qWaitFor([&gui] { return test::GuiConsentProbe::eventLoopAnswers() || gui.waitForExit(0); }, kStartMs)
+        && !gui.waitForExit(0);
+    const bool shown = running && QTest::qWaitFor(screenShowsAWindow, kDrawnMs);
     std::printf("running=%d shown=%d\n", int(running), int(shown));
     return 0;
 }

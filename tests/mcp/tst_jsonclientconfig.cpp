@@ -91,11 +91,7 @@ class TestJsonClientConfig : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        qunsetenv("TAMBERLODE_DEV");
-        QCOMPARE(entryName(), kEntry);
-    }
+    void initTestCase() { QCOMPARE(entryName(), kEntry); }
 
     void installReplaceRemove_data() { addFormatRows(); }
 

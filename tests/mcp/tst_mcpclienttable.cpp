@@ -1,6 +1,6 @@
 // The AI-client table: the build kind, the entry name, the configuration targets of each client,
 // how entry commands are compared and how backups are named. Runs beside the built sidecar, so
-// the sidecar path names a real program; being under the build folder, it is a development build.
+// the sidecar path names a real program; the test runner marks it a development build.
 
 #include "mcp/clients/ClientConfig.h"
 #include "mcp/clients/ClientTable.h"
@@ -33,9 +33,11 @@ AiClient client(const QString& id)
 class TestMcpClientTable : public QObject {
     Q_OBJECT
 
+    QByteArray m_runnerMark;
+
 private slots:
-    void initTestCase() { qunsetenv("TAMBERLODE_DEV"); }
-    void cleanup() { qunsetenv("TAMBERLODE_DEV"); }
+    void initTestCase() { m_runnerMark = qgetenv("TAMBERLODE_DEV"); }
+    void cleanup() { qputenv("TAMBERLODE_DEV", m_runnerMark); }
 
     void developmentRule_data()
     {
@@ -59,7 +61,9 @@ private slots:
         QFETCH(QByteArray, variable);
         QFETCH(QString, program);
         QFETCH(bool, development);
-        if (!variable.isNull())
+        if (variable.isNull())
+            qunsetenv("TAMBERLODE_DEV");
+        else
             qputenv("TAMBERLODE_DEV", variable);
         QCOMPARE(isDevBuild(program), development);
     }
@@ -152,6 +156,7 @@ private slots:
         QFETCH(QStringList, folders);
         QFETCH(QStringList, labels);
         QFETCH(QStringList, paths);
+        qunsetenv("TAMBERLODE_DEV"); // the rows name the build kind by the program's path
         test::FileTree home;
         for (const QString& folder : folders)
             home.dir(folder);

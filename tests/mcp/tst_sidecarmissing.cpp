@@ -22,7 +22,6 @@ class TestSidecarMissing : public QObject {
 private slots:
     void initTestCase()
     {
-        qunsetenv("TAMBERLODE_DEV");
         QVERIFY2(!QFileInfo::exists(sidecarPath()), qPrintable(sidecarPath()));
         QVERIFY(sidecarPath().contains(' '));
     }

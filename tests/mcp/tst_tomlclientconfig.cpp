@@ -90,7 +90,6 @@ class TestTomlClientConfig : public QObject {
 private slots:
     void initTestCase()
     {
-        qunsetenv("TAMBERLODE_DEV");
         QCOMPARE(entryName(), kEntry);
         QVERIFY2(tablesOf("a = 1").has_value(), "python3 with tomllib is needed");
     }

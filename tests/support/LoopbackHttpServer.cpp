@@ -3,6 +3,8 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+
 namespace tamberlode::test {
 
 namespace {
@@ -52,6 +54,15 @@ LoopbackHttpServer::LoopbackHttpServer(QObject* parent)
     m_server.listen(QHostAddress::LocalHost, 0);
 }
 
+LoopbackHttpServer::~LoopbackHttpServer()
+{
+    // The sockets are the server's children and are deleted with it, after the members
+    // above it: the hang-up each then reports must not reach the hash of pending requests.
+    const QList<QTcpSocket*> sockets = m_server.findChildren<QTcpSocket*>();
+    for (QTcpSocket* socket : sockets)
+        socket->disconnect(this);
+}
+
 QUrl LoopbackHttpServer::url(const QString& path) const
 {
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path));
@@ -76,6 +87,11 @@ void LoopbackHttpServer::setBody(const QByteArray& path, const QByteArray& body,
     response.body = body;
     response.contentType = contentType;
     setResponse(path, response);
+}
+
+void LoopbackHttpServer::queueResponse(const QByteArray& path, const Response& response)
+{
+    m_queued[path].append(response);
 }
 
 int LoopbackHttpServer::requestCount(const QByteArray& path) const
@@ -119,14 +135,27 @@ void LoopbackHttpServer::onReadyRead(QTcpSocket* socket)
     answer(socket, request);
 }
 
+LoopbackHttpServer::Response LoopbackHttpServer::responseFor(const QByteArray& path)
+{
+    QList<Response>& queued = m_queued[path];
+    if (!queued.isEmpty())
+        return queued.takeFirst();
+    Response notFound;
+    notFound.status = 404;
+    notFound.body = "not found";
+    notFound.contentType = "text/plain";
+    return m_responses.value(path, notFound);
+}
+
 void LoopbackHttpServer::answer(QTcpSocket* socket, const Request& request)
 {
-    Response response;
-    response.status = 404;
-    response.body = "not found";
-    response.contentType = "text/plain";
-    response = m_responses.value(pathOf(request.target), response);
+    const Response response = responseFor(pathOf(request.target));
     if (response.hangUp) {
+        if (response.reset) {
+            // A zero linger time makes the close send RST instead of FIN.
+            const linger immediate{1, 0};
+            ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &immediate, sizeof immediate);
+        }
         socket->abort();
         return;
     }

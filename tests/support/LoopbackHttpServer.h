@@ -13,7 +13,9 @@ namespace tamberlode::test {
 
 // A plain HTTP/1.1 server on 127.0.0.1 that stands in for a remote peer: it answers each
 // path with a canned response (404 for any other) and records every request it receives.
-// One request per connection; the connection is closed after the answer.
+// One request per connection; the connection is closed after the answer. A response queued
+// for a path answers the next request there once, before the standing one: a peer whose
+// first connection fails and whose second would succeed.
 class LoopbackHttpServer : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +26,7 @@ public:
         QList<std::pair<QByteArray, QByteArray>> headers;
         bool sendContentLength = true; // false: the end of the body is the end of the connection
         bool hangUp = false;           // close the connection without answering
+        bool reset = false;            // with hangUp: end it with a TCP reset, as a dropped link does
     };
 
     struct Request {
@@ -34,6 +37,7 @@ public:
     };
 
     explicit LoopbackHttpServer(QObject* parent = nullptr);
+    ~LoopbackHttpServer() override;
 
     bool isListening() const { return m_server.isListening(); }
     quint16 port() const { return m_server.serverPort(); }
@@ -44,6 +48,7 @@ public:
     void setJson(const QByteArray& path, const QByteArray& json, int status = 200);
     void setBody(const QByteArray& path, const QByteArray& body,
                  const QByteArray& contentType = "application/octet-stream");
+    void queueResponse(const QByteArray& path, const Response& response);
 
     QList<Request> requests() const { return m_requests; }
     int requestCount(const QByteArray& path) const;
@@ -55,9 +60,11 @@ private:
     void onNewConnection();
     void onReadyRead(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const Request& request);
+    Response responseFor(const QByteArray& path);
 
     QTcpServer m_server;
     QHash<QByteArray, Response> m_responses;
+    QHash<QByteArray, QList<Response>> m_queued;
     QHash<QTcpSocket*, QByteArray> m_pending;
     QList<Request> m_requests;
 };

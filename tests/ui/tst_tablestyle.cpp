@@ -13,6 +13,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <memory>
+
 using namespace tamberlode;
 using tablestyle::RowHoverDelegate;
 using tablestyle::RowHoverFilter;
@@ -171,6 +173,19 @@ private slots:
         QEvent leave(QEvent::Leave);
         QVERIFY(!filter->eventFilter(table.viewport(), &move));
         QVERIFY(!filter->eventFilter(table.viewport(), &leave));
+    }
+
+    // A window that closes or a theme rebuild destroys the view while its viewport still has
+    // events: the filter must leave the half-destroyed view alone (a sanitizer build stops
+    // the test when it does not).
+    void aViewDestroyedWhileHoveredIsLeftAlone()
+    {
+        auto table = std::make_unique<StyledTable>(3);
+        table->view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table->view));
+        table->moveTo(table->cell(1, 0).center());
+        QCOMPARE(table->delegate()->hoveredRow(), 1);
+        table.reset();
     }
 
     // What Qt would have marked hovered does not count; only the stored row is.

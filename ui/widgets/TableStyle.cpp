@@ -27,25 +27,31 @@ RowHoverFilter::RowHoverFilter(QAbstractItemView* view, RowHoverDelegate* delega
 {
 }
 
+QAbstractItemView* RowHoverFilter::view() const
+{
+    return qobject_cast<QAbstractItemView*>(m_view.data());
+}
+
 bool RowHoverFilter::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_view && m_delegate) {
+    QAbstractItemView* const view = this->view();
+    if (view && m_delegate) {
         if (event->type() == QEvent::MouseMove) {
             const QPoint position = static_cast<QMouseEvent*>(event)->position().toPoint();
-            setHoveredRow(m_view->indexAt(position).row());
+            setHoveredRow(view, view->indexAt(position).row());
         } else if (event->type() == QEvent::Leave) {
-            setHoveredRow(-1);
+            setHoveredRow(view, -1);
         }
     }
     return QObject::eventFilter(watched, event);
 }
 
-void RowHoverFilter::setHoveredRow(int row)
+void RowHoverFilter::setHoveredRow(QAbstractItemView* view, int row)
 {
     if (row == m_delegate->hoveredRow())
         return;
     m_delegate->setHoveredRow(row);
-    m_view->viewport()->update();
+    view->viewport()->update();
 }
 
 void applyTableStyle(QTableView* view)

@@ -40,9 +40,12 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void setHoveredRow(int row);
+    QAbstractItemView* view() const;
+    void setHoveredRow(QAbstractItemView* view, int row);
 
-    QPointer<QAbstractItemView> m_view;
+    // Held untyped and cast on each event: the viewport still has events while the view is
+    // being destroyed, and by then the object is a view no more.
+    QPointer<QObject> m_view;
     QPointer<RowHoverDelegate> m_delegate;
 };
 

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+
+class QNetworkReply;
+
+namespace tamberlode {
+
+// The body of one provider request as a device the network layer can send once per answer.
+// Qt's HTTP layer sends a POST again by itself when the connection closes before the first
+// byte of an answer, and a provider may bill both. It rewinds the body to do so; refusing that
+// rewind fails the reply with QNetworkReply::ContentReSendError instead. A redirect that keeps
+// the body (307, 308) comes after an answer head and may rewind once.
+class SendOnceBody : public QIODevice {
+    Q_OBJECT
+public:
+    explicit SendOnceBody(const QByteArray& body);
+
+    // Hands the body to the reply that sends it: the reply owns it from now on, and each answer
+    // head the reply receives allows one more send.
+    void attachTo(QNetworkReply* reply);
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_body.size(); }
+    bool seek(qint64 position) override;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char* data, qint64 size) override;
+
+private:
+    const QByteArray m_body;
+    bool m_answered = false; // an answer head came since the body was last rewound
+};
+
+} // namespace tamberlode
