@@ -1,6 +1,6 @@
 #include "ui/SettingsPanel.h"
 
-#include "ai/AiProfilePanel.h"
+#include "ai/pages/AiProfilePanel.h"
 #include "app/Theme.h"
 #include "core/SettingsService.h"
 #include "services/TrayService.h"

@@ -1,9 +1,9 @@
-#include "ai/ProfileEditDialog.h"
+#include "ai/pages/ProfileEditDialog.h"
 
 #include "ai/AiProfileService.h"
 #include "ai/AiService.h"
-#include "ai/ProfileConnectionTest.h"
 #include "ai/ProviderPreset.h"
+#include "ai/pages/ProfileConnectionTest.h"
 #include "app/Theme.h"
 #include "ui/GuardedMessageBox.h"
 #include "ui/StyleSheets.h"
