@@ -179,12 +179,7 @@ void VirusScanPanel::buildTable(QVBoxLayout* layout)
     m_table->setHorizontalHeaderLabels({QStringLiteral("威胁名"), QStringLiteral("严重度"),
                                         QStringLiteral("Defender 处置"), QStringLiteral("检测时间"),
                                         QStringLiteral("文件")});
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setShowGrid(false);
-    m_table->setAlternatingRowColors(true);
-    m_table->verticalHeader()->hide();
+    tablestyle::setUpListTable(m_table);
     m_table->verticalHeader()->setDefaultSectionSize(28);
     m_table->horizontalHeader()->setStretchLastSection(true);
     tablestyle::applyTableStyle(m_table);

@@ -267,15 +267,10 @@ void NetMonitorPanel::buildTable()
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("net-table"));
     m_table->setModel(m_proxy);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setShowGrid(false);
-    m_table->setAlternatingRowColors(true);
+    tablestyle::setUpListTable(m_table);
     m_table->setSortingEnabled(true);
     m_table->sortByColumn(NetMonitorModel::StateColumn, Qt::AscendingOrder);
     m_table->setTextElideMode(Qt::ElideRight);
-    m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(28);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     QHeaderView* header = m_table->horizontalHeader();

@@ -243,15 +243,10 @@ void ProcessExplorerPanel::buildTable(QHBoxLayout* body)
     m_table = new QTableView(this);
     m_table->setModel(m_proxy);
     tablestyle::applyTableStyle(m_table);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setShowGrid(false);
-    m_table->setAlternatingRowColors(true);
+    tablestyle::setUpListTable(m_table);
     m_table->setTextElideMode(Qt::ElideMiddle);
     m_table->setIconSize(QSize(16, 16));
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(kRowHeight);
 
     QHeaderView* header = m_table->horizontalHeader();

@@ -220,16 +220,11 @@ void ServicePanel::buildTable()
     table = new QTableView(this);
     table->setObjectName(QStringLiteral("svc-table"));
     table->setModel(proxy);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setShowGrid(false);
-    table->setAlternatingRowColors(true);
+    tablestyle::setUpListTable(table);
     table->setSortingEnabled(true);
     table->sortByColumn(1, Qt::AscendingOrder);
     table->setTextElideMode(Qt::ElideMiddle);
     table->setIconSize(QSize(16, 16));
-    table->verticalHeader()->hide();
     table->verticalHeader()->setDefaultSectionSize(28);
     table->horizontalHeader()->setStretchLastSection(false);
     tablestyle::applyTableStyle(table);
