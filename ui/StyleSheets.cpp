@@ -1,5 +1,6 @@
 #include "ui/StyleSheets.h"
 
+#include "core/records/ToolResult.h"
 #include "ui/IconHelper.h"
 #include "ui/widgets/HoverIconButton.h"
 
@@ -153,10 +154,15 @@ QString textField()
         .arg(token(themeColorBorderStrong()), token(themeColorText()), token(themeColorAccent()));
 }
 
-void showStatus(QLabel* status, const QString& text, const char* color)
+void showStatus(QLabel* status, const QString& text, const char* color, StatusLook look)
 {
-    status->setText(text);
-    status->setStyleSheet(label(color, 11));
+    status->setText(look.bullet ? QStringLiteral("● ") + text : text);
+    status->setStyleSheet(label(color, look.pixelSize));
+}
+
+void showOutcome(QLabel* status, const ToolResult& result, StatusLook look)
+{
+    showStatus(status, result.message, result.ok ? themeColorSuccess() : themeColorDanger(), look);
 }
 
 QString comboBox()

@@ -10,7 +10,8 @@ class QWidget;
 
 namespace tamberlode {
 class HoverIconButton;
-}
+struct ToolResult;
+} // namespace tamberlode
 
 // The style sheets the pages share, built from the theme tokens at the moment they are called:
 // a page calls them when it styles a widget (at construction and on a theme rebuild) and
@@ -90,8 +91,17 @@ HoverIconButton* explainButton(const QString& text, const char* padding, QWidget
 // A QLineEdit on the base colour whose border turns accent with focus.
 QString textField();
 
-// A page's status line: the text in the 11 px look and the colour of its kind.
-void showStatus(QLabel* status, const QString& text, const char* color);
+// How a page sets its status line: the text size, and whether a "● " leads the text.
+struct StatusLook {
+    int pixelSize = 11;
+    bool bullet = false;
+};
+
+// A page's status line: the text in the page's look and the colour of its kind.
+void showStatus(QLabel* status, const QString& text, const char* color, StatusLook look = {});
+
+// The message of a finished action: in the success colour when it worked, the danger one when not.
+void showOutcome(QLabel* status, const ToolResult& result, StatusLook look = {});
 
 // A QComboBox on the base background with the strong border, like the text fields.
 QString comboBox();

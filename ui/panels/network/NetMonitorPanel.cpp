@@ -330,7 +330,7 @@ QWidget* NetMonitorPanel::buildFooter()
     m_status = new QLabel(footer);
     m_status->setObjectName(QStringLiteral("net-status"));
     m_status->setTextFormat(Qt::PlainText);
-    setStatus(QStringLiteral("正在枚举网络端点…"), themeColorTextSecondary());
+    stylesheet::showStatus(m_status, QStringLiteral("正在枚举网络端点…"), themeColorTextSecondary());
     layout->addWidget(m_status, 1);
 
     m_openLocationButton = stylesheet::button(QStringLiteral("打开进程位置"), footerButtonSheet(), footer);
@@ -367,7 +367,7 @@ void NetMonitorPanel::onRefresh()
     const QString error = service.lastError();
     if (list.isEmpty() && !error.isEmpty()) {
         // The rows of the last good refresh stay, so a passing failure loses nothing on screen.
-        setStatus(QStringLiteral("枚举失败: %1").arg(error), themeColorDanger());
+        stylesheet::showStatus(m_status, QStringLiteral("枚举失败: %1").arg(error), themeColorDanger());
     } else {
         rebuildExePathCache();
         m_connections = list;
@@ -504,14 +504,8 @@ void NetMonitorPanel::updateSummary()
         text += QStringLiteral(" · 已选 %1 ↔ %2").arg(formatLocalEndpoint(selected), formatRemoteEndpoint(selected));
         text += QStringLiteral(" · 风险 %1").arg(riskLabel(selected));
     }
-    setStatus(text, themeColorTextSecondary());
+    stylesheet::showStatus(m_status, text, themeColorTextSecondary());
     m_snapshotButton->setEnabled(visible > 0);
-}
-
-void NetMonitorPanel::setStatus(const QString& text, const char* color)
-{
-    m_status->setText(text);
-    m_status->setStyleSheet(stylesheet::label(color, 11));
 }
 
 void NetMonitorPanel::setSelectionButtonsEnabled(bool copy, bool openLocation, bool explain)
@@ -589,7 +583,7 @@ void NetMonitorPanel::onCopyClicked()
         QStringLiteral("进程: %1\nPID: %2\n协议: %3/%4\n本地: %5\n远端: %6\n状态: %7\n风险: %8")
             .arg(processNameText(c), QString::number(c.pid), protocolText(c), familyText(c), local, remote,
                  stateText(c), riskLabel(c)));
-    setStatus(QStringLiteral("已复制连接信息: %1 ↔ %2").arg(local, remote), themeColorSuccess());
+    stylesheet::showStatus(m_status, QStringLiteral("已复制连接信息: %1 ↔ %2").arg(local, remote), themeColorSuccess());
 }
 
 void NetMonitorPanel::onCopySnapshotClicked()
@@ -630,7 +624,7 @@ void NetMonitorPanel::onCopySnapshotClicked()
     };
     lines += rows;
     QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
-    setStatus(QStringLiteral("已复制网络快照: %1 个可见端点").arg(visible), themeColorSuccess());
+    stylesheet::showStatus(m_status, QStringLiteral("已复制网络快照: %1 个可见端点").arg(visible), themeColorSuccess());
 }
 
 void NetMonitorPanel::onOpenProcessLocationClicked()
@@ -641,17 +635,20 @@ void NetMonitorPanel::onOpenProcessLocationClicked()
     // The map of the last refresh, not the row's own path: that is what names the process now.
     const QString path = exePathForPid(c.pid);
     if (path.trimmed().isEmpty()) {
-        setStatus(
+        stylesheet::showStatus(
+            m_status,
             QStringLiteral("无法定位进程位置: %1 (PID %2) 可能已退出或权限不足").arg(processNameText(c)).arg(c.pid),
             themeColorWarning());
         return;
     }
     const QString dir = QFileInfo(path).absolutePath();
     if (!dir.isEmpty() && QDesktopServices::openUrl(QUrl::fromLocalFile(dir))) {
-        setStatus(QStringLiteral("已打开进程位置: %1").arg(QDir::toNativeSeparators(dir)), themeColorSuccess());
+        stylesheet::showStatus(m_status, QStringLiteral("已打开进程位置: %1").arg(QDir::toNativeSeparators(dir)),
+                               themeColorSuccess());
         return;
     }
-    setStatus(QStringLiteral("打开进程位置失败: %1").arg(dir.isEmpty() ? path : dir), themeColorDanger());
+    stylesheet::showStatus(m_status, QStringLiteral("打开进程位置失败: %1").arg(dir.isEmpty() ? path : dir),
+                           themeColorDanger());
 }
 
 void NetMonitorPanel::onContextMenuRequested(QPoint pos)
@@ -706,7 +703,7 @@ void NetMonitorPanel::onKillProcessRequested()
         messagebox::showKillFailure(this, result.message);
         return;
     }
-    setStatus(result.message, themeColorSuccess());
+    stylesheet::showStatus(m_status, result.message, themeColorSuccess());
     QTimer::singleShot(500, this, &NetMonitorPanel::onRefresh);
 }
 

@@ -27,6 +27,9 @@ namespace tamberlode {
 
 namespace {
 
+// The page's status line: 12 px.
+constexpr stylesheet::StatusLook kStatusLook{12, false};
+
 enum Column { ProtocolColumn, LocalColumn, RemoteColumn, StateColumn, PidColumn, NameColumn, ColumnCount };
 
 // Cell 0 carries the owner: its pid, and for the check after the question the name and path
@@ -188,7 +191,8 @@ QWidget* PortPanel::buildFooter()
     statusLabel = new QLabel(footer);
     statusLabel->setObjectName(QStringLiteral("port-status"));
     statusLabel->setTextFormat(Qt::PlainText);
-    setStatus(QStringLiteral("输入端口号后点查询,或列出全部监听端口"));
+    stylesheet::showStatus(statusLabel, QStringLiteral("输入端口号后点查询,或列出全部监听端口"),
+                           themeColorTextSecondary(), kStatusLook);
     layout->addWidget(statusLabel, 1);
 
     killButton = stylesheet::button(QStringLiteral("结束选中进程"), killButtonSheet(), footer);
@@ -198,17 +202,12 @@ QWidget* PortPanel::buildFooter()
     return footer;
 }
 
-void PortPanel::setStatus(const QString& text)
-{
-    statusLabel->setText(text);
-    statusLabel->setStyleSheet(stylesheet::label(themeColorTextSecondary(), 12));
-}
-
 void PortPanel::query()
 {
     const std::optional<int> port = typedNumber(portEdit);
     if (!port || *port < 1 || *port > 65535) {
-        setStatus(QStringLiteral("请输入有效端口号 (1-65535)"));
+        stylesheet::showStatus(statusLabel, QStringLiteral("请输入有效端口号 (1-65535)"), themeColorTextSecondary(),
+                               kStatusLook);
         return;
     }
     const bool listenOnly = listenOnlyCheck->isChecked();
@@ -218,8 +217,10 @@ void PortPanel::query()
             kept.append(c);
     }
     fillPortTable(table, kept);
-    setStatus(kept.isEmpty() ? QStringLiteral("端口 %1:未发现占用进程").arg(*port)
-                             : QStringLiteral("端口 %1:%2 个占用项").arg(*port).arg(kept.size()));
+    stylesheet::showStatus(statusLabel,
+                           kept.isEmpty() ? QStringLiteral("端口 %1:未发现占用进程").arg(*port)
+                                          : QStringLiteral("端口 %1:%2 个占用项").arg(*port).arg(kept.size()),
+                           themeColorTextSecondary(), kStatusLook);
 }
 
 void PortPanel::listListeners()
@@ -230,7 +231,8 @@ void PortPanel::listListeners()
             listeners.append(c);
     }
     fillPortTable(table, listeners);
-    setStatus(QStringLiteral("全部 TCP 监听端口:%1 个").arg(listeners.size()));
+    stylesheet::showStatus(statusLabel, QStringLiteral("全部 TCP 监听端口:%1 个").arg(listeners.size()),
+                           themeColorTextSecondary(), kStatusLook);
 }
 
 void PortPanel::killSelected()
@@ -238,14 +240,16 @@ void PortPanel::killSelected()
     const int row = table->currentRow();
     const QTableWidgetItem* first = row < 0 ? nullptr : table->item(row, ProtocolColumn);
     if (!first) {
-        setStatus(QStringLiteral("请先在表格中选中一行"));
+        stylesheet::showStatus(statusLabel, QStringLiteral("请先在表格中选中一行"), themeColorTextSecondary(),
+                               kStatusLook);
         return;
     }
     const quint32 pid = first->data(PidRole).toUInt();
     const QTableWidgetItem* nameItem = table->item(row, NameColumn);
     const QString name = nameItem ? nameItem->text() : QString();
     if (pid == 0) {
-        setStatus(QStringLiteral("该项无有效 PID(系统进程),无法结束"));
+        stylesheet::showStatus(statusLabel, QStringLiteral("该项无有效 PID(系统进程),无法结束"),
+                               themeColorTextSecondary(), kStatusLook);
         return;
     }
     const auto answer = messagebox::exec(
@@ -262,7 +266,7 @@ void PortPanel::killSelected()
         query();
     else
         listListeners();
-    setStatus(message);
+    stylesheet::showStatus(statusLabel, message, themeColorTextSecondary(), kStatusLook);
 }
 
 } // namespace tamberlode

@@ -24,7 +24,6 @@ private:
     QWidget* buildQueryRow();
     void buildTable();
     QWidget* buildFooter();
-    void setStatus(const QString& text);
 
     void query();
     void listListeners();

@@ -320,7 +320,7 @@ void ProcessExplorerPanel::buildFooter(QVBoxLayout* layout)
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("status-line"));
     m_status->setTextFormat(Qt::PlainText);
-    showStatus(QStringLiteral("正在枚举系统进程…"), themeColorTextSecondary());
+    stylesheet::showStatus(m_status, QStringLiteral("正在枚举系统进程…"), themeColorTextSecondary());
     row->addWidget(m_status, 1);
 
     m_progress = new QProgressBar(this);
@@ -380,7 +380,7 @@ void ProcessExplorerPanel::buildVerifier()
         m_proxy, [this](int sourceRow) { return m_model->rowAt(sourceRow).exePath; }, m_verify, m_progress,
         [this](const QString& text, const char* textColor) {
             if (textColor)
-                showStatus(text, textColor);
+                stylesheet::showStatus(m_status, text, textColor);
             else
                 m_status->setText(text);
         },
@@ -403,7 +403,7 @@ void ProcessExplorerPanel::onRefresh()
     const QString error = service.lastError();
     if (processes.isEmpty() && !error.isEmpty()) {
         // The rows of the last good listing stay: a failed one says nothing about them.
-        showStatus(QStringLiteral("枚举失败: %1").arg(error), themeColorDanger());
+        stylesheet::showStatus(m_status, QStringLiteral("枚举失败: %1").arg(error), themeColorDanger());
     } else {
         m_model->setProcesses(processes);
         updateDetailCard(selectedSnapshot());
@@ -475,20 +475,22 @@ void ProcessExplorerPanel::onVerifyFinished(bool cancelled)
         }
     }
     if (cancelled) {
-        showStatus(QStringLiteral("验签已取消 (已完成部分: %1 已签名 / %2 失败 / %3 未签名 / %4 未知)")
-                       .arg(signedCount)
-                       .arg(failed)
-                       .arg(unsignedCount)
-                       .arg(unknown),
-                   themeColorWarning());
+        stylesheet::showStatus(m_status,
+                               QStringLiteral("验签已取消 (已完成部分: %1 已签名 / %2 失败 / %3 未签名 / %4 未知)")
+                                   .arg(signedCount)
+                                   .arg(failed)
+                                   .arg(unsignedCount)
+                                   .arg(unknown),
+                               themeColorWarning());
     } else {
-        showStatus(QStringLiteral("验签完成: %1 已签名 / %2 失败 / %3 未签名 / %4 未知 (共 %5 路径)")
-                       .arg(signedCount)
-                       .arg(failed)
-                       .arg(unsignedCount)
-                       .arg(unknown)
-                       .arg(paths.size()),
-                   themeColorSuccess());
+        stylesheet::showStatus(m_status,
+                               QStringLiteral("验签完成: %1 已签名 / %2 失败 / %3 未签名 / %4 未知 (共 %5 路径)")
+                                   .arg(signedCount)
+                                   .arg(failed)
+                                   .arg(unsignedCount)
+                                   .arg(unknown)
+                                   .arg(paths.size()),
+                               themeColorSuccess());
     }
 }
 
@@ -559,7 +561,7 @@ void ProcessExplorerPanel::updateSummary()
     if (snapshot.pid != 0)
         text += QStringLiteral(" · 已选 %1 (PID %2, %3)")
                     .arg(snapshot.name, QString::number(snapshot.pid), formatMemoryMB(snapshot.workingSetBytes));
-    showStatus(text, themeColorTextSecondary());
+    stylesheet::showStatus(m_status, text, themeColorTextSecondary());
     m_snapshot->setEnabled(visible > 0);
 }
 
@@ -591,12 +593,6 @@ void ProcessExplorerPanel::applyCommitStyle(const char* textColor)
                             + toolTipRule());
 }
 
-void ProcessExplorerPanel::showStatus(const QString& text, const char* textColor)
-{
-    m_status->setText(text);
-    m_status->setStyleSheet(stylesheet::label(textColor, 11));
-}
-
 void ProcessExplorerPanel::onOpenPathClicked()
 {
     const ProcessSnapshot snapshot = selectedSnapshot();
@@ -604,14 +600,15 @@ void ProcessExplorerPanel::onOpenPathClicked()
         return;
     const QDir folder = QFileInfo(snapshot.exePath).absoluteDir();
     if (!folder.exists()) {
-        showStatus(QStringLiteral("进程路径不存在或不可访问: %1").arg(snapshot.exePath), themeColorWarning());
+        stylesheet::showStatus(m_status, QStringLiteral("进程路径不存在或不可访问: %1").arg(snapshot.exePath),
+                               themeColorWarning());
         return;
     }
     const QString path = folder.absolutePath();
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        showStatus(QStringLiteral("已打开进程所在目录: %1").arg(path), themeColorSuccess());
+        stylesheet::showStatus(m_status, QStringLiteral("已打开进程所在目录: %1").arg(path), themeColorSuccess());
     else
-        showStatus(QStringLiteral("打开进程所在目录失败: %1").arg(path), themeColorDanger());
+        stylesheet::showStatus(m_status, QStringLiteral("打开进程所在目录失败: %1").arg(path), themeColorDanger());
 }
 
 void ProcessExplorerPanel::onCopyPathClicked()
@@ -620,7 +617,7 @@ void ProcessExplorerPanel::onCopyPathClicked()
     if (snapshot.pid == 0 || snapshot.exePath.trimmed().isEmpty())
         return;
     QApplication::clipboard()->setText(snapshot.exePath);
-    showStatus(QStringLiteral("已复制进程路径: %1").arg(snapshot.exePath), themeColorSuccess());
+    stylesheet::showStatus(m_status, QStringLiteral("已复制进程路径: %1").arg(snapshot.exePath), themeColorSuccess());
 }
 
 void ProcessExplorerPanel::onSearchOnlineClicked()
@@ -632,9 +629,10 @@ void ProcessExplorerPanel::onSearchOnlineClicked()
     const QString query = QString::fromLatin1(QUrl::toPercentEncoding(snapshot.name));
     const QUrl url(kWebSearch + QStringLiteral("?q=") + query, QUrl::TolerantMode);
     if (QDesktopServices::openUrl(url))
-        showStatus(QStringLiteral("已在浏览器搜索进程: %1").arg(snapshot.name), themeColorSuccess());
+        stylesheet::showStatus(m_status, QStringLiteral("已在浏览器搜索进程: %1").arg(snapshot.name),
+                               themeColorSuccess());
     else
-        showStatus(QStringLiteral("打开浏览器搜索失败"), themeColorDanger());
+        stylesheet::showStatus(m_status, QStringLiteral("打开浏览器搜索失败"), themeColorDanger());
 }
 
 void ProcessExplorerPanel::onVerifySelectedClicked()
@@ -647,7 +645,7 @@ void ProcessExplorerPanel::onVerifySelectedClicked()
         return;
     const ProcessSnapshot snapshot = m_model->rowAt(source.row());
     if (snapshot.exePath.trimmed().isEmpty()) {
-        showStatus(QStringLiteral("该进程无可读取路径,无法验签"), themeColorWarning());
+        stylesheet::showStatus(m_status, QStringLiteral("该进程无可读取路径,无法验签"), themeColorWarning());
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -661,8 +659,9 @@ void ProcessExplorerPanel::onVerifySelectedClicked()
     const QModelIndex cell = m_model->index(source.row(), ProcessExplorerModel::SignatureColumn);
     emit m_model->dataChanged(cell, cell, {Qt::DisplayRole, Qt::ToolTipRole, Qt::EditRole});
     updateDetailCard(selectedSnapshot());
-    showStatus(QStringLiteral("已验签「%1」: %2").arg(snapshot.name, signatureStatusLabel(status)),
-               isSuspiciousSignature(status) ? themeColorWarning() : themeColorSuccess());
+    stylesheet::showStatus(m_status,
+                           QStringLiteral("已验签「%1」: %2").arg(snapshot.name, signatureStatusLabel(status)),
+                           isSuspiciousSignature(status) ? themeColorWarning() : themeColorSuccess());
 }
 
 void ProcessExplorerPanel::onCopyDetailsClicked()
@@ -684,8 +683,9 @@ void ProcessExplorerPanel::onCopyDetailsClicked()
         QStringLiteral("可执行路径: %1").arg(pathOrNoAccess(snapshot.exePath)),
     };
     QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
-    showStatus(QStringLiteral("已复制进程详情: %1 (PID %2)").arg(snapshot.name, QString::number(snapshot.pid)),
-               themeColorSuccess());
+    stylesheet::showStatus(
+        m_status, QStringLiteral("已复制进程详情: %1 (PID %2)").arg(snapshot.name, QString::number(snapshot.pid)),
+        themeColorSuccess());
 }
 
 void ProcessExplorerPanel::onCopySnapshotClicked()
@@ -737,7 +737,8 @@ void ProcessExplorerPanel::onCopySnapshotClicked()
         rows.join(QLatin1Char('\n')),
     };
     QApplication::clipboard()->setText(parts.join(QLatin1Char('\n')));
-    showStatus(QStringLiteral("已复制进程管理快照: %1 个可见进程").arg(visible), themeColorSuccess());
+    stylesheet::showStatus(m_status, QStringLiteral("已复制进程管理快照: %1 个可见进程").arg(visible),
+                           themeColorSuccess());
 }
 
 std::optional<ToolResult> ProcessExplorerPanel::endAfterConsent(const ProcessSnapshot& snapshot,
@@ -774,7 +775,7 @@ void ProcessExplorerPanel::onKillClicked()
         messagebox::showKillFailure(this, result->message);
         return;
     }
-    showStatus(result->message, themeColorSuccess());
+    stylesheet::showStatus(m_status, result->message, themeColorSuccess());
     QTimer::singleShot(500, this, &ProcessExplorerPanel::onRefresh);
 }
 
@@ -795,10 +796,12 @@ void ProcessExplorerPanel::onRestartExplorerClicked()
     if (!result)
         return;
     if (!result->ok) {
-        showStatus(QStringLiteral("重启失败: 无法结束 explorer.exe — %1").arg(result->message), themeColorDanger());
+        stylesheet::showStatus(m_status, QStringLiteral("重启失败: 无法结束 explorer.exe — %1").arg(result->message),
+                               themeColorDanger());
         return;
     }
-    showStatus(QStringLiteral("已结束 explorer.exe, 正在重新启动外壳…"), themeColorTextSecondary());
+    stylesheet::showStatus(m_status, QStringLiteral("已结束 explorer.exe, 正在重新启动外壳…"),
+                           themeColorTextSecondary());
     const QString program = windowsShellPath();
     QTimer::singleShot(800, this, [this, program] { startShell(program); });
 }
@@ -807,10 +810,11 @@ void ProcessExplorerPanel::startShell(const QString& program)
 {
     // Unelevated: the shell must not inherit this program's rights.
     if (platform::launchUnelevated(program))
-        showStatus(QStringLiteral("Windows 资源管理器已重启"), themeColorSuccess());
+        stylesheet::showStatus(m_status, QStringLiteral("Windows 资源管理器已重启"), themeColorSuccess());
     else
-        showStatus(QStringLiteral("外壳重启命令发出但拉起失败 — 可手动运行 explorer.exe 恢复任务栏"),
-                   themeColorWarning());
+        stylesheet::showStatus(m_status,
+                               QStringLiteral("外壳重启命令发出但拉起失败 — 可手动运行 explorer.exe 恢复任务栏"),
+                               themeColorWarning());
     onRefresh();
 }
 

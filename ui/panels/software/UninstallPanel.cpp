@@ -316,7 +316,7 @@ void UninstallPanel::onRefresh()
     const QList<UninstallEntry> entries = service.listEntries();
     const QString error = service.lastError();
     if (entries.isEmpty() && !error.isEmpty()) {
-        showStatus(QStringLiteral("枚举失败: %1").arg(error), themeColorDanger());
+        stylesheet::showStatus(statusLabel, QStringLiteral("枚举失败: %1").arg(error), themeColorDanger());
     } else {
         model->setEntries(entries);
         updateSummary();
@@ -371,7 +371,8 @@ void UninstallPanel::onAiReview()
         }
     }
     if (items.isEmpty()) {
-        showStatus(QStringLiteral("没有「谨慎」项需要复核; 想复核某项可先选中它再点"), themeColorTextSecondary());
+        stylesheet::showStatus(statusLabel, QStringLiteral("没有「谨慎」项需要复核; 想复核某项可先选中它再点"),
+                               themeColorTextSecondary());
         return;
     }
     reviewItems(items);
@@ -388,7 +389,8 @@ void UninstallPanel::reviewItems(const QList<UninstallEntry>& items)
     const softwarereview::Request request = softwarereview::buildRequest(items);
     reviewing = true;
     model->setReviewPending(request.ids);
-    showStatus(QStringLiteral("AI 复核中… (%1 项)").arg(request.ids.size()), themeColorTextSecondary());
+    stylesheet::showStatus(statusLabel, QStringLiteral("AI 复核中… (%1 项)").arg(request.ids.size()),
+                           themeColorTextSecondary());
     updateActionButtons();
     // A theme change may destroy the page before the answer comes; its result is then dropped.
     const QPointer<UninstallPanel> page(this);
@@ -418,7 +420,8 @@ void UninstallPanel::onReviewReply(const QStringList& ids, const QString& reply)
         if (!answered.contains(id))
             model->setReviewFailed(id, QStringLiteral("AI 未返回该项结论"));
     }
-    showStatus(QStringLiteral("AI 复核完成 (%1/%2)").arg(answered.size()).arg(ids.size()), themeColorSuccess());
+    stylesheet::showStatus(statusLabel, QStringLiteral("AI 复核完成 (%1/%2)").arg(answered.size()).arg(ids.size()),
+                           themeColorSuccess());
     updateActionButtons();
 }
 
@@ -427,7 +430,7 @@ void UninstallPanel::onReviewFailed(const QStringList& ids, const QString& messa
     reviewing = false;
     for (const QString& id : ids)
         model->setReviewFailed(id, message);
-    showStatus(QStringLiteral("AI 复核失败: %1").arg(message), themeColorDanger());
+    stylesheet::showStatus(statusLabel, QStringLiteral("AI 复核失败: %1").arg(message), themeColorDanger());
     updateActionButtons();
 }
 
@@ -466,14 +469,15 @@ void UninstallPanel::onOpenLocationClicked()
         return;
     const QFileInfo folder(location);
     if (!folder.isDir()) {
-        showStatus(QStringLiteral("安装位置不存在或不可访问: %1").arg(location), themeColorWarning());
+        stylesheet::showStatus(statusLabel, QStringLiteral("安装位置不存在或不可访问: %1").arg(location),
+                               themeColorWarning());
         return;
     }
     const QString path = folder.absoluteFilePath();
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        showStatus(QStringLiteral("已打开安装位置: %1").arg(path), themeColorSuccess());
+        stylesheet::showStatus(statusLabel, QStringLiteral("已打开安装位置: %1").arg(path), themeColorSuccess());
     else
-        showStatus(QStringLiteral("打开安装位置失败: %1").arg(path), themeColorDanger());
+        stylesheet::showStatus(statusLabel, QStringLiteral("打开安装位置失败: %1").arg(path), themeColorDanger());
 }
 
 void UninstallPanel::onCopyCommandClicked()
@@ -510,7 +514,7 @@ void UninstallPanel::onUninstallClicked()
         return;
     const ToolResult result = UninstallService::instance().launchUninstaller(entry);
     if (result.ok)
-        showStatus(result.message, themeColorSuccess());
+        stylesheet::showStatus(statusLabel, result.message, themeColorSuccess());
     else
         messagebox::exec(this, QMessageBox::Warning, QStringLiteral("启动卸载失败"), result.message);
 }
@@ -567,7 +571,7 @@ void UninstallPanel::updateSummary()
     const UninstallEntry selected = selectedEntry();
     if (!selected.displayName.isEmpty())
         status += QStringLiteral(" · 已选 %1 (%2)").arg(selected.displayName, formatSizeKbOrDash(selected.sizeKb));
-    showStatus(status, themeColorTextSecondary());
+    stylesheet::showStatus(statusLabel, status, themeColorTextSecondary());
     copySnapshotButton->setEnabled(visible > 0);
 }
 
@@ -584,15 +588,10 @@ void UninstallPanel::updateDetailCard()
     detailLabel->setStyleSheet(stylesheet::label(uninstallAdviceColor(uninstallAdvice(entry)), 12));
 }
 
-void UninstallPanel::showStatus(const QString& text, const char* color)
-{
-    stylesheet::showStatus(statusLabel, text, color);
-}
-
 void UninstallPanel::copyReport(const QString& report, const QString& confirmation)
 {
     QGuiApplication::clipboard()->setText(report);
-    showStatus(confirmation, themeColorSuccess());
+    stylesheet::showStatus(statusLabel, confirmation, themeColorSuccess());
 }
 
 QString UninstallPanel::snapshotReport() const

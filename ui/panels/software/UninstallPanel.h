@@ -57,7 +57,6 @@ private:
     void updateActionButtons();
     void updateSummary();
     void updateDetailCard();
-    void showStatus(const QString& text, const char* color);
     void copyReport(const QString& report, const QString& confirmation);
     QString snapshotReport() const;
 

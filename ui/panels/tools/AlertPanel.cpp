@@ -513,7 +513,7 @@ void AlertPanel::onAlertReceived(const AlertEvent& event)
 
 void AlertPanel::onWorkerFailed(const QString& reason)
 {
-    showMessage(QStringLiteral("⚠ worker 失败: %1").arg(reason), themeColorDanger());
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("⚠ worker 失败: %1").arg(reason), themeColorDanger());
 }
 
 void AlertPanel::onTypeFilterChanged(int index)
@@ -563,7 +563,8 @@ void AlertPanel::onPauseClicked()
     rebuildCards(true);
     updateMetrics();
     updateStatus();
-    showMessage(QStringLiteral("已回放暂停期间收到的 %1 条告警").arg(replay.size()), themeColorAccent());
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("已回放暂停期间收到的 %1 条告警").arg(replay.size()),
+                           themeColorAccent());
 }
 
 void AlertPanel::onClearClicked()
@@ -623,7 +624,8 @@ void AlertPanel::onCopySnapshotClicked()
                           shortened(e.detail, kSnapshotDetailLength));
     }
     QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
-    showMessage(QStringLiteral("已复制告警快照: 匹配 %1 / %2 条").arg(visible).arg(total), themeColorAccent());
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("已复制告警快照: 匹配 %1 / %2 条").arg(visible).arg(total),
+                           themeColorAccent());
 }
 
 void AlertPanel::onRestoreIgnoredClicked()
@@ -639,7 +641,8 @@ void AlertPanel::onRestoreIgnoredClicked()
     updateMetrics();
     updateStatus();
     onSelectionChanged();
-    showMessage(
+    stylesheet::showStatus(
+        m_statusLabel,
         QStringLiteral("已恢复忽略告警: %1 · %2").arg(alertSourceLabel(m_lastIgnored.source), m_lastIgnored.title),
         themeColorAccent());
 }
@@ -652,9 +655,10 @@ void AlertPanel::onCopyClueClicked()
     QGuiApplication::clipboard()->setText(QStringLiteral("来源: %1\n级别: %2\n标题: %3\n时间: %4\n详情: %5")
                                               .arg(alertSourceLabel(e.source), alertLevelLabel(e.level), e.title,
                                                    e.time.toString(QStringLiteral("HH:mm:ss")), e.detail));
-    showMessage(QStringLiteral("已复制告警线索: %1 · %2 · %3")
-                    .arg(alertSourceLabel(e.source), alertLevelLabel(e.level), e.title),
-                themeColorAccent());
+    stylesheet::showStatus(m_statusLabel,
+                           QStringLiteral("已复制告警线索: %1 · %2 · %3")
+                               .arg(alertSourceLabel(e.source), alertLevelLabel(e.level), e.title),
+                           themeColorAccent());
 }
 
 void AlertPanel::onExplainClicked()
@@ -749,7 +753,7 @@ void AlertPanel::updateStatus()
     else
         text =
             QStringLiteral("%1 个未处理告警 · 匹配 %2 / %3 条 · %4").arg(unhandled).arg(visible).arg(total).arg(state);
-    showMessage(text + suffix, themeColorTextSecondary());
+    stylesheet::showStatus(m_statusLabel, text + suffix, themeColorTextSecondary());
     m_snapshotButton->setEnabled(visible > 0);
 }
 
@@ -788,9 +792,10 @@ void AlertPanel::locateAlert(int row)
     selectRow(row);
     const AlertEvent e = selectedEvent();
     if (!e.title.isEmpty())
-        showMessage(QStringLiteral("已定位告警线索: %1 · %2 · %3")
-                        .arg(alertSourceLabel(e.source), alertLevelLabel(e.level), e.title),
-                    themeColorAccent());
+        stylesheet::showStatus(m_statusLabel,
+                               QStringLiteral("已定位告警线索: %1 · %2 · %3")
+                                   .arg(alertSourceLabel(e.source), alertLevelLabel(e.level), e.title),
+                               themeColorAccent());
 }
 
 void AlertPanel::ignoreAlert(int row)
@@ -808,7 +813,9 @@ void AlertPanel::ignoreAlert(int row)
     updateStatus();
     onSelectionChanged();
     if (m_hasIgnored)
-        showMessage(QStringLiteral("已忽略告警: %1 · 可点“恢复忽略”撤销").arg(m_lastIgnored.title), themeColorAccent());
+        stylesheet::showStatus(m_statusLabel,
+                               QStringLiteral("已忽略告警: %1 · 可点“恢复忽略”撤销").arg(m_lastIgnored.title),
+                               themeColorAccent());
 }
 
 void AlertPanel::scheduleRefresh()
@@ -849,12 +856,6 @@ void AlertPanel::rebuildIfRowsMoved()
     // event a hundred rows further on.
     if (m_cardsStale)
         rebuildCards(true);
-}
-
-void AlertPanel::showMessage(const QString& text, const char* color)
-{
-    m_statusLabel->setStyleSheet(stylesheet::label(color, 11));
-    m_statusLabel->setText(text);
 }
 
 AlertEvent AlertPanel::selectedEvent() const

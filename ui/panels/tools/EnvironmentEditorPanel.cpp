@@ -24,6 +24,9 @@ namespace tamberlode {
 
 namespace {
 
+// The page's status line: 12 px, led by a dot.
+constexpr stylesheet::StatusLook kStatusLook{12, true};
+
 // Words that mark a variable holding a credential; its values are kept out of the log's texts.
 bool holdsSecret(const QString& name)
 {
@@ -97,7 +100,7 @@ void EnvironmentEditorPanel::buildLayout()
     buildTable();
     layout->addWidget(m_table, 1);
     layout->addWidget(buildActionRow());
-    setStatus(QStringLiteral("就绪"), false);
+    stylesheet::showStatus(m_status, QStringLiteral("就绪"), themeColorTextSecondary(), kStatusLook);
     updateButtons();
 }
 
@@ -188,10 +191,12 @@ void EnvironmentEditorPanel::refresh()
         m_table->setItem(row, 1, value);
     }
     updateButtons();
-    setStatus(QStringLiteral("%1 · 共 %2 个变量")
-                  .arg(m_scope == EnvScope::System ? QStringLiteral("系统变量") : QStringLiteral("用户变量"))
-                  .arg(variables.size()),
-              false);
+    stylesheet::showStatus(
+        m_status,
+        QStringLiteral("%1 · 共 %2 个变量")
+            .arg(m_scope == EnvScope::System ? QStringLiteral("系统变量") : QStringLiteral("用户变量"))
+            .arg(variables.size()),
+        themeColorTextSecondary(), kStatusLook);
 }
 
 void EnvironmentEditorPanel::updateButtons()
@@ -199,12 +204,6 @@ void EnvironmentEditorPanel::updateButtons()
     const bool selected = !m_table->selectedItems().isEmpty();
     m_editButton->setEnabled(selected);
     m_deleteButton->setEnabled(selected);
-}
-
-void EnvironmentEditorPanel::setStatus(const QString& text, bool isError)
-{
-    m_status->setText(QStringLiteral("● %1").arg(text));
-    m_status->setStyleSheet(stylesheet::label(isError ? themeColorDanger() : themeColorTextSecondary(), 12));
 }
 
 QString EnvironmentEditorPanel::currentName() const
@@ -260,7 +259,8 @@ void EnvironmentEditorPanel::onDeleteClicked()
     const ToolResult result = store.remove(m_scope, name);
     recordOperation(QStringLiteral("删除"), name, result.ok, result.message, previous);
     refresh();
-    setStatus(result.message, !result.ok);
+    stylesheet::showStatus(m_status, result.message, result.ok ? themeColorTextSecondary() : themeColorDanger(),
+                           kStatusLook);
 }
 
 void EnvironmentEditorPanel::applyChange(const QString& name, const QString& value, bool expandable,
@@ -276,7 +276,8 @@ void EnvironmentEditorPanel::applyChange(const QString& name, const QString& val
         recordOperation(QStringLiteral("新增"), name, result.ok,
                         QStringLiteral("新值: %1").arg(loggedValue(name, value)), previous);
     refresh();
-    setStatus(result.message, !result.ok);
+    stylesheet::showStatus(m_status, result.message, result.ok ? themeColorTextSecondary() : themeColorDanger(),
+                           kStatusLook);
 }
 
 void EnvironmentEditorPanel::recordOperation(const QString& action, const QString& name, bool success,

@@ -28,6 +28,9 @@ namespace tamberlode {
 
 namespace {
 
+// The page's status line: 12 px, led by a dot.
+constexpr stylesheet::StatusLook kStatusLook{12, true};
+
 constexpr int kIconSize = 14;
 constexpr int kChipIconSize = 12;
 const QString kIdleTitle = QStringLiteral("占用进程 · 选择目标即可查询");
@@ -207,7 +210,7 @@ void UnlockerPanel::buildActions(QVBoxLayout* layout)
     row->setSpacing(8);
     m_status = new QLabel(this);
     m_status->setTextFormat(Qt::PlainText);
-    showStatus(kSessionOpen, themeColorSuccess());
+    stylesheet::showStatus(m_status, kSessionOpen, themeColorSuccess(), kStatusLook);
     row->addWidget(m_status, 1);
 
     const QString outline = outlineButtonSheet();
@@ -286,7 +289,8 @@ void UnlockerPanel::startQuery(const QStringList& paths)
     m_removedPaths.clear();
     rebuildChips();
     setTableTitle(QStringLiteral("占用进程 · 查询中"));
-    showStatus(QStringLiteral("查询中 · %1 个路径").arg(m_targetPaths.size()), themeColorAccent());
+    stylesheet::showStatus(m_status, QStringLiteral("查询中 · %1 个路径").arg(m_targetPaths.size()), themeColorAccent(),
+                           kStatusLook);
     m_manager->query(m_targetPaths);
 }
 
@@ -306,7 +310,8 @@ void UnlockerPanel::onProcessesUpdated(const QList<ProcessInfo>& procs)
 {
     m_model->setProcesses(procs);
     setTableTitle(QStringLiteral("占用进程 · %1 个").arg(m_model->rowCount()));
-    showStatus(QStringLiteral("查询完成 · 发现 %1 个占用进程").arg(m_model->rowCount()), themeColorSuccess());
+    stylesheet::showStatus(m_status, QStringLiteral("查询完成 · 发现 %1 个占用进程").arg(m_model->rowCount()),
+                           themeColorSuccess(), kStatusLook);
     m_deleteOnReboot->setEnabled(!m_targetPaths.isEmpty());
 }
 
@@ -316,7 +321,7 @@ void UnlockerPanel::onQueryFailed(const QString& reason)
 {
     m_model->clear();
     setTableTitle(QStringLiteral("占用进程 · 查询失败"));
-    showStatus(QStringLiteral("查询失败 · %1").arg(reason), themeColorDanger());
+    stylesheet::showStatus(m_status, QStringLiteral("查询失败 · %1").arg(reason), themeColorDanger(), kStatusLook);
     QMessageBox box(QMessageBox::Warning, QStringLiteral("查询失败"),
                     QStringLiteral("无法查询占用进程:\n\n%1").arg(reason), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
@@ -330,7 +335,8 @@ void UnlockerPanel::onCheckedCountChanged(int count)
     m_closeHandles->setEnabled(count > 0);
     m_forceKill->setEnabled(count > 0);
     setTableTitle(QStringLiteral("占用进程 · %1 个 · 已选 %2 个").arg(rows).arg(count));
-    showStatus(QStringLiteral("已选 %1 个进程").arg(count), count > 0 ? themeColorAccent() : themeColorTextSecondary());
+    stylesheet::showStatus(m_status, QStringLiteral("已选 %1 个进程").arg(count),
+                           count > 0 ? themeColorAccent() : themeColorTextSecondary(), kStatusLook);
 }
 
 void UnlockerPanel::onToggleAll()
@@ -372,13 +378,16 @@ void UnlockerPanel::onOpenLocation()
     const QString first = m_targetPaths.first();
     const QString folder = locationOf(first);
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        showStatus(QStringLiteral("路径不可访问 · %1").arg(first), themeColorWarning());
+        stylesheet::showStatus(m_status, QStringLiteral("路径不可访问 · %1").arg(first), themeColorWarning(),
+                               kStatusLook);
         return;
     }
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        showStatus(QStringLiteral("已打开目标位置 · %1").arg(folder), themeColorSuccess());
+        stylesheet::showStatus(m_status, QStringLiteral("已打开目标位置 · %1").arg(folder), themeColorSuccess(),
+                               kStatusLook);
     else
-        showStatus(QStringLiteral("打开目标位置失败 · %1").arg(folder), themeColorDanger());
+        stylesheet::showStatus(m_status, QStringLiteral("打开目标位置失败 · %1").arg(folder), themeColorDanger(),
+                               kStatusLook);
 }
 
 void UnlockerPanel::onCopyPaths()
@@ -386,7 +395,8 @@ void UnlockerPanel::onCopyPaths()
     if (m_targetPaths.isEmpty())
         return;
     QApplication::clipboard()->setText(m_targetPaths.join(QLatin1Char('\n')));
-    showStatus(QStringLiteral("已复制 %1 个目标路径").arg(m_targetPaths.size()), themeColorSuccess());
+    stylesheet::showStatus(m_status, QStringLiteral("已复制 %1 个目标路径").arg(m_targetPaths.size()),
+                           themeColorSuccess(), kStatusLook);
 }
 
 void UnlockerPanel::onCopyReport()
@@ -394,9 +404,10 @@ void UnlockerPanel::onCopyReport()
     if (m_targetPaths.isEmpty() && m_removedPaths.isEmpty() && pageLogText().isEmpty())
         return;
     QApplication::clipboard()->setText(buildReport());
-    showStatus(
+    stylesheet::showStatus(
+        m_status,
         QStringLiteral("已复制文件解锁报告 · %1 个路径 / %2 个进程").arg(m_targetPaths.size()).arg(m_model->rowCount()),
-        themeColorSuccess());
+        themeColorSuccess(), kStatusLook);
 }
 
 QString UnlockerPanel::buildReport() const
@@ -445,7 +456,7 @@ void UnlockerPanel::onClearLog()
 {
     m_log->clear();
     updateClearLogEnabled();
-    showStatus(QStringLiteral("已清空当前页操作日志"), themeColorTextSecondary());
+    stylesheet::showStatus(m_status, QStringLiteral("已清空当前页操作日志"), themeColorTextSecondary(), kStatusLook);
 }
 
 void UnlockerPanel::appendLog(const QString& message, int level)
@@ -489,7 +500,7 @@ void UnlockerPanel::rebuildChips()
     m_copyPaths->setEnabled(hasTargets);
     m_copyReport->setEnabled(hasTargets);
     if (!hasTargets) {
-        showStatus(kSessionOpen, themeColorSuccess());
+        stylesheet::showStatus(m_status, kSessionOpen, themeColorSuccess(), kStatusLook);
         return;
     }
     for (int i = 0; i < m_targetPaths.size(); ++i)
@@ -537,8 +548,9 @@ void UnlockerPanel::removePath(const QString& path)
     appendLog(QStringLiteral("用户移除路径: %1").arg(path), FileUnlockService::Info);
     rebuildChips();
     if (!m_targetPaths.isEmpty()) {
-        showStatus(QStringLiteral("已移除 1 个路径 · 重新查询剩余 %1 个路径").arg(m_targetPaths.size()),
-                   themeColorAccent());
+        stylesheet::showStatus(m_status,
+                               QStringLiteral("已移除 1 个路径 · 重新查询剩余 %1 个路径").arg(m_targetPaths.size()),
+                               themeColorAccent(), kStatusLook);
         m_deleteOnReboot->setEnabled(true);
         m_manager->query(m_targetPaths);
         return;
@@ -549,13 +561,8 @@ void UnlockerPanel::removePath(const QString& path)
     m_copyReport->setEnabled(!pageLogText().isEmpty());
     m_deleteOnReboot->setEnabled(false);
     setTableTitle(kIdleTitle);
-    showStatus(QStringLiteral("已移除最后一个路径 · 查询结果已清空"), themeColorTextSecondary());
-}
-
-void UnlockerPanel::showStatus(const QString& text, const char* colorToken)
-{
-    m_status->setText(QStringLiteral("● ") + text);
-    m_status->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(color(colorToken)));
+    stylesheet::showStatus(m_status, QStringLiteral("已移除最后一个路径 · 查询结果已清空"), themeColorTextSecondary(),
+                           kStatusLook);
 }
 
 void UnlockerPanel::setTableTitle(const QString& text)

@@ -63,7 +63,6 @@ private:
     QWidget* makeChip(const QString& path);
     void removePath(const QString& path);
 
-    void showStatus(const QString& text, const char* color);
     void setTableTitle(const QString& text);
     bool confirm(const QString& title, const QString& text);
     QString pageLogText() const;
