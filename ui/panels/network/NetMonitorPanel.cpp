@@ -4,7 +4,6 @@
 #include "core/DisplayFormatters.h"
 #include "core/records/SignatureStatus.h"
 #include "mcp/ConsentDialog.h"
-#include "services/FileUnlockService.h"
 #include "services/MonitorService.h"
 #include "services/NetMonitorService.h"
 #include "services/ProcessKillGuard.h"
@@ -696,9 +695,7 @@ void NetMonitorPanel::onKillProcessRequested()
     if (!dialog.granted())
         return;
     // The dialog waits as long as the user does; by now the pid may belong to another process.
-    const QString changed = processkill::ownerChangedSinceConsent(c.pid, c.processName, c.exePath);
-    const ToolResult result =
-        changed.isEmpty() ? FileUnlockService::instance().killProcess(c.pid) : ToolResult::failure(changed);
+    const ToolResult result = processkill::endAgreedOwner(c.pid, c.processName, c.exePath);
     if (!result.ok) {
         messagebox::showKillFailure(this, result.message);
         return;

@@ -2,7 +2,6 @@
 
 #include "app/Theme.h"
 #include "core/DisplayFormatters.h"
-#include "services/FileUnlockService.h"
 #include "services/NetMonitorService.h"
 #include "services/ProcessKillGuard.h"
 #include "ui/MessageBoxes.h"
@@ -259,9 +258,9 @@ void PortPanel::killSelected()
     if (answer != QMessageBox::Yes)
         return;
     // The question waits as long as the user does; by now the pid may name another process.
-    const QString changed = processkill::ownerChangedSinceConsent(pid, first->data(OwnerNameRole).toString(),
-                                                                  first->data(OwnerPathRole).toString());
-    const QString message = changed.isEmpty() ? FileUnlockService::instance().killProcess(pid).message : changed;
+    const QString message =
+        processkill::endAgreedOwner(pid, first->data(OwnerNameRole).toString(), first->data(OwnerPathRole).toString())
+            .message;
     if (typedNumber(portEdit))
         query();
     else

@@ -6,7 +6,6 @@
 #include "core/records/SystemMetrics.h"
 #include "mcp/ConsentDialog.h"
 #include "platform/Platform.h"
-#include "services/FileUnlockService.h"
 #include "services/ProcessKillGuard.h"
 #include "services/ProcessService.h"
 #include "services/SignatureService.h"
@@ -748,10 +747,7 @@ std::optional<ToolResult> ProcessExplorerPanel::endAfterConsent(const ProcessSna
     dialog.exec();
     if (!dialog.granted())
         return std::nullopt;
-    const QString changed = processkill::changedSinceConsent(snapshot);
-    if (!changed.isEmpty())
-        return ToolResult::failure(changed);
-    return FileUnlockService::instance().killProcess(snapshot.pid);
+    return processkill::endAgreed(snapshot);
 }
 
 void ProcessExplorerPanel::onKillClicked()
