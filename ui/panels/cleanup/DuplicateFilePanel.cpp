@@ -2,8 +2,9 @@
 
 #include "app/Theme.h"
 #include "core/DisplayFormatters.h"
-#include "mcp/ConsentDialog.h"
+#include "mcp/ConsentRequest.h"
 #include "scanners/DuplicateFileScanner.h"
+#include "ui/MessageBoxes.h"
 #include "ui/StyleSheets.h"
 #include "ui/panels/cleanup/DuplicateFileModel.h"
 #include "ui/panels/cleanup/RecycleBinMove.h"
@@ -284,9 +285,7 @@ void DuplicateFilePanel::onDeleteSelected()
     const ConsentRequest request{QStringLiteral("delete_duplicate"), QStringLiteral("删除重复文件"),
                                  QStringLiteral("即将把选中的 %1 个文件移到回收站, 可从回收站恢复。").arg(paths.size()),
                                  consentDetail(paths, totalBytes), QString()};
-    ConsentDialog dialog(request, this);
-    dialog.exec();
-    if (!dialog.granted())
+    if (!messagebox::askConsent(request))
         return;
     // Exactly the selection, and only while every file is still the copy the scan listed.
     const ToolResult result = moveListedFilesToRecycleBin(files);

@@ -3,7 +3,7 @@
 #include "ai/AiService.h"
 #include "app/Theme.h"
 #include "core/DisplayFormatters.h"
-#include "mcp/ConsentDialog.h"
+#include "mcp/ConsentRequest.h"
 #include "platform/Platform.h"
 #include "scanners/JunkCategories.h"
 #include "scanners/JunkMeasurement.h"
@@ -380,9 +380,7 @@ void JunkCleanPanel::onCleanClicked()
         QStringLiteral("即将把 %1 类垃圾 (共 %2 个文件, %3) 移到回收站, 可从回收站恢复。")
             .arg(QString::number(cleanable.size()), QString::number(files), formatTotalSize(bytes)),
         detail, QString()};
-    ConsentDialog dialog(request);
-    dialog.exec();
-    if (dialog.granted())
+    if (messagebox::askConsent(request))
         moveToRecycleBin(cleanable);
 }
 

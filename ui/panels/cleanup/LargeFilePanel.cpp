@@ -2,8 +2,9 @@
 
 #include "app/Theme.h"
 #include "core/DisplayFormatters.h"
-#include "mcp/ConsentDialog.h"
+#include "mcp/ConsentRequest.h"
 #include "scanners/LargeFileScanner.h"
+#include "ui/MessageBoxes.h"
 #include "ui/StyleSheets.h"
 #include "ui/panels/cleanup/LargeFileModel.h"
 #include "ui/panels/cleanup/RecycleBinMove.h"
@@ -395,9 +396,7 @@ void LargeFilePanel::onDeleteClicked()
         QStringLiteral("完整路径: %1\n大小: %2\n最后修改: %3")
             .arg(item.path, formatFileSize(item.sizeBytes), item.modified.toString(Qt::ISODate)),
         QString()};
-    ConsentDialog dialog(request);
-    dialog.exec();
-    if (!dialog.granted())
+    if (!messagebox::askConsent(request))
         return;
     // Exactly the path the user saw listed, and only while it is still that plain file.
     const ToolResult result = moveListedFilesToRecycleBin({{item.path, std::nullopt}});

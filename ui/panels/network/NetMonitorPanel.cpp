@@ -3,7 +3,7 @@
 #include "app/Theme.h"
 #include "core/DisplayFormatters.h"
 #include "core/records/SignatureStatus.h"
-#include "mcp/ConsentDialog.h"
+#include "mcp/ConsentRequest.h"
 #include "services/MonitorService.h"
 #include "services/NetMonitorService.h"
 #include "services/ProcessKillGuard.h"
@@ -690,9 +690,7 @@ void NetMonitorPanel::onKillProcessRequested()
                                  QStringLiteral("关联连接: %1 ↔ %2\n协议: %3")
                                      .arg(formatLocalEndpoint(c), formatRemoteEndpoint(c), protocolText(c)),
                                  QString()};
-    ConsentDialog dialog(request, nullptr);
-    dialog.exec();
-    if (!dialog.granted())
+    if (!messagebox::askConsent(request))
         return;
     // The dialog waits as long as the user does; by now the pid may belong to another process.
     const ToolResult result = processkill::endAgreedOwner(c.pid, c.processName, c.exePath);

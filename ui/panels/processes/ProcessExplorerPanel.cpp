@@ -4,7 +4,7 @@
 #include "core/DisplayFormatters.h"
 #include "core/records/SignatureStatus.h"
 #include "core/records/SystemMetrics.h"
-#include "mcp/ConsentDialog.h"
+#include "mcp/ConsentRequest.h"
 #include "platform/Platform.h"
 #include "services/ProcessKillGuard.h"
 #include "services/ProcessService.h"
@@ -743,9 +743,7 @@ void ProcessExplorerPanel::onCopySnapshotClicked()
 std::optional<ToolResult> ProcessExplorerPanel::endAfterConsent(const ProcessSnapshot& snapshot,
                                                                 const ConsentRequest& request)
 {
-    ConsentDialog dialog(request, nullptr);
-    dialog.exec();
-    if (!dialog.granted())
+    if (!messagebox::askConsent(request))
         return std::nullopt;
     return processkill::endAgreed(snapshot);
 }

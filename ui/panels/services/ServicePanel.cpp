@@ -3,7 +3,7 @@
 #include "app/Theme.h"
 #include "core/DisplayFormatters.h"
 #include "core/OperationLogService.h"
-#include "mcp/ConsentDialog.h"
+#include "mcp/ConsentRequest.h"
 #include "services/ServiceManagerService.h"
 #include "ui/IconHelper.h"
 #include "ui/MessageBoxes.h"
@@ -548,9 +548,7 @@ void ServicePanel::onSetStartType(ServiceStartType type)
 void ServicePanel::changeService(const ServiceItem& s, const QString& actionId, const QString& title,
                                  const QString& summary, const std::function<ToolResult()>& change)
 {
-    ConsentDialog dialog(ConsentRequest{actionId, title, summary, consentDetail(s), QString()});
-    dialog.exec();
-    if (!dialog.granted())
+    if (!messagebox::askConsent(ConsentRequest{actionId, title, summary, consentDetail(s), QString()}))
         return;
     const ToolResult result = change();
     recordServiceAction(actionId, title, s, result);

@@ -2,7 +2,7 @@
 
 #include "ai/AiService.h"
 #include "app/Theme.h"
-#include "mcp/ConsentDialog.h"
+#include "mcp/ConsentRequest.h"
 #include "services/UninstallService.h"
 #include "ui/IconHelper.h"
 #include "ui/MessageBoxes.h"
@@ -508,9 +508,7 @@ void UninstallPanel::onUninstallClicked()
     const UninstallEntry entry = selectedEntry();
     if (entry.displayName.isEmpty())
         return;
-    ConsentDialog consent(uninstallConsent(entry));
-    consent.exec();
-    if (!consent.granted())
+    if (!messagebox::askConsent(uninstallConsent(entry)))
         return;
     const ToolResult result = UninstallService::instance().launchUninstaller(entry);
     if (result.ok)
