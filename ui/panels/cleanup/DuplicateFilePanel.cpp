@@ -4,6 +4,7 @@
 #include "core/DisplayFormatters.h"
 #include "mcp/ConsentRequest.h"
 #include "scanners/DuplicateFileScanner.h"
+#include "ui/ClipboardReport.h"
 #include "ui/MessageBoxes.h"
 #include "ui/StyleSheets.h"
 #include "ui/panels/cleanup/DuplicateFileModel.h"
@@ -14,7 +15,6 @@
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/TableStyle.h"
 
-#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -320,8 +320,8 @@ void DuplicateFilePanel::onCopyPath()
     const QStringList paths = selectedPaths();
     if (paths.isEmpty())
         return;
-    QGuiApplication::clipboard()->setText(QDir::toNativeSeparators(paths.first()));
-    stylesheet::showStatus(m_statusLabel, QStringLiteral("已复制路径到剪贴板"), themeColorTextSecondary());
+    clipboardreport::copy(m_statusLabel, QDir::toNativeSeparators(paths.first()), QStringLiteral("已复制路径到剪贴板"),
+                          themeColorTextSecondary());
 }
 
 // A scan still running when the page goes away is asked to stop and given a bounded wait.

@@ -4,6 +4,7 @@
 #include "core/DisplayFormatters.h"
 #include "mcp/ConsentRequest.h"
 #include "scanners/LargeFileScanner.h"
+#include "ui/ClipboardReport.h"
 #include "ui/MessageBoxes.h"
 #include "ui/StyleSheets.h"
 #include "ui/panels/cleanup/LargeFileModel.h"
@@ -15,7 +16,6 @@
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/TableStyle.h"
 
-#include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -434,9 +434,8 @@ void LargeFilePanel::onCopyPathClicked()
     const LargeFileItem item = selectedItem();
     if (item.path.isEmpty())
         return;
-    QGuiApplication::clipboard()->setText(item.path);
-    stylesheet::showStatus(m_statusLabel, QStringLiteral("已复制文件路径: %1").arg(item.path),
-                           themeColorTextSecondary());
+    clipboardreport::copy(m_statusLabel, item.path, QStringLiteral("已复制文件路径: %1").arg(item.path),
+                          themeColorTextSecondary());
 }
 
 void LargeFilePanel::onCopyDetailsClicked()
@@ -453,8 +452,8 @@ void LargeFilePanel::onCopyDetailsClicked()
         QStringLiteral("建议: %1").arg(largeFileAdviceLabel(item)),
         QStringLiteral("完整路径: %1").arg(item.path),
     };
-    QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
-    stylesheet::showStatus(m_statusLabel, QStringLiteral("已复制文件详情: %1").arg(name), themeColorTextSecondary());
+    clipboardreport::copy(m_statusLabel, lines.join(QLatin1Char('\n')), QStringLiteral("已复制文件详情: %1").arg(name),
+                          themeColorTextSecondary());
 }
 
 void LargeFilePanel::onCopySnapshotClicked()
@@ -502,10 +501,9 @@ void LargeFilePanel::onCopySnapshotClicked()
         QStringLiteral("可见大文件列表:"),
     };
     lines << rows;
-    QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
-    stylesheet::showStatus(m_statusLabel,
-                           QStringLiteral("已复制大文件扫描快照: 匹配 %1 / %2 个").arg(visible).arg(total),
-                           themeColorTextSecondary());
+    clipboardreport::copy(m_statusLabel, lines.join(QLatin1Char('\n')),
+                          QStringLiteral("已复制大文件扫描快照: 匹配 %1 / %2 个").arg(visible).arg(total),
+                          themeColorTextSecondary());
 }
 
 void LargeFilePanel::onOpenRecycleBinClicked()

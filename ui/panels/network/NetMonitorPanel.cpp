@@ -9,6 +9,7 @@
 #include "services/ProcessKillGuard.h"
 #include "services/ProcessService.h"
 #include "services/SignatureService.h"
+#include "ui/ClipboardReport.h"
 #include "ui/IconHelper.h"
 #include "ui/MessageBoxes.h"
 #include "ui/StyleSheets.h"
@@ -20,7 +21,6 @@
 #include "ui/widgets/TableStyle.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -578,11 +578,11 @@ void NetMonitorPanel::onCopyClicked()
         return;
     const QString local = formatLocalEndpoint(c);
     const QString remote = formatRemoteEndpoint(c);
-    QApplication::clipboard()->setText(
-        QStringLiteral("进程: %1\nPID: %2\n协议: %3/%4\n本地: %5\n远端: %6\n状态: %7\n风险: %8")
-            .arg(processNameText(c), QString::number(c.pid), protocolText(c), familyText(c), local, remote,
-                 stateText(c), riskLabel(c)));
-    stylesheet::showStatus(m_status, QStringLiteral("已复制连接信息: %1 ↔ %2").arg(local, remote), themeColorSuccess());
+    clipboardreport::copy(m_status,
+                          QStringLiteral("进程: %1\nPID: %2\n协议: %3/%4\n本地: %5\n远端: %6\n状态: %7\n风险: %8")
+                              .arg(processNameText(c), QString::number(c.pid), protocolText(c), familyText(c), local,
+                                   remote, stateText(c), riskLabel(c)),
+                          QStringLiteral("已复制连接信息: %1 ↔ %2").arg(local, remote));
 }
 
 void NetMonitorPanel::onCopySnapshotClicked()
@@ -622,8 +622,8 @@ void NetMonitorPanel::onCopySnapshotClicked()
         QStringLiteral("可见连接:"),
     };
     lines += rows;
-    QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
-    stylesheet::showStatus(m_status, QStringLiteral("已复制网络快照: %1 个可见端点").arg(visible), themeColorSuccess());
+    clipboardreport::copy(m_status, lines.join(QLatin1Char('\n')),
+                          QStringLiteral("已复制网络快照: %1 个可见端点").arg(visible));
 }
 
 void NetMonitorPanel::onOpenProcessLocationClicked()

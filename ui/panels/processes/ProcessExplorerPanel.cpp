@@ -9,6 +9,7 @@
 #include "services/ProcessKillGuard.h"
 #include "services/ProcessService.h"
 #include "services/SignatureService.h"
+#include "ui/ClipboardReport.h"
 #include "ui/MessageBoxes.h"
 #include "ui/StyleSheets.h"
 #include "ui/ToolTipStyle.h"
@@ -20,7 +21,6 @@
 #include "ui/widgets/VisibleRowVerifier.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -615,8 +615,7 @@ void ProcessExplorerPanel::onCopyPathClicked()
     const ProcessSnapshot snapshot = selectedSnapshot();
     if (snapshot.pid == 0 || snapshot.exePath.trimmed().isEmpty())
         return;
-    QApplication::clipboard()->setText(snapshot.exePath);
-    stylesheet::showStatus(m_status, QStringLiteral("已复制进程路径: %1").arg(snapshot.exePath), themeColorSuccess());
+    clipboardreport::copy(m_status, snapshot.exePath, QStringLiteral("已复制进程路径: %1").arg(snapshot.exePath));
 }
 
 void ProcessExplorerPanel::onSearchOnlineClicked()
@@ -681,10 +680,9 @@ void ProcessExplorerPanel::onCopyDetailsClicked()
         QStringLiteral("签名者: %1").arg(signerOrUncached(signatures.cachedSigner(snapshot.exePath))),
         QStringLiteral("可执行路径: %1").arg(pathOrNoAccess(snapshot.exePath)),
     };
-    QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
-    stylesheet::showStatus(
-        m_status, QStringLiteral("已复制进程详情: %1 (PID %2)").arg(snapshot.name, QString::number(snapshot.pid)),
-        themeColorSuccess());
+    clipboardreport::copy(
+        m_status, lines.join(QLatin1Char('\n')),
+        QStringLiteral("已复制进程详情: %1 (PID %2)").arg(snapshot.name, QString::number(snapshot.pid)));
 }
 
 void ProcessExplorerPanel::onCopySnapshotClicked()
@@ -735,9 +733,8 @@ void ProcessExplorerPanel::onCopySnapshotClicked()
         QStringLiteral("可见进程:"),
         rows.join(QLatin1Char('\n')),
     };
-    QApplication::clipboard()->setText(parts.join(QLatin1Char('\n')));
-    stylesheet::showStatus(m_status, QStringLiteral("已复制进程管理快照: %1 个可见进程").arg(visible),
-                           themeColorSuccess());
+    clipboardreport::copy(m_status, parts.join(QLatin1Char('\n')),
+                          QStringLiteral("已复制进程管理快照: %1 个可见进程").arg(visible));
 }
 
 std::optional<ToolResult> ProcessExplorerPanel::endAfterConsent(const ProcessSnapshot& snapshot,

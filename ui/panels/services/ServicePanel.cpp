@@ -5,6 +5,7 @@
 #include "core/OperationLogService.h"
 #include "mcp/ConsentRequest.h"
 #include "services/ServiceManagerService.h"
+#include "ui/ClipboardReport.h"
 #include "ui/IconHelper.h"
 #include "ui/MessageBoxes.h"
 #include "ui/StyleSheets.h"
@@ -14,7 +15,6 @@
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/TableStyle.h"
 
-#include <QClipboard>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -710,8 +710,7 @@ void ServicePanel::onCopyDetailsClicked()
     const ServiceItem s = selectedService();
     if (s.name.isEmpty())
         return;
-    QGuiApplication::clipboard()->setText(buildDetailsText(s));
-    stylesheet::showStatus(statusLabel, QStringLiteral("已复制服务详情: %1").arg(shownName(s)), themeColorSuccess());
+    clipboardreport::copy(statusLabel, buildDetailsText(s), QStringLiteral("已复制服务详情: %1").arg(shownName(s)));
 }
 
 void ServicePanel::onCopySnapshotClicked()
@@ -756,9 +755,8 @@ void ServicePanel::onCopySnapshotClicked()
             QStringLiteral("可见服务:"),
         }
         + serviceLines;
-    QGuiApplication::clipboard()->setText(report.join(QLatin1Char('\n')));
-    stylesheet::showStatus(statusLabel, QStringLiteral("已复制服务管理快照: %1 个可见服务").arg(visible),
-                           themeColorSuccess());
+    clipboardreport::copy(statusLabel, report.join(QLatin1Char('\n')),
+                          QStringLiteral("已复制服务管理快照: %1 个可见服务").arg(visible));
 }
 
 } // namespace tamberlode

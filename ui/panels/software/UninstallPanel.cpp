@@ -4,6 +4,7 @@
 #include "app/Theme.h"
 #include "mcp/ConsentRequest.h"
 #include "services/UninstallService.h"
+#include "ui/ClipboardReport.h"
 #include "ui/IconHelper.h"
 #include "ui/MessageBoxes.h"
 #include "ui/StyleSheets.h"
@@ -15,7 +16,6 @@
 #include "ui/widgets/TableStyle.h"
 
 #include <QCheckBox>
-#include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -486,21 +486,23 @@ void UninstallPanel::onCopyCommandClicked()
     const QString command = entry.uninstallString.trimmed();
     if (entry.displayName.isEmpty() || command.isEmpty())
         return;
-    copyReport(command, QStringLiteral("已复制卸载命令: %1").arg(entry.displayName));
+    clipboardreport::copy(statusLabel, command, QStringLiteral("已复制卸载命令: %1").arg(entry.displayName));
 }
 
 void UninstallPanel::onCopyDetailsClicked()
 {
     const UninstallEntry entry = selectedEntry();
     if (!entry.displayName.isEmpty())
-        copyReport(detailsReport(entry), QStringLiteral("已复制软件详情: %1").arg(entry.displayName));
+        clipboardreport::copy(statusLabel, detailsReport(entry),
+                              QStringLiteral("已复制软件详情: %1").arg(entry.displayName));
 }
 
 void UninstallPanel::onCopySnapshotClicked()
 {
     if (proxy->rowCount() == 0)
         return;
-    copyReport(snapshotReport(), QStringLiteral("已复制卸载管理快照: %1 个可见条目").arg(proxy->rowCount()));
+    clipboardreport::copy(statusLabel, snapshotReport(),
+                          QStringLiteral("已复制卸载管理快照: %1 个可见条目").arg(proxy->rowCount()));
 }
 
 void UninstallPanel::onUninstallClicked()
@@ -584,12 +586,6 @@ void UninstallPanel::updateDetailCard()
     detailLabel->setText(
         QStringLiteral("%1 · %2 · %3").arg(adviceLabel(entry), entry.displayName, adviceExplanation(entry)));
     detailLabel->setStyleSheet(stylesheet::label(uninstallAdviceColor(uninstallAdvice(entry)), 12));
-}
-
-void UninstallPanel::copyReport(const QString& report, const QString& confirmation)
-{
-    QGuiApplication::clipboard()->setText(report);
-    stylesheet::showStatus(statusLabel, confirmation, themeColorSuccess());
 }
 
 QString UninstallPanel::snapshotReport() const

@@ -57,7 +57,6 @@ private:
     void updateActionButtons();
     void updateSummary();
     void updateDetailCard();
-    void copyReport(const QString& report, const QString& confirmation);
     QString snapshotReport() const;
 
     // One AI review request for the items; the verdicts land in the model's review column.

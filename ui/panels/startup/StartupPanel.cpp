@@ -5,6 +5,7 @@
 #include "core/records/SignatureStatus.h"
 #include "services/ServiceManagerService.h"
 #include "services/StartupService.h"
+#include "ui/ClipboardReport.h"
 #include "ui/IconHelper.h"
 #include "ui/MessageBoxes.h"
 #include "ui/StyleSheets.h"
@@ -19,7 +20,6 @@
 #include "ui/widgets/VisibleRowVerifier.h"
 
 #include <QCheckBox>
-#include <QClipboard>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDialog>
@@ -407,7 +407,7 @@ void StartupPanel::showScanning()
     cards->addWidget(placeholder);
     cards->addStretch(1);
     m_statusLabel->setText(QStringLiteral("正在扫描…"));
-    setSummary(QStringLiteral("正在扫描启动项…"), themeColorTextSecondary());
+    stylesheet::showStatus(m_summaryLabel, QStringLiteral("正在扫描启动项…"), themeColorTextSecondary());
 }
 
 void StartupPanel::rebuildCards()
@@ -570,12 +570,6 @@ QList<int> StartupPanel::visibleModelRows() const
     return rows;
 }
 
-void StartupPanel::setSummary(const QString& text, const char* textColor)
-{
-    m_summaryLabel->setText(text);
-    m_summaryLabel->setStyleSheet(stylesheet::label(textColor, 11));
-}
-
 void StartupPanel::updateSummary()
 {
     const int visible = m_proxy->rowCount();
@@ -599,7 +593,7 @@ void StartupPanel::updateSummary()
     // A flat estimate per suggested item, not the seconds of the impact label.
     const int saving = suggested * 2;
     text += QStringLiteral(" · AI 建议禁用 %1 项 · 可节省 ≈ %2s").arg(suggested).arg(saving);
-    setSummary(text, themeColorTextSecondary());
+    stylesheet::showStatus(m_summaryLabel, text, themeColorTextSecondary());
     m_statusLabel->setText(QStringLiteral("启用 %1 · 禁用 %2 · 建议禁用 %3 · 预计节省 ≈ %4s")
                                .arg(enabled)
                                .arg(disabled)
@@ -682,7 +676,7 @@ void StartupPanel::onEnumFinished()
         rebuildCards();
         // The counts and buttons follow the emptied list; the failure text stays in the summary.
         onSelectionChanged();
-        setSummary(QStringLiteral("枚举失败: %1").arg(result.error), themeColorDanger());
+        stylesheet::showStatus(m_summaryLabel, QStringLiteral("枚举失败: %1").arg(result.error), themeColorDanger());
     }
     m_refreshButton->setEnabled(true);
     m_refreshButton->setText(QStringLiteral("刷新"));
@@ -750,9 +744,11 @@ void StartupPanel::runBatch(bool enable)
             taken.append(item);
     }
     if (taken.isEmpty()) {
-        setSummary(enable ? QStringLiteral("没有需要还原的启动项 · 当前可见列表中没有已禁用项")
-                          : QStringLiteral("没有可应用的 AI 建议 · 当前可见列表中没有启用且签名不可信的启动项"),
-                   themeColorTextSecondary());
+        stylesheet::showStatus(
+            m_summaryLabel,
+            enable ? QStringLiteral("没有需要还原的启动项 · 当前可见列表中没有已禁用项")
+                   : QStringLiteral("没有可应用的 AI 建议 · 当前可见列表中没有启用且签名不可信的启动项"),
+            themeColorTextSecondary());
         return;
     }
     const QString question = enable
@@ -785,9 +781,10 @@ void StartupPanel::runBatch(bool enable)
         return;
     }
     // Stands in place of the scanning text until the listing ends.
-    setSummary(enable ? QStringLiteral("已重新启用 %1 个启动项").arg(succeeded)
-                      : QStringLiteral("已按 AI 建议禁用 %1 个启动项").arg(succeeded),
-               themeColorSuccess());
+    stylesheet::showStatus(m_summaryLabel,
+                           enable ? QStringLiteral("已重新启用 %1 个启动项").arg(succeeded)
+                                  : QStringLiteral("已按 AI 建议禁用 %1 个启动项").arg(succeeded),
+                           themeColorSuccess());
 }
 
 // --- other actions -------------------------------------------------------------------------
@@ -799,13 +796,15 @@ void StartupPanel::onOpenLocationClicked()
         return;
     const QString dir = QFileInfo(item.exePath).absolutePath();
     if (dir.isEmpty() || !QDir(dir).exists()) {
-        setSummary(QStringLiteral("启动项路径不可访问: %1").arg(item.exePath), themeColorDanger());
+        stylesheet::showStatus(m_summaryLabel, QStringLiteral("启动项路径不可访问: %1").arg(item.exePath),
+                               themeColorDanger());
         return;
     }
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(dir)))
-        setSummary(QStringLiteral("已打开启动项目录: %1").arg(dir), themeColorTextSecondary());
+        stylesheet::showStatus(m_summaryLabel, QStringLiteral("已打开启动项目录: %1").arg(dir),
+                               themeColorTextSecondary());
     else
-        setSummary(QStringLiteral("无法打开启动项目录: %1").arg(dir), themeColorDanger());
+        stylesheet::showStatus(m_summaryLabel, QStringLiteral("无法打开启动项目录: %1").arg(dir), themeColorDanger());
 }
 
 void StartupPanel::onCopyCommandClicked()
@@ -816,8 +815,8 @@ void StartupPanel::onCopyCommandClicked()
     const QString text = startuptexts::commandText(item);
     if (text.isEmpty())
         return;
-    QGuiApplication::clipboard()->setText(text);
-    setSummary(QStringLiteral("已复制启动命令: %1").arg(text), themeColorTextSecondary());
+    clipboardreport::copy(m_summaryLabel, text, QStringLiteral("已复制启动命令: %1").arg(text),
+                          themeColorTextSecondary());
 }
 
 void StartupPanel::onExplainClicked()
@@ -909,8 +908,8 @@ void StartupPanel::onCopyDetailsClicked()
     const StartupItem item = selectedItem();
     if (item.name.isEmpty())
         return;
-    QGuiApplication::clipboard()->setText(startupreports::details(item, m_selectedRow));
-    setSummary(QStringLiteral("已复制启动项详情: %1").arg(item.name), themeColorTextSecondary());
+    clipboardreport::copy(m_summaryLabel, startupreports::details(item, m_selectedRow),
+                          QStringLiteral("已复制启动项详情: %1").arg(item.name), themeColorTextSecondary());
 }
 
 void StartupPanel::onCopySnapshotClicked()
@@ -923,8 +922,8 @@ void StartupPanel::onCopySnapshotClicked()
         visible.append({m_model->itemAt(row), row});
     const startupreports::SnapshotView view{m_searchEdit->text(), m_suspiciousCheck->isChecked(), m_model->itemCount(),
                                             QDateTime::currentDateTime()};
-    QGuiApplication::clipboard()->setText(startupreports::snapshot(visible, view));
-    setSummary(QStringLiteral("已复制启动项快照: %1 个可见启动项").arg(m_proxy->rowCount()), themeColorSuccess());
+    clipboardreport::copy(m_summaryLabel, startupreports::snapshot(visible, view),
+                          QStringLiteral("已复制启动项快照: %1 个可见启动项").arg(m_proxy->rowCount()));
 }
 
 // --- signature verification ----------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "app/Theme.h"
 #include "services/AlertService.h"
+#include "ui/ClipboardReport.h"
 #include "ui/IconHelper.h"
 #include "ui/StyleSheets.h"
 #include "ui/panels/tools/AlertModel.h"
@@ -9,7 +10,6 @@
 #include "ui/widgets/PanelHeader.h"
 
 #include <QCheckBox>
-#include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
 #include <QFrame>
@@ -623,9 +623,9 @@ void AlertPanel::onCopySnapshotClicked()
                      .arg(alertLevelLabel(e.level), alertSourceLabel(e.source), e.time.toString(timeFormat), titleOf(e),
                           shortened(e.detail, kSnapshotDetailLength));
     }
-    QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
-    stylesheet::showStatus(m_statusLabel, QStringLiteral("已复制告警快照: 匹配 %1 / %2 条").arg(visible).arg(total),
-                           themeColorAccent());
+    clipboardreport::copy(m_statusLabel, lines.join(QLatin1Char('\n')),
+                          QStringLiteral("已复制告警快照: 匹配 %1 / %2 条").arg(visible).arg(total),
+                          themeColorAccent());
 }
 
 void AlertPanel::onRestoreIgnoredClicked()
@@ -652,13 +652,13 @@ void AlertPanel::onCopyClueClicked()
     const AlertEvent e = selectedEvent();
     if (e.title.isEmpty())
         return;
-    QGuiApplication::clipboard()->setText(QStringLiteral("来源: %1\n级别: %2\n标题: %3\n时间: %4\n详情: %5")
-                                              .arg(alertSourceLabel(e.source), alertLevelLabel(e.level), e.title,
-                                                   e.time.toString(QStringLiteral("HH:mm:ss")), e.detail));
-    stylesheet::showStatus(m_statusLabel,
-                           QStringLiteral("已复制告警线索: %1 · %2 · %3")
-                               .arg(alertSourceLabel(e.source), alertLevelLabel(e.level), e.title),
-                           themeColorAccent());
+    clipboardreport::copy(m_statusLabel,
+                          QStringLiteral("来源: %1\n级别: %2\n标题: %3\n时间: %4\n详情: %5")
+                              .arg(alertSourceLabel(e.source), alertLevelLabel(e.level), e.title,
+                                   e.time.toString(QStringLiteral("HH:mm:ss")), e.detail),
+                          QStringLiteral("已复制告警线索: %1 · %2 · %3")
+                              .arg(alertSourceLabel(e.source), alertLevelLabel(e.level), e.title),
+                          themeColorAccent());
 }
 
 void AlertPanel::onExplainClicked()

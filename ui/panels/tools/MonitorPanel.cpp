@@ -4,13 +4,13 @@
 #include "core/DisplayFormatters.h"
 #include "services/MonitorService.h"
 #include "services/ProcessService.h"
+#include "ui/ClipboardReport.h"
 #include "ui/IconHelper.h"
 #include "ui/StyleSheets.h"
 #include "ui/widgets/ChartWidget.h"
 #include "ui/widgets/HoverIconButton.h"
 #include "ui/widgets/PanelHeader.h"
 
-#include <QClipboard>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -365,10 +365,10 @@ void MonitorPanel::onCopySnapshotClicked()
                                themeColorWarning(), kStatusLook);
         return;
     }
-    QGuiApplication::clipboard()->setText(snapshotText());
-    stylesheet::showStatus(
-        m_statusLabel, m_paused ? QStringLiteral("已复制暂停前最后一次监控快照") : QStringLiteral("已复制当前监控快照"),
-        themeColorSuccess(), kStatusLook);
+    clipboardreport::copy(m_statusLabel, snapshotText(),
+                          m_paused ? QStringLiteral("已复制暂停前最后一次监控快照")
+                                   : QStringLiteral("已复制当前监控快照"),
+                          themeColorSuccess(), kStatusLook);
 }
 
 void MonitorPanel::showEvent(QShowEvent* event)

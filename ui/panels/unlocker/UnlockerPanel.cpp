@@ -2,6 +2,7 @@
 
 #include "app/Theme.h"
 #include "services/UnlockerManager.h"
+#include "ui/ClipboardReport.h"
 #include "ui/IconHelper.h"
 #include "ui/StyleSheets.h"
 #include "ui/panels/unlocker/DropBrokerService.h"
@@ -11,7 +12,6 @@
 #include "ui/widgets/PanelHeader.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -394,18 +394,17 @@ void UnlockerPanel::onCopyPaths()
 {
     if (m_targetPaths.isEmpty())
         return;
-    QApplication::clipboard()->setText(m_targetPaths.join(QLatin1Char('\n')));
-    stylesheet::showStatus(m_status, QStringLiteral("已复制 %1 个目标路径").arg(m_targetPaths.size()),
-                           themeColorSuccess(), kStatusLook);
+    clipboardreport::copy(m_status, m_targetPaths.join(QLatin1Char('\n')),
+                          QStringLiteral("已复制 %1 个目标路径").arg(m_targetPaths.size()), themeColorSuccess(),
+                          kStatusLook);
 }
 
 void UnlockerPanel::onCopyReport()
 {
     if (m_targetPaths.isEmpty() && m_removedPaths.isEmpty() && pageLogText().isEmpty())
         return;
-    QApplication::clipboard()->setText(buildReport());
-    stylesheet::showStatus(
-        m_status,
+    clipboardreport::copy(
+        m_status, buildReport(),
         QStringLiteral("已复制文件解锁报告 · %1 个路径 / %2 个进程").arg(m_targetPaths.size()).arg(m_model->rowCount()),
         themeColorSuccess(), kStatusLook);
 }
