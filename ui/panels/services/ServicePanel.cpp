@@ -11,6 +11,7 @@
 #include "ui/StyleSheets.h"
 #include "ui/panels/services/ServiceBinaryPath.h"
 #include "ui/panels/services/ServiceModel.h"
+#include "ui/panels/services/ServiceReports.h"
 #include "ui/widgets/HoverIconButton.h"
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/TableStyle.h"
@@ -54,19 +55,9 @@ QString token(const char* color)
     return QString::fromLatin1(color);
 }
 
-QString nowText()
-{
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-}
-
 QString shownName(const ServiceItem& s)
 {
     return s.displayName.isEmpty() ? s.name : s.displayName;
-}
-
-bool isPending(int state)
-{
-    return state == 1 || state == 2 || state == 4 || state == 5;
 }
 
 QHBoxLayout* plainRow(QWidget* row, int spacing)
@@ -112,11 +103,6 @@ QString dependencyToolTip(const QStringList& dependencies, const QStringList& de
     if (!dependents.isEmpty())
         tip += QStringLiteral("依赖此服务 (停止前会先停这些):\n  %1").arg(dependents.join(QStringLiteral("\n  ")));
     return tip.trimmed();
-}
-
-QString namesOrNone(const QStringList& names)
-{
-    return names.isEmpty() ? QStringLiteral("(无)") : names.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -394,30 +380,28 @@ ServiceItem ServicePanel::selectedService() const
     return row < 0 ? ServiceItem() : model->rowAt(row);
 }
 
+QList<ServiceItem> ServicePanel::visibleServices() const
+{
+    QList<ServiceItem> visible;
+    for (int row = 0; row < proxy->rowCount(); ++row) {
+        const QModelIndex source = proxy->mapToSource(proxy->index(row, 0));
+        if (source.isValid())
+            visible.append(model->rowAt(source.row()));
+    }
+    return visible;
+}
+
 void ServicePanel::updateSummaryCards()
 {
-    int running = 0;
-    int stopped = 0;
-    int pending = 0;
-    int disabled = 0;
     const int visible = proxy->rowCount();
-    for (int row = 0; row < visible; ++row) {
-        const QModelIndex source = proxy->mapToSource(proxy->index(row, 0));
-        if (!source.isValid())
-            continue;
-        const ServiceItem& s = model->rowAt(source.row());
-        running += s.state == 3;
-        stopped += s.state == 0;
-        pending += isPending(s.state);
-        disabled += s.startType == 5;
-    }
+    const servicereports::Counts counts = servicereports::count(visibleServices());
     visibleCountLabel->setText(QString::number(visible));
     visibleCountLabel->setToolTip(
         QStringLiteral("当前筛选可见 %1 个服务, 全部 %2 个").arg(visible).arg(model->rowCount()));
-    runningCountLabel->setText(QString::number(running));
-    stoppedCountLabel->setText(QString::number(stopped));
-    disabledCountLabel->setText(QString::number(disabled));
-    pendingCountLabel->setText(QString::number(pending));
+    runningCountLabel->setText(QString::number(counts.running));
+    stoppedCountLabel->setText(QString::number(counts.stopped));
+    disabledCountLabel->setText(QString::number(counts.disabled));
+    pendingCountLabel->setText(QString::number(counts.pending));
 }
 
 void ServicePanel::updateSummary()
@@ -457,14 +441,16 @@ void ServicePanel::updateActionButtons()
             button->setEnabled(false);
         return;
     }
-    const bool startable = s.state == 0 && s.startType != 5;
+    const bool startable =
+        s.state == qint32(ServiceState::Stopped) && s.startType != qint32(ServiceStartType::Disabled);
     startButton->setEnabled(startable);
     startButton->setToolTip(startable ? QString() : QStringLiteral("仅在服务已停止且未被禁用时可启动"));
-    const bool stoppable = s.state == 3;
+    const bool stoppable = s.state == qint32(ServiceState::Running);
     stopButton->setEnabled(stoppable);
     stopButton->setToolTip(stoppable ? QString() : QStringLiteral("仅在服务运行时可停止"));
-    const bool driver = s.startType == 0 || s.startType == 1;
-    startTypeButton->setEnabled(s.startType > 1);
+    const bool driver =
+        s.startType == qint32(ServiceStartType::Boot) || s.startType == qint32(ServiceStartType::System);
+    startTypeButton->setEnabled(s.startType > qint32(ServiceStartType::System));
     startTypeButton->setToolTip(
         driver ? QStringLiteral("引导/系统驱动的启动类型不允许从此处修改")
                : QStringLiteral("当前启动类型: %1 — 点击选择新类型").arg(formatServiceStartType(s.startType)));
@@ -681,82 +667,26 @@ void ServicePanel::onOpenLocationClicked()
         stylesheet::showStatus(statusLabel, QStringLiteral("无法打开服务文件位置: %1").arg(path), themeColorWarning());
 }
 
-QString ServicePanel::buildDetailsText(const ServiceItem& s) const
-{
-    ServiceManagerService& services = ServiceManagerService::instance();
-    const QString displayName = s.displayName.trimmed();
-    const QString description = s.description.trimmed();
-    const QString command = s.binaryPath.trimmed();
-    const QString resolved = servicebinary::resolveBinaryPath(s);
-    return QStringList{
-        QStringLiteral("TamberLode 服务详情"),
-        QStringLiteral("生成时间: %1").arg(nowText()),
-        QStringLiteral("服务键名: %1").arg(s.name),
-        QStringLiteral("显示名: %1").arg(displayName.isEmpty() ? s.name : displayName),
-        QStringLiteral("状态: %1").arg(formatServiceState(s.state)),
-        QStringLiteral("启动类型: %1").arg(formatServiceStartType(s.startType)),
-        QStringLiteral("PID: %1").arg(ServiceModel::pidText(s.pid)),
-        QStringLiteral("描述: %1").arg(description.isEmpty() ? QStringLiteral("(无)") : description),
-        QStringLiteral("二进制命令: %1").arg(command.isEmpty() ? QStringLiteral("(未记录)") : command),
-        QStringLiteral("解析文件: %1").arg(resolved.isEmpty() ? QStringLiteral("(未解析)") : resolved),
-        QStringLiteral("此服务依赖: %1").arg(namesOrNone(services.dependencies(s.name))),
-        QStringLiteral("依赖此服务: %1").arg(namesOrNone(services.dependents(s.name))),
-    }
-        .join(QLatin1Char('\n'));
-}
-
 void ServicePanel::onCopyDetailsClicked()
 {
     const ServiceItem s = selectedService();
     if (s.name.isEmpty())
         return;
-    clipboardreport::copy(statusLabel, buildDetailsText(s), QStringLiteral("已复制服务详情: %1").arg(shownName(s)));
+    ServiceManagerService& services = ServiceManagerService::instance();
+    const QString report = servicereports::details(s, servicebinary::resolveBinaryPath(s),
+                                                   {services.dependencies(s.name), services.dependents(s.name)},
+                                                   QDateTime::currentDateTime());
+    clipboardreport::copy(statusLabel, report, QStringLiteral("已复制服务详情: %1").arg(shownName(s)));
 }
 
 void ServicePanel::onCopySnapshotClicked()
 {
-    const int visible = proxy->rowCount();
-    if (visible == 0)
+    const QList<ServiceItem> visible = visibleServices();
+    if (visible.isEmpty())
         return;
-    int running = 0;
-    int stopped = 0;
-    int pending = 0;
-    int disabled = 0;
-    int automatic = 0;
-    int manual = 0;
-    QStringList serviceLines;
-    for (int row = 0; row < visible; ++row) {
-        const QModelIndex source = proxy->mapToSource(proxy->index(row, 0));
-        if (!source.isValid())
-            continue;
-        const ServiceItem& r = model->rowAt(source.row());
-        running += r.state == 3;
-        stopped += r.state == 0;
-        pending += isPending(r.state);
-        disabled += r.startType == 5;
-        automatic += r.startType == 2 || r.startType == 3;
-        manual += r.startType == 4;
-        const QString displayName = r.displayName.trimmed();
-        const QString path = r.binaryPath.trimmed();
-        serviceLines << QStringLiteral("- %1 | %2 | 状态 %3 | 启动 %4 | PID %5")
-                            .arg(r.name, displayName.isEmpty() ? r.name : displayName, formatServiceState(r.state),
-                                 formatServiceStartType(r.startType), ServiceModel::pidText(r.pid))
-                     << QStringLiteral("  路径: %1").arg(path.isEmpty() ? QStringLiteral("(未记录路径)") : path);
-    }
-    const QString search = searchEdit->text().trimmed();
-    const QStringList report =
-        QStringList{
-            QStringLiteral("TamberLode 服务管理快照"),
-            QStringLiteral("生成时间: %1").arg(nowText()),
-            QStringLiteral("搜索条件: %1").arg(search.isEmpty() ? QStringLiteral("(无)") : search),
-            QStringLiteral("可见/总数: %1 / %2").arg(visible).arg(model->rowCount()),
-            QStringLiteral("运行状态: 运行中 %1 · 已停止 %2 · 变更中 %3").arg(running).arg(stopped).arg(pending),
-            QStringLiteral("启动类型: 自动 %1 · 手动 %2 · 已禁用 %3").arg(automatic).arg(manual).arg(disabled),
-            QStringLiteral("可见服务:"),
-        }
-        + serviceLines;
-    clipboardreport::copy(statusLabel, report.join(QLatin1Char('\n')),
-                          QStringLiteral("已复制服务管理快照: %1 个可见服务").arg(visible));
+    const QString report =
+        servicereports::snapshot(visible, {searchEdit->text(), model->rowCount(), QDateTime::currentDateTime()});
+    clipboardreport::copy(statusLabel, report, QStringLiteral("已复制服务管理快照: %1 个可见服务").arg(visible.size()));
 }
 
 } // namespace tamberlode

@@ -65,7 +65,7 @@ private:
     void updateDetailCard(const ServiceItem& s);
     void addDependencyGroup(const QString& title, const QStringList& names);
     void jumpToService(const QString& name);
-    QString buildDetailsText(const ServiceItem& s) const;
+    QList<ServiceItem> visibleServices() const;
 
     // Consent, the service call, its record and what the user sees; `change` runs only after consent.
     void changeService(const ServiceItem& s, const QString& actionId, const QString& title, const QString& summary,
