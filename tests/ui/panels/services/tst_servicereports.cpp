@@ -1,20 +1,9 @@
+#include "support/ServiceRecords.h"
 #include "support/TestMain.h"
 #include "ui/panels/services/ServiceReports.h"
 
 using namespace tamberlode;
-
-namespace {
-
-ServiceItem service(ServiceState state, ServiceStartType startType)
-{
-    ServiceItem item;
-    item.name = QStringLiteral("svc");
-    item.state = qint32(state);
-    item.startType = qint32(startType);
-    return item;
-}
-
-} // namespace
+using test::service;
 
 class TestServiceReports : public QObject {
     Q_OBJECT
