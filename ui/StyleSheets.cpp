@@ -6,6 +6,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace tamberlode::stylesheet {
 
@@ -79,6 +80,22 @@ QPushButton* button(const QString& text, const QString& styleSheet, QWidget* par
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(styleSheet);
     return button;
+}
+
+QToolButton* segmentButton(const QString& text, QWidget* parent)
+{
+    auto* segment = new QToolButton(parent);
+    segment->setText(text);
+    segment->setCheckable(true);
+    segment->setCursor(Qt::PointingHandCursor);
+    segment->setStyleSheet(
+        QStringLiteral("QToolButton { background: palette(base); border: 1px solid %1; border-radius: 8px; "
+                       "padding: 6px 16px; font-size: 12px; color: %2; }"
+                       "QToolButton:hover { border-color: %3; }"
+                       "QToolButton:checked { background: %4; border-color: %3; color: %3; font-weight: 500; }")
+            .arg(token(themeColorBorderStrong()), token(themeColorTextSecondary()), token(themeColorAccent()),
+                 token(themeColorAccentSoft())));
+    return segment;
 }
 
 QString dangerOutlineFillButton()

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QPushButton;
+class QToolButton;
 class QWidget;
 
 namespace tamberlode {
@@ -54,6 +55,10 @@ QString dangerOutlineButton();
 
 // A page's QPushButton: the pointing-hand cursor every page button has, and the given sheet.
 QPushButton* button(const QString& text, const QString& styleSheet, QWidget* parent);
+
+// One checkable QToolButton of a row that switches a page between views (scopes, modes): the
+// checked one is filled with the accent tint.
+QToolButton* segmentButton(const QString& text, QWidget* parent);
 
 // A QPushButton for a destructive action on the cleanup pages: danger text and border, filled
 // with the danger colour on hover, muted while disabled.

@@ -267,10 +267,7 @@ QLabel* AlertPanel::makeMetricCard(const QString& title, const char* dotColor, Q
 {
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("metricCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#metricCard { background: palette(base); border: 1px solid %1; "
-                                       "border-radius: 10px; }"
-                                       "QFrame#metricCard QLabel { background: transparent; }")
-                            .arg(QLatin1String(themeColorBorder())));
+    card->setStyleSheet(stylesheet::card(QStringLiteral("metricCard"), 10, QStringLiteral("palette(base)")));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 13, 16, 13);
     layout->setSpacing(6);

@@ -47,24 +47,10 @@ QString loggedValue(const QString& name, const QString& value)
     return holdsSecret(name) ? QStringLiteral("(已隐藏)") : value;
 }
 
-QString scopeButtonSheet()
-{
-    return QStringLiteral("QToolButton { background: palette(base); border: 1px solid %1; border-radius: 8px; "
-                          "padding: 6px 16px; font-size: 12px; color: %2; }"
-                          "QToolButton:hover { border-color: %3; }"
-                          "QToolButton:checked { background: %4; border-color: %3; color: %3; font-weight: 500; }")
-        .arg(QLatin1String(themeColorBorderStrong()), QLatin1String(themeColorTextSecondary()),
-             QLatin1String(themeColorAccent()), QLatin1String(themeColorAccentSoft()));
-}
-
 QToolButton* makeScopeButton(const QString& text, const QString& toolTip, QWidget* parent)
 {
-    auto* button = new QToolButton(parent);
-    button->setText(text);
+    QToolButton* button = stylesheet::segmentButton(text, parent);
     button->setToolTip(toolTip);
-    button->setCheckable(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(scopeButtonSheet());
     return button;
 }
 
