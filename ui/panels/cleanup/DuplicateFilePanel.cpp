@@ -213,7 +213,7 @@ void DuplicateFilePanel::onScanProgress(int scanned, int dupFiles)
 
 void DuplicateFilePanel::onScanFinished(const QList<DuplicateFileItem>& items, int totalScanned, int groupCount)
 {
-    m_model->setItems(items);
+    m_model->setRecords(items);
     endScanRun();
     m_summaryLabel->setText(groupCount != 0 ? QStringLiteral("找到 %1 组重复 · 共 %2 个文件 · 删除多余副本可回收 %3")
                                                   .arg(groupCount)
@@ -265,7 +265,7 @@ QStringList DuplicateFilePanel::selectedPaths() const
 {
     QStringList paths;
     for (int row : selectedModelRows())
-        paths << m_model->itemAt(row).path;
+        paths << m_model->rowAt(row).path;
     return paths;
 }
 
@@ -273,7 +273,7 @@ void DuplicateFilePanel::onDeleteSelected()
 {
     QList<ListedFile> files;
     for (int row : selectedModelRows())
-        files.append({m_model->itemAt(row).path, m_model->itemAt(row).sizeBytes});
+        files.append({m_model->rowAt(row).path, m_model->rowAt(row).sizeBytes});
     if (files.isEmpty())
         return;
     QStringList paths;

@@ -253,7 +253,7 @@ void JunkCleanPanel::onScanProgress(const QString& categoryName, int index, int 
 void JunkCleanPanel::onScanFinished(const QList<JunkItem>& items, qlonglong totalBytes)
 {
     m_scan.workerEnded();
-    m_model->setItems(items);
+    m_model->setRecords(items);
     setScanning(false);
     if (items.isEmpty()) {
         m_summaryLabel->setText(QStringLiteral("未发现可清理的垃圾 · 系统很干净 ✓"));
@@ -306,7 +306,7 @@ void JunkCleanPanel::updateButtons()
 JunkItem JunkCleanPanel::selectedItem() const
 {
     const QModelIndexList rows = m_table->selectionModel()->selectedRows(JunkModel::NameColumn);
-    return rows.isEmpty() ? JunkItem() : m_model->itemAt(rows.first().row());
+    return rows.isEmpty() ? JunkItem() : m_model->rowAt(rows.first().row());
 }
 
 void JunkCleanPanel::onExplainClicked()
@@ -436,8 +436,8 @@ void JunkCleanPanel::onAiReview()
         items.append(selected);
     } else {
         for (int row = 0; row < m_model->rowCount(); ++row) {
-            if (m_model->itemAt(row).safety == JunkSafetyCaution)
-                items.append(m_model->itemAt(row));
+            if (m_model->rowAt(row).safety == JunkSafetyCaution)
+                items.append(m_model->rowAt(row));
         }
     }
     if (items.isEmpty()) {

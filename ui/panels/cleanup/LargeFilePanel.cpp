@@ -58,7 +58,7 @@ protected:
         if (adviceFilter.isEmpty())
             return true;
         const auto* model = qobject_cast<const LargeFileModel*>(sourceModel());
-        return !model || largeFileAdviceLabel(model->itemAt(sourceRow)) == adviceFilter;
+        return !model || largeFileAdviceLabel(model->rowAt(sourceRow)) == adviceFilter;
     }
 
 private:
@@ -273,7 +273,7 @@ void LargeFilePanel::onScanProgress(int scanned, int hits)
 
 void LargeFilePanel::onScanFinished(const QList<LargeFileItem>& items, int totalScanned)
 {
-    m_model->setItems(items);
+    m_model->setRecords(items);
     endScanRun();
     stylesheet::showStatus(m_statusLabel,
                            QStringLiteral("扫描完成 · 总文件 %1 · 大文件 %2 (Top %3)")
@@ -302,7 +302,7 @@ LargeFilePanel::VisibleTotals LargeFilePanel::visibleTotals() const
     VisibleTotals totals;
     totals.visible = m_proxy->rowCount();
     for (int row = 0; row < totals.visible; ++row) {
-        const LargeFileItem& item = m_model->itemAt(m_proxy->mapToSource(m_proxy->index(row, 0)).row());
+        const LargeFileItem& item = m_model->rowAt(m_proxy->mapToSource(m_proxy->index(row, 0)).row());
         totals.sizeBytes += item.sizeBytes;
         if (largeFileAdviceLabel(item) == kSafeLabel)
             totals.safeBytes += item.sizeBytes;
@@ -350,7 +350,7 @@ LargeFileItem LargeFilePanel::selectedItem() const
     if (rows.isEmpty())
         return {};
     const QModelIndex source = m_proxy->mapToSource(rows.first());
-    return source.isValid() ? m_model->itemAt(source.row()) : LargeFileItem();
+    return source.isValid() ? m_model->rowAt(source.row()) : LargeFileItem();
 }
 
 void LargeFilePanel::onSelectionChanged()
@@ -468,7 +468,7 @@ void LargeFilePanel::onCopySnapshotClicked()
     int notRecommended = 0;
     // The proxy's order is the table's current sort order.
     for (int row = 0; row < visible; ++row) {
-        const LargeFileItem& item = m_model->itemAt(m_proxy->mapToSource(m_proxy->index(row, 0)).row());
+        const LargeFileItem& item = m_model->rowAt(m_proxy->mapToSource(m_proxy->index(row, 0)).row());
         const QString label = largeFileAdviceLabel(item);
         rows << QStringLiteral("- [%1] %2 | %3 | %4 | %5")
                     .arg(label, formatFileSize(item.sizeBytes), timeText(item.modified), fileNameOfSlashPath(item.path),

@@ -371,7 +371,7 @@ void NetMonitorPanel::onRefresh()
         rebuildExePathCache();
         m_connections = list;
         applyCachedSignatures();
-        m_model->setConnections(m_connections);
+        m_model->setRecords(m_connections);
         setSelectionButtonsEnabled(false, false, false);
         updateCardsAndAlert();
         updateSummary();
@@ -439,7 +439,7 @@ void NetMonitorPanel::onSignatureVerifyFinished()
     SignatureService::instance().flush();
     applyCachedSignatures();
     // The reset drops the selection without a selectionChanged: the buttons keep their state.
-    m_model->setConnections(m_connections);
+    m_model->setRecords(m_connections);
     updateCardsAndAlert();
     updateSummary();
 }

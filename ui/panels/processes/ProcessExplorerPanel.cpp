@@ -404,7 +404,7 @@ void ProcessExplorerPanel::onRefresh()
         // The rows of the last good listing stay: a failed one says nothing about them.
         stylesheet::showStatus(m_status, QStringLiteral("枚举失败: %1").arg(error), themeColorDanger());
     } else {
-        m_model->setProcesses(processes);
+        m_model->setRecords(processes);
         updateDetailCard(selectedSnapshot());
         updateSummary();
     }

@@ -107,13 +107,8 @@ QString ServiceModel::pidText(quint32 pid)
 }
 
 ServiceModel::ServiceModel(QObject* parent)
-    : QAbstractTableModel(parent)
+    : RecordListModel(parent)
 {
-}
-
-int ServiceModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(services.size());
 }
 
 int ServiceModel::columnCount(const QModelIndex& parent) const
@@ -123,9 +118,9 @@ int ServiceModel::columnCount(const QModelIndex& parent) const
 
 QVariant ServiceModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= services.size() || index.column() >= ColumnCount)
+    if (!index.isValid() || index.row() >= m_records.size() || index.column() >= ColumnCount)
         return {};
-    const ServiceItem& service = services.at(index.row());
+    const ServiceItem& service = m_records.at(index.row());
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
@@ -180,33 +175,17 @@ QVariant ServiceModel::headerData(int section, Qt::Orientation orientation, int 
     }
 }
 
-void ServiceModel::setServices(const QList<ServiceItem>& list)
-{
-    beginResetModel();
-    services = list;
-    activeIcon = QIcon();
-    idleIcon = QIcon();
-    endResetModel();
-}
-
-void ServiceModel::clear()
-{
-    beginResetModel();
-    services.clear();
-    endResetModel();
-}
-
-const ServiceItem& ServiceModel::rowAt(int row) const
-{
-    static const ServiceItem none;
-    return row >= 0 && row < services.size() ? services.at(row) : none;
-}
-
 int ServiceModel::runningCount() const
 {
-    return int(std::count_if(services.cbegin(), services.cend(), [](const ServiceItem& service) {
+    return int(std::count_if(m_records.cbegin(), m_records.cend(), [](const ServiceItem& service) {
         return service.state == qint32(ServiceState::Running);
     }));
+}
+
+void ServiceModel::recordsReplaced()
+{
+    activeIcon = QIcon();
+    idleIcon = QIcon();
 }
 
 } // namespace tamberlode

@@ -468,7 +468,7 @@ void ServicePanel::onRefresh()
     if (list.isEmpty() && !error.isEmpty()) {
         stylesheet::showStatus(statusLabel, QStringLiteral("枚举失败: %1").arg(error), themeColorDanger());
     } else {
-        model->setServices(list);
+        model->setRecords(list);
         updateSummaryCards();
         updateSummary();
         updateActionButtons();

@@ -318,7 +318,7 @@ void UninstallPanel::onRefresh()
     if (entries.isEmpty() && !error.isEmpty()) {
         stylesheet::showStatus(statusLabel, QStringLiteral("枚举失败: %1").arg(error), themeColorDanger());
     } else {
-        model->setEntries(entries);
+        model->setRecords(entries);
         updateSummary();
         updateActionButtons();
     }

@@ -416,7 +416,7 @@ void StartupPanel::rebuildCards()
     auto* cards = static_cast<QVBoxLayout*>(m_cardContainer->layout());
     const QList<int> rows = visibleModelRows();
     for (int row : rows)
-        cards->addWidget(buildCard(m_model->itemAt(row), row));
+        cards->addWidget(buildCard(m_model->rowAt(row), row));
     if (m_proxy->rowCount() == 0) {
         auto* empty = new QLabel(m_cardContainer);
         empty->setObjectName(QStringLiteral("startup-empty"));
@@ -585,7 +585,7 @@ void StartupPanel::updateSummary()
     int suggested = 0;
     const QList<int> rows = visibleModelRows();
     for (int row : rows) {
-        const StartupItem& item = m_model->itemAt(row);
+        const StartupItem& item = m_model->rowAt(row);
         ++(item.enabled ? enabled : disabled);
         if (startuptexts::isSuggestedForDisabling(item))
             ++suggested;
@@ -622,7 +622,7 @@ StartupItem StartupPanel::selectedItem() const
 {
     if (m_selectedRow < 0)
         return {};
-    return m_model->itemAt(m_selectedRow);
+    return m_model->rowAt(m_selectedRow);
 }
 
 void StartupPanel::selectRow(int row)
@@ -665,13 +665,13 @@ void StartupPanel::onEnumFinished()
         return;
     }
     if (!result.items.isEmpty() || result.error.isEmpty()) {
-        m_model->setItems(result.items);
+        m_model->setRecords(result.items);
         if (m_selectedRow >= m_model->itemCount())
             m_selectedRow = -1;
         rebuildCards();
         onSelectionChanged();
     } else {
-        m_model->setItems({});
+        m_model->setRecords({});
         m_selectedRow = -1;
         rebuildCards();
         // The counts and buttons follow the emptied list; the failure text stays in the summary.
@@ -739,7 +739,7 @@ void StartupPanel::runBatch(bool enable)
     QList<StartupItem> taken;
     const QList<int> rows = visibleModelRows();
     for (int row : rows) {
-        const StartupItem& item = m_model->itemAt(row);
+        const StartupItem& item = m_model->rowAt(row);
         if (enable ? !item.enabled : startuptexts::isSuggestedForDisabling(item))
             taken.append(item);
     }
@@ -919,7 +919,7 @@ void StartupPanel::onCopySnapshotClicked()
     QList<startupreports::VisibleItem> visible;
     const QList<int> rows = visibleModelRows();
     for (int row : rows)
-        visible.append({m_model->itemAt(row), row});
+        visible.append({m_model->rowAt(row), row});
     const startupreports::SnapshotView view{m_searchEdit->text(), m_suspiciousCheck->isChecked(), m_model->itemCount(),
                                             QDateTime::currentDateTime()};
     clipboardreport::copy(m_summaryLabel, startupreports::snapshot(visible, view),
@@ -936,7 +936,7 @@ void StartupPanel::buildVerifier()
     settings.repaintRoles = {Qt::DisplayRole, Qt::ToolTipRole, Qt::ForegroundRole};
     // The run's texts keep the colour the summary line last had.
     m_verifier = new VisibleRowVerifier(
-        m_proxy, [this](int sourceRow) { return m_model->itemAt(sourceRow).exePath; }, m_verifyButton, m_progressBar,
+        m_proxy, [this](int sourceRow) { return m_model->rowAt(sourceRow).exePath; }, m_verifyButton, m_progressBar,
         [this](const QString& text, const char*) { m_summaryLabel->setText(text); }, settings, this);
     connect(m_verifier, &VisibleRowVerifier::finished, this, &StartupPanel::onVerifyFinished);
 }

@@ -308,7 +308,7 @@ void UnlockerPanel::onRelayedPaths(QStringList paths)
 
 void UnlockerPanel::onProcessesUpdated(const QList<ProcessInfo>& procs)
 {
-    m_model->setProcesses(procs);
+    m_model->setRecords(procs);
     setTableTitle(QStringLiteral("占用进程 · %1 个").arg(m_model->rowCount()));
     stylesheet::showStatus(m_status, QStringLiteral("查询完成 · 发现 %1 个占用进程").arg(m_model->rowCount()),
                            themeColorSuccess(), kStatusLook);
