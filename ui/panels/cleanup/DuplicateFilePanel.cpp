@@ -11,7 +11,6 @@
 #include "ui/panels/cleanup/RecycleBinMove.h"
 #include "ui/panels/cleanup/ScanPageWidgets.h"
 #include "ui/panels/cleanup/ScanRootRow.h"
-#include "ui/panels/cleanup/ScanRun.h"
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/TableStyle.h"
 
@@ -77,7 +76,7 @@ QString DuplicateFilePanel::subtitle()
 
 DuplicateFilePanel::~DuplicateFilePanel()
 {
-    stopScan();
+    m_rootRow->stopScan(kStopWaitMs);
 }
 
 void DuplicateFilePanel::buildUi()
@@ -107,7 +106,6 @@ void DuplicateFilePanel::buildRootRow(QVBoxLayout* layout)
                                                                               {QStringLiteral("≥ 100 MB"), 100 * MiB}},
                                               0);
     m_rootRow->minSizeBox()->setToolTip(QStringLiteral("只比对不小于该大小的文件(过滤海量小文件噪声)"));
-    connect(m_rootRow->browseButton(), &QPushButton::clicked, this, &DuplicateFilePanel::onPickRoot);
     connect(m_rootRow->startButton(), &QPushButton::clicked, this, &DuplicateFilePanel::onStartScan);
     connect(m_rootRow->cancelButton(), &QPushButton::clicked, this, &DuplicateFilePanel::onCancelScan);
     layout->addLayout(m_rootRow->layout());
@@ -160,20 +158,11 @@ void DuplicateFilePanel::buildBottomRow(QVBoxLayout* layout)
     layout->addLayout(row);
 }
 
-void DuplicateFilePanel::onPickRoot()
-{
-    m_rootRow->pickRoot(this);
-}
-
 void DuplicateFilePanel::onStartScan()
 {
-    if (m_scan.exists())
+    if (!m_rootRow->mayStartScan(m_statusLabel))
         return;
     const QString root = m_rootRow->root();
-    if (!m_rootRow->rootIsFolder()) {
-        stylesheet::showStatus(m_statusLabel, QStringLiteral("路径不存在: %1").arg(root), themeColorDanger());
-        return;
-    }
     auto* worker = new DuplicateFileScanner(root, m_rootRow->minimumSize(), kResultLimit);
     connect(worker, &DuplicateFileScanner::progress, this, &DuplicateFilePanel::onScanProgress);
     connect(worker, &DuplicateFileScanner::finished, this, &DuplicateFilePanel::onScanFinished);
@@ -184,26 +173,14 @@ void DuplicateFilePanel::onStartScan()
     m_recycleBinButton->setEnabled(false);
     stylesheet::showStatus(m_statusLabel, QStringLiteral("扫描中…"), themeColorTextSecondary());
     m_summaryLabel->setText(QStringLiteral("扫描中 · 正在建立文件大小索引"));
-    setScanning(true);
-    m_scan.start(worker, this, {}, &DuplicateFileScanner::finished, &DuplicateFileScanner::failed,
-                 &DuplicateFileScanner::cancelled);
+    m_rootRow->startScan(worker, this, {}, &DuplicateFileScanner::finished, &DuplicateFileScanner::failed,
+                         &DuplicateFileScanner::cancelled);
 }
 
 void DuplicateFilePanel::onCancelScan()
 {
-    m_scan.cancel();
+    m_rootRow->cancelScan();
     m_statusLabel->setText(QStringLiteral("正在取消…"));
-}
-
-void DuplicateFilePanel::setScanning(bool running)
-{
-    m_rootRow->setScanning(running);
-}
-
-void DuplicateFilePanel::endScanRun()
-{
-    m_scan.workerEnded();
-    setScanning(false);
 }
 
 void DuplicateFilePanel::onScanProgress(int scanned, int dupFiles)
@@ -214,7 +191,7 @@ void DuplicateFilePanel::onScanProgress(int scanned, int dupFiles)
 void DuplicateFilePanel::onScanFinished(const QList<DuplicateFileItem>& items, int totalScanned, int groupCount)
 {
     m_model->setRecords(items);
-    endScanRun();
+    m_rootRow->scanEnded();
     m_summaryLabel->setText(groupCount != 0 ? QStringLiteral("找到 %1 组重复 · 共 %2 个文件 · 删除多余副本可回收 %3")
                                                   .arg(groupCount)
                                                   .arg(items.size())
@@ -226,13 +203,12 @@ void DuplicateFilePanel::onScanFinished(const QList<DuplicateFileItem>& items, i
 
 void DuplicateFilePanel::onScanFailed(const QString& reason)
 {
-    endScanRun();
-    stylesheet::showStatus(m_statusLabel, QStringLiteral("扫描失败: %1").arg(reason), themeColorDanger());
+    m_rootRow->scanFailed(m_statusLabel, reason);
 }
 
 void DuplicateFilePanel::onScanCancelled()
 {
-    endScanRun();
+    m_rootRow->scanEnded();
     stylesheet::showStatus(m_statusLabel, QStringLiteral("已取消扫描"), themeColorTextSecondary());
 }
 
@@ -325,9 +301,4 @@ void DuplicateFilePanel::onCopyPath()
 }
 
 // A scan still running when the page goes away is asked to stop and given a bounded wait.
-void DuplicateFilePanel::stopScan()
-{
-    m_scan.stop(kStopWaitMs);
-}
-
 } // namespace tamberlode

@@ -11,7 +11,6 @@
 #include "ui/panels/cleanup/RecycleBinMove.h"
 #include "ui/panels/cleanup/ScanPageWidgets.h"
 #include "ui/panels/cleanup/ScanRootRow.h"
-#include "ui/panels/cleanup/ScanRun.h"
 #include "ui/widgets/HoverIconButton.h"
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/TableStyle.h"
@@ -95,7 +94,7 @@ QString LargeFilePanel::subtitle()
 
 LargeFilePanel::~LargeFilePanel()
 {
-    stopScan();
+    m_rootRow->stopScan(kStopWaitMs);
 }
 
 void LargeFilePanel::buildUi()
@@ -121,7 +120,6 @@ void LargeFilePanel::buildRootRow(QVBoxLayout* layout)
                                                                               {QStringLiteral("≥ 500 MB"), 500 * MiB},
                                                                               {QStringLiteral("≥ 1 GB"), 1024 * MiB}},
                                               1);
-    connect(m_rootRow->browseButton(), &QPushButton::clicked, this, &LargeFilePanel::onPickRoot);
     connect(m_rootRow->startButton(), &QPushButton::clicked, this, &LargeFilePanel::onStartScan);
     connect(m_rootRow->cancelButton(), &QPushButton::clicked, this, &LargeFilePanel::onCancelScan);
     layout->addLayout(m_rootRow->layout());
@@ -211,20 +209,11 @@ void LargeFilePanel::buildBottomRow(QVBoxLayout* layout)
     layout->addLayout(row);
 }
 
-void LargeFilePanel::onPickRoot()
-{
-    m_rootRow->pickRoot(this);
-}
-
 void LargeFilePanel::onStartScan()
 {
-    if (m_scan.exists())
+    if (!m_rootRow->mayStartScan(m_statusLabel))
         return;
     const QString root = m_rootRow->root();
-    if (!m_rootRow->rootIsFolder()) {
-        stylesheet::showStatus(m_statusLabel, QStringLiteral("路径不存在: %1").arg(root), themeColorDanger());
-        return;
-    }
     const qint64 minSize = m_rootRow->minimumSize();
 
     auto* worker = new LargeFileScanner(root, minSize, kResultLimit);
@@ -241,28 +230,16 @@ void LargeFilePanel::onStartScan()
     m_summaryLabel->setText(QStringLiteral("扫描中 · 正在建立文件索引"));
     updateDetail();
     stylesheet::showStatus(m_statusLabel, m_statusLabel->text(), themeColorTextSecondary());
-    setScanning(true);
     // The finish handler's summary refresh is held off while the thread exists;
     // once it has gone the summary bar catches up, the status line keeps the completion text.
-    m_scan.start(
+    m_rootRow->startScan(
         worker, this, [this] { refreshSummaryBar(); }, &LargeFileScanner::finished, &LargeFileScanner::failed,
         &LargeFileScanner::cancelled);
 }
 
 void LargeFilePanel::onCancelScan()
 {
-    m_scan.cancel();
-}
-
-void LargeFilePanel::setScanning(bool running)
-{
-    m_rootRow->setScanning(running);
-}
-
-void LargeFilePanel::endScanRun()
-{
-    m_scan.workerEnded();
-    setScanning(false);
+    m_rootRow->cancelScan();
 }
 
 void LargeFilePanel::onScanProgress(int scanned, int hits)
@@ -274,7 +251,7 @@ void LargeFilePanel::onScanProgress(int scanned, int hits)
 void LargeFilePanel::onScanFinished(const QList<LargeFileItem>& items, int totalScanned)
 {
     m_model->setRecords(items);
-    endScanRun();
+    m_rootRow->scanEnded();
     stylesheet::showStatus(m_statusLabel,
                            QStringLiteral("扫描完成 · 总文件 %1 · 大文件 %2 (Top %3)")
                                .arg(totalScanned)
@@ -287,13 +264,12 @@ void LargeFilePanel::onScanFinished(const QList<LargeFileItem>& items, int total
 
 void LargeFilePanel::onScanFailed(const QString& reason)
 {
-    endScanRun();
-    stylesheet::showStatus(m_statusLabel, QStringLiteral("扫描失败: %1").arg(reason), themeColorDanger());
+    m_rootRow->scanFailed(m_statusLabel, reason);
 }
 
 void LargeFilePanel::onScanCancelled()
 {
-    endScanRun();
+    m_rootRow->scanEnded();
     stylesheet::showStatus(m_statusLabel, QStringLiteral("已取消"), themeColorTextSecondary());
 }
 
@@ -321,7 +297,7 @@ void LargeFilePanel::refreshSummaryBar()
 
 void LargeFilePanel::updateSummary()
 {
-    if (m_scan.exists())
+    if (m_rootRow->scanRunning())
         return;
     refreshSummaryBar();
     const int visible = m_proxy->rowCount();
@@ -521,9 +497,4 @@ void LargeFilePanel::onOpenRecycleBinClicked()
 }
 
 // A scan still running when the page goes away is asked to stop and given a bounded wait.
-void LargeFilePanel::stopScan()
-{
-    m_scan.stop(kStopWaitMs);
-}
-
 } // namespace tamberlode
