@@ -152,13 +152,13 @@ QVariant ServiceModel::decoration(const ServiceItem& service) const
 {
     const QString iconPath = QStringLiteral("app/settings.svg");
     if (isIdle(service.state)) {
-        if (idleIcon.isNull())
-            idleIcon = IconHelper::icon(iconPath, QColor(QLatin1String(themeColorTextSecondary())), 16);
-        return idleIcon;
+        if (m_idleIcon.isNull())
+            m_idleIcon = IconHelper::icon(iconPath, QColor(QLatin1String(themeColorTextSecondary())), 16);
+        return m_idleIcon;
     }
-    if (activeIcon.isNull())
-        activeIcon = IconHelper::icon(iconPath, QColor(QLatin1String(themeColorTextSoft())), 16);
-    return activeIcon;
+    if (m_activeIcon.isNull())
+        m_activeIcon = IconHelper::icon(iconPath, QColor(QLatin1String(themeColorTextSoft())), 16);
+    return m_activeIcon;
 }
 
 QVariant ServiceModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -184,8 +184,8 @@ int ServiceModel::runningCount() const
 
 void ServiceModel::recordsReplaced()
 {
-    activeIcon = QIcon();
-    idleIcon = QIcon();
+    m_activeIcon = QIcon();
+    m_idleIcon = QIcon();
 }
 
 } // namespace tamberlode

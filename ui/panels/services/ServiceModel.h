@@ -31,8 +31,8 @@ private:
 
     // Rendered once per list rather than per row and paint; a new list renders them again in
     // the theme of that moment.
-    mutable QIcon activeIcon;
-    mutable QIcon idleIcon;
+    mutable QIcon m_activeIcon;
+    mutable QIcon m_idleIcon;
 };
 
 } // namespace tamberlode
