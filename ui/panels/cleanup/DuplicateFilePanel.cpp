@@ -151,10 +151,10 @@ void DuplicateFilePanel::buildBottomRow(QVBoxLayout* layout)
     m_deleteButton = add(QStringLiteral("删除选中到回收站"),
                          QStringLiteral("移到 Windows 回收站, 可恢复(SHFileOperationW + FOF_ALLOWUNDO)"),
                          stylesheet::dangerOutlineFillButton());
-    connect(m_openLocationButton, &QPushButton::clicked, this, &DuplicateFilePanel::onOpenLocation);
-    connect(m_copyPathButton, &QPushButton::clicked, this, &DuplicateFilePanel::onCopyPath);
-    connect(m_recycleBinButton, &QPushButton::clicked, this, &DuplicateFilePanel::onOpenRecycleBin);
-    connect(m_deleteButton, &QPushButton::clicked, this, &DuplicateFilePanel::onDeleteSelected);
+    connect(m_openLocationButton, &QPushButton::clicked, this, &DuplicateFilePanel::onOpenLocationClicked);
+    connect(m_copyPathButton, &QPushButton::clicked, this, &DuplicateFilePanel::onCopyPathClicked);
+    connect(m_recycleBinButton, &QPushButton::clicked, this, &DuplicateFilePanel::onOpenRecycleBinClicked);
+    connect(m_deleteButton, &QPushButton::clicked, this, &DuplicateFilePanel::onDeleteClicked);
     layout->addLayout(row);
 }
 
@@ -245,7 +245,7 @@ QStringList DuplicateFilePanel::selectedPaths() const
     return paths;
 }
 
-void DuplicateFilePanel::onDeleteSelected()
+void DuplicateFilePanel::onDeleteClicked()
 {
     QList<ListedFile> files;
     for (int row : selectedModelRows())
@@ -276,7 +276,7 @@ void DuplicateFilePanel::onDeleteSelected()
     onSelectionChanged();
 }
 
-void DuplicateFilePanel::onOpenLocation()
+void DuplicateFilePanel::onOpenLocationClicked()
 {
     const QStringList paths = selectedPaths();
     if (paths.isEmpty())
@@ -285,13 +285,13 @@ void DuplicateFilePanel::onOpenLocation()
                             {QStringLiteral("/select,") + QDir::toNativeSeparators(paths.first())});
 }
 
-void DuplicateFilePanel::onOpenRecycleBin()
+void DuplicateFilePanel::onOpenRecycleBinClicked()
 {
     if (!openRecycleBinFolder())
         m_statusLabel->setText(QStringLiteral("打开回收站失败, 可手动从桌面进入回收站"));
 }
 
-void DuplicateFilePanel::onCopyPath()
+void DuplicateFilePanel::onCopyPathClicked()
 {
     const QStringList paths = selectedPaths();
     if (paths.isEmpty())

@@ -35,10 +35,10 @@ private slots:
     void onCancelScan();
     void onSearchTextChanged(const QString& text);
     void onSelectionChanged();
-    void onDeleteSelected();
-    void onOpenLocation();
-    void onOpenRecycleBin();
-    void onCopyPath();
+    void onDeleteClicked();
+    void onOpenLocationClicked();
+    void onOpenRecycleBinClicked();
+    void onCopyPathClicked();
     void onScanProgress(int scanned, int dupFiles);
     void onScanFinished(const QList<DuplicateFileItem>& items, int totalScanned, int groupCount);
     void onScanFailed(const QString& reason);

@@ -145,7 +145,7 @@ void JunkCleanPanel::buildTable(QVBoxLayout* layout)
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &JunkCleanPanel::onSelectionChanged);
     connect(m_model, &JunkModel::checkStateChanged, this, &JunkCleanPanel::onCheckStateChanged);
-    connect(m_table, &QTableView::customContextMenuRequested, this, &JunkCleanPanel::onContextMenu);
+    connect(m_table, &QTableView::customContextMenuRequested, this, &JunkCleanPanel::onContextMenuRequested);
     layout->addWidget(m_table, 1);
 }
 
@@ -316,7 +316,7 @@ void JunkCleanPanel::onExplainClicked()
         emit explainJunkRequested(item);
 }
 
-void JunkCleanPanel::onContextMenu(const QPoint& pos)
+void JunkCleanPanel::onContextMenuRequested(const QPoint& pos)
 {
     const QModelIndex index = m_table->indexAt(pos);
     if (!index.isValid())

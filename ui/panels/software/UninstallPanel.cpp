@@ -222,7 +222,7 @@ void UninstallPanel::buildTable()
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &UninstallPanel::onSelectionChanged);
-    connect(m_table, &QWidget::customContextMenuRequested, this, &UninstallPanel::onContextMenu);
+    connect(m_table, &QWidget::customContextMenuRequested, this, &UninstallPanel::onContextMenuRequested);
 }
 
 QWidget* UninstallPanel::buildActionRow()
@@ -444,7 +444,7 @@ void UninstallPanel::onExplainClicked()
         emit explainSoftwareRequested(entry);
 }
 
-void UninstallPanel::onContextMenu(const QPoint& pos)
+void UninstallPanel::onContextMenuRequested(const QPoint& pos)
 {
     const QModelIndex index = m_table->indexAt(pos);
     if (!index.isValid())

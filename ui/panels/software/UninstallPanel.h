@@ -38,7 +38,7 @@ private slots:
     void onSelectionChanged();
     void onAiReview();
     void onExplainClicked();
-    void onContextMenu(const QPoint& pos);
+    void onContextMenuRequested(const QPoint& pos);
     void onOpenLocationClicked();
     void onCopyCommandClicked();
     void onCopyDetailsClicked();
