@@ -15,6 +15,7 @@
 #include "ui/StyleSheets.h"
 #include "ui/panels/network/NetFilterProxy.h"
 #include "ui/panels/network/NetMonitorModel.h"
+#include "ui/panels/network/NetReports.h"
 #include "ui/widgets/ChartWidget.h"
 #include "ui/widgets/HoverIconButton.h"
 #include "ui/widgets/PanelHeader.h"
@@ -576,13 +577,9 @@ void NetMonitorPanel::onCopyClicked()
     const NetConnection c = selectedConnection();
     if (c.pid == 0 && c.localAddress.isEmpty())
         return;
-    const QString local = formatLocalEndpoint(c);
-    const QString remote = formatRemoteEndpoint(c);
-    clipboardreport::copy(m_status,
-                          QStringLiteral("进程: %1\nPID: %2\n协议: %3/%4\n本地: %5\n远端: %6\n状态: %7\n风险: %8")
-                              .arg(processNameText(c), QString::number(c.pid), protocolText(c), familyText(c), local,
-                                   remote, stateText(c), riskLabel(c)),
-                          QStringLiteral("已复制连接信息: %1 ↔ %2").arg(local, remote));
+    clipboardreport::copy(
+        m_status, netreports::details(c),
+        QStringLiteral("已复制连接信息: %1 ↔ %2").arg(formatLocalEndpoint(c), formatRemoteEndpoint(c)));
 }
 
 void NetMonitorPanel::onCopySnapshotClicked()
@@ -590,40 +587,13 @@ void NetMonitorPanel::onCopySnapshotClicked()
     const int visible = m_proxy->rowCount();
     if (visible == 0)
         return;
-    int established = 0;
-    int udp = 0;
-    int suspicious = 0;
-    QStringList rows;
-    for (int row = 0; row < visible; ++row) {
-        const NetConnection& c = m_model->rowAt(m_proxy->mapToSource(m_proxy->index(row, 0)).row());
-        const QString risk = riskLabel(c);
-        // Counted as the cards count them, so report and cards agree.
-        if (c.protocol == NetProtocolUdp)
-            ++udp;
-        if (c.state == TcpEstablished)
-            ++established;
-        if (risk == QStringLiteral("可疑"))
-            ++suspicious;
-        rows.append(QStringLiteral("%1/%2 | %3 -> %4 | %5 | PID %6 | %7 | 风险 %8")
-                        .arg(protocolText(c), familyText(c), formatLocalEndpoint(c), formatRemoteEndpoint(c),
-                             stateText(c), QString::number(c.pid), processNameText(c), risk));
-    }
+    QList<NetConnection> shown;
+    for (int row = 0; row < visible; ++row)
+        shown.append(m_model->rowAt(m_proxy->mapToSource(m_proxy->index(row, 0)).row()));
     const SystemMetrics rates = MonitorService::instance().lastSample();
-    QStringList lines = {
-        QStringLiteral("TamberLode 网络快照"),
-        QStringLiteral("时间: %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
-        QStringLiteral("可见端点: %1 / 全部端点: %2").arg(visible).arg(m_model->rowCount()),
-        QStringLiteral("已建立 TCP: %1").arg(established),
-        QStringLiteral("UDP 端点: %1").arg(udp),
-        QStringLiteral("可疑外联: %1").arg(suspicious),
-        QStringLiteral("下载速率: %1").arg(formatRate(rates.netRecvKBs)),
-        QStringLiteral("上传速率: %1").arg(formatRate(rates.netSendKBs)),
-        QString(),
-        QStringLiteral("可见连接:"),
-    };
-    lines += rows;
-    clipboardreport::copy(m_status, lines.join(QLatin1Char('\n')),
-                          QStringLiteral("已复制网络快照: %1 个可见端点").arg(visible));
+    const QString report = netreports::snapshot(
+        shown, {m_model->rowCount(), QDateTime::currentDateTime(), rates.netRecvKBs, rates.netSendKBs});
+    clipboardreport::copy(m_status, report, QStringLiteral("已复制网络快照: %1 个可见端点").arg(visible));
 }
 
 void NetMonitorPanel::onOpenProcessLocationClicked()
