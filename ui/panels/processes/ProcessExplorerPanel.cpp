@@ -15,6 +15,7 @@
 #include "ui/ToolTipStyle.h"
 #include "ui/panels/processes/ProcessExplorerModel.h"
 #include "ui/panels/processes/ProcessFilterProxy.h"
+#include "ui/panels/processes/ProcessReports.h"
 #include "ui/widgets/HoverIconButton.h"
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/TableStyle.h"
@@ -102,21 +103,6 @@ void setButtonState(QPushButton* button, bool enabled, const QString& toolTip)
 
 // The public web search whose result page opens for a process name.
 const QString kWebSearch = QStringLiteral("https://www.bing.com/search");
-
-QString orUnknownProcess(const QString& name)
-{
-    return name.isEmpty() ? QStringLiteral("(未知进程)") : name;
-}
-
-QString signerOrUncached(const QString& signer)
-{
-    return signer.isEmpty() ? QStringLiteral("(未缓存)") : signer;
-}
-
-QString pathOrNoAccess(const QString& path)
-{
-    return path.isEmpty() ? QStringLiteral("(无权访问)") : path;
-}
 
 bool isShellProcess(const ProcessSnapshot& snapshot)
 {
@@ -662,26 +648,23 @@ void ProcessExplorerPanel::onVerifySelectedClicked()
                            isSuspiciousSignature(status) ? themeColorWarning() : themeColorSuccess());
 }
 
+namespace {
+
+processreports::Signature cachedSignature(const QString& exePath)
+{
+    const SignatureService& signatures = SignatureService::instance();
+    return {signatures.cachedStatus(exePath), signatures.cachedSigner(exePath)};
+}
+
+} // namespace
+
 void ProcessExplorerPanel::onCopyDetailsClicked()
 {
     const ProcessSnapshot snapshot = selectedSnapshot();
     if (snapshot.pid == 0)
         return;
-    const SignatureService& signatures = SignatureService::instance();
-    const QStringList lines{
-        QStringLiteral("TamberLode 进程详情"),
-        QStringLiteral("进程名: %1").arg(orUnknownProcess(snapshot.name)),
-        QStringLiteral("PID: %1").arg(snapshot.pid),
-        QStringLiteral("父进程 PID: %1").arg(snapshot.parentPid),
-        QStringLiteral("CPU: %1").arg(formatCpuPercent(snapshot.cpuPercent)),
-        QStringLiteral("内存: %1").arg(formatMemoryMB(snapshot.workingSetBytes)),
-        QStringLiteral("提交内存: %1").arg(formatMemoryMB(snapshot.privateBytes)),
-        QStringLiteral("签名状态: %1").arg(signatureStatusLabel(signatures.cachedStatus(snapshot.exePath))),
-        QStringLiteral("签名者: %1").arg(signerOrUncached(signatures.cachedSigner(snapshot.exePath))),
-        QStringLiteral("可执行路径: %1").arg(pathOrNoAccess(snapshot.exePath)),
-    };
     clipboardreport::copy(
-        m_status, lines.join(QLatin1Char('\n')),
+        m_status, processreports::details(snapshot, cachedSignature(snapshot.exePath)),
         QStringLiteral("已复制进程详情: %1 (PID %2)").arg(snapshot.name, QString::number(snapshot.pid)));
 }
 
@@ -690,50 +673,18 @@ void ProcessExplorerPanel::onCopySnapshotClicked()
     const int visible = m_proxy->rowCount();
     if (visible == 0)
         return;
-    const SignatureService& signatures = SignatureService::instance();
-    int counts[5] = {};
-    qint64 workingSetTotal = 0;
-    qint64 privateTotal = 0;
-    QStringList rows;
+    QList<processreports::Row> rows;
     for (int row = 0; row < visible; ++row) {
         const QModelIndex source = m_proxy->mapToSource(m_proxy->index(row, 0));
         if (!source.isValid())
             continue;
         const ProcessSnapshot& process = m_model->rowAt(source.row());
-        const int status = signatures.cachedStatus(process.exePath);
-        if (status >= SignatureStatus::NotQueried && status <= SignatureStatus::Unknown)
-            ++counts[status];
-        workingSetTotal += std::max<qint64>(process.workingSetBytes, 0);
-        privateTotal += std::max<qint64>(process.privateBytes, 0);
-        rows.append(QStringLiteral("- PID %1 | PPID %2 | %3 | CPU %4 | 内存 %5 | 提交 %6 | %7")
-                        .arg(QString::number(process.pid), QString::number(process.parentPid),
-                             orUnknownProcess(process.name), formatCpuPercent(process.cpuPercent),
-                             formatMemoryMB(process.workingSetBytes), formatMemoryMB(process.privateBytes),
-                             signatureStatusLabel(status)));
-        rows.append(QStringLiteral("  签名者: %1").arg(signerOrUncached(signatures.cachedSigner(process.exePath))));
-        rows.append(QStringLiteral("  路径: %1").arg(pathOrNoAccess(process.exePath)));
+        rows.append({process, cachedSignature(process.exePath)});
     }
-    const QString search = m_search->text().trimmed();
-    const QStringList parts{
-        QStringLiteral("TamberLode 进程管理快照"),
-        QStringLiteral("生成时间: %1").arg(QDateTime::currentDateTime().toString(Qt::ISODate)),
-        QStringLiteral("搜索条件: %1").arg(search.isEmpty() ? QStringLiteral("(无)") : search),
-        QStringLiteral("签名筛选: %1")
-            .arg(m_signatureFilter->currentIndex() <= 0 ? QStringLiteral("全部签名")
-                                                        : m_signatureFilter->currentText()),
-        QStringLiteral("可见/总数: %1 / %2").arg(visible).arg(m_model->rowCount()),
-        QStringLiteral("资源合计: 工作集 %1 · 提交 %2")
-            .arg(formatTotalSize(workingSetTotal), formatTotalSize(privateTotal)),
-        QStringLiteral("签名统计: 已签名 %1 · 签名无效 %2 · 未签名 %3 · 未验证 %4 · 未知 %5")
-            .arg(counts[SignatureStatus::Signed])
-            .arg(counts[SignatureStatus::Invalid])
-            .arg(counts[SignatureStatus::Unsigned])
-            .arg(counts[SignatureStatus::NotQueried])
-            .arg(counts[SignatureStatus::Unknown]),
-        QStringLiteral("可见进程:"),
-        rows.join(QLatin1Char('\n')),
-    };
-    clipboardreport::copy(m_status, parts.join(QLatin1Char('\n')),
+    const processreports::SnapshotView view{
+        m_search->text(), m_signatureFilter->currentIndex() <= 0 ? QString() : m_signatureFilter->currentText(),
+        m_model->rowCount(), QDateTime::currentDateTime()};
+    clipboardreport::copy(m_status, processreports::snapshot(rows, view),
                           QStringLiteral("已复制进程管理快照: %1 个可见进程").arg(visible));
 }
 
