@@ -9,6 +9,7 @@
 #include "ui/panels/unlocker/DropZone.h"
 #include "ui/panels/unlocker/ProcessTableModel.h"
 #include "ui/panels/unlocker/ProcessTableView.h"
+#include "ui/panels/unlocker/UnlockerReports.h"
 #include "ui/widgets/PanelHeader.h"
 
 #include <QApplication>
@@ -404,51 +405,11 @@ void UnlockerPanel::onCopyReport()
     if (m_targetPaths.isEmpty() && m_removedPaths.isEmpty() && pageLogText().isEmpty())
         return;
     clipboardreport::copy(
-        m_status, buildReport(),
+        m_status,
+        unlockerreports::report({m_targetPaths, m_removedPaths, m_model->records(), m_model->checkedPids(),
+                                 pageLogText(), QDateTime::currentDateTime()}),
         QStringLiteral("已复制文件解锁报告 · %1 个路径 / %2 个进程").arg(m_targetPaths.size()).arg(m_model->rowCount()),
         themeColorSuccess(), kStatusLook);
-}
-
-QString UnlockerPanel::buildReport() const
-{
-    QStringList lines{QStringLiteral("TamberLode 文件解锁报告"),
-                      QStringLiteral("生成时间: %1")
-                          .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
-                      QStringLiteral("目标路径: %1 个").arg(m_targetPaths.size())};
-    if (m_targetPaths.isEmpty())
-        lines.append(QStringLiteral("- 当前路径列表为空"));
-    for (const QString& path : m_targetPaths)
-        lines.append(QStringLiteral("- ") + path);
-    if (!m_removedPaths.isEmpty()) {
-        lines << QString() << QStringLiteral("最近移除路径:");
-        for (const QString& path : m_removedPaths)
-            lines.append(QStringLiteral("- ") + path);
-    }
-
-    lines << QString()
-          << QStringLiteral("占用进程: %1 个, 已勾选: %2 个").arg(m_model->rowCount()).arg(m_model->checkedCount());
-    const QList<quint32> checked = m_model->checkedPids();
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        const ProcessInfo& process = m_model->rowAt(row);
-        lines.append(QStringLiteral("- [%1] PID %2 | %3 | %4 | %5")
-                         .arg(checked.contains(process.pid) ? QStringLiteral("已勾选") : QStringLiteral("未勾选"),
-                              QString::number(process.pid), ProcessTableModel::displayName(process),
-                              process.needsAdmin ? QStringLiteral("需要管理员") : QStringLiteral("普通权限"),
-                              process.path.isEmpty() ? QStringLiteral("路径不可访问") : process.path));
-    }
-    if (m_model->rowCount() == 0)
-        lines.append(QStringLiteral("- 占用进程列表为空: 当前未发现占用进程, 或本次未对目标路径执行查询"));
-
-    lines << QString() << QStringLiteral("操作日志:");
-    const QString log = pageLogText();
-    if (log.isEmpty())
-        lines.append(QStringLiteral("- 当前页未产生操作日志,拖入文件、查询占用或执行解锁后会追加记录"));
-    for (const QString& line : log.split(QLatin1Char('\n'))) {
-        const QString trimmed = line.trimmed();
-        if (!trimmed.isEmpty())
-            lines.append(QStringLiteral("- ") + trimmed);
-    }
-    return lines.join(QLatin1Char('\n'));
 }
 
 void UnlockerPanel::onClearLog()

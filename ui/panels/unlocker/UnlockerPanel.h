@@ -66,7 +66,6 @@ private:
     void setTableTitle(const QString& text);
     bool confirm(const QString& title, const QString& text);
     QString pageLogText() const;
-    QString buildReport() const;
 
     UnlockerManager* m_manager = nullptr;
     DropBrokerService* m_broker = nullptr;
