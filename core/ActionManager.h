@@ -30,8 +30,6 @@ class ActionManager : public Manager {
 public:
     explicit ActionManager(QObject* parent);
 
-    QString name() const override { return QStringLiteral("ActionManager"); }
-
     // An id registered before keeps its first action; the returned action is never null.
     QAction* registerAction(const ActionSpec& command);
     QAction* action(const QString& id) const;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QString>
 
 namespace tamberlode {
 
@@ -16,8 +15,6 @@ public:
 
     // Set-up beyond the constructor; the owner calls it once when the subclass needs it.
     virtual void initialize() {}
-    virtual void shutdown() {}
-    virtual QString name() const = 0;
 };
 
 } // namespace tamberlode

@@ -1,5 +1,6 @@
 #include "services/ProcessKillGuard.h"
 
+#include "services/FileUnlockService.h"
 #include "services/ProcessService.h"
 
 #include <QCoreApplication>
@@ -47,16 +48,21 @@ QString describeChange(quint32 pid, const QString& name, const QString& exePath,
     return {};
 }
 
-} // namespace
-
-QString changedSinceConsent(const ProcessSnapshot& agreed)
+ToolResult endUnlessChanged(quint32 pid, const QString& changed)
 {
-    return describeChange(agreed.pid, agreed.name, agreed.exePath, Compare::Everything);
+    return changed.isEmpty() ? FileUnlockService::instance().killProcess(pid) : ToolResult::failure(changed);
 }
 
-QString ownerChangedSinceConsent(quint32 pid, const QString& knownName, const QString& knownPath)
+} // namespace
+
+ToolResult endAgreed(const ProcessSnapshot& agreed)
 {
-    return describeChange(pid, knownName, knownPath, Compare::KnownOnly);
+    return endUnlessChanged(agreed.pid, describeChange(agreed.pid, agreed.name, agreed.exePath, Compare::Everything));
+}
+
+ToolResult endAgreedOwner(quint32 pid, const QString& knownName, const QString& knownPath)
+{
+    return endUnlessChanged(pid, describeChange(pid, knownName, knownPath, Compare::KnownOnly));
 }
 
 } // namespace tamberlode::processkill

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records/ProcessSnapshot.h"
+#include "core/records/ToolResult.h"
 
 #include <QString>
 
@@ -18,13 +19,14 @@ bool mayEnd(quint32 pid);
 // "找不到 PID %1 对应的进程 — 可能已退出".
 QString goneText(quint32 pid);
 
-// A consent question has no time limit, so by its answer the pid may name another process.
-// Lists the processes again and gives an empty text while `agreed.pid` still names a process
-// of the same name and executable path, else why nothing may be ended.
-QString changedSinceConsent(const ProcessSnapshot& agreed);
+// Ends the process the user agreed to end. A consent question has no time limit, so by its
+// answer the pid may name another process: the processes are listed again, and unless
+// `agreed.pid` still names a process of the same name and executable path nothing is ended
+// and the failure says why. Otherwise the file-unlock service's result.
+ToolResult endAgreed(const ProcessSnapshot& agreed);
 
 // The same for a row of another listing (a connection's owner), which may know the process's
 // name or path or neither: only what it knew is compared.
-QString ownerChangedSinceConsent(quint32 pid, const QString& knownName, const QString& knownPath);
+ToolResult endAgreedOwner(quint32 pid, const QString& knownName, const QString& knownPath);
 
 } // namespace tamberlode::processkill

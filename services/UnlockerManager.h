@@ -18,8 +18,6 @@ public:
 
     // Creates the log folder and connects to the file-unlock service; call once.
     void initialize() override;
-    void shutdown() override {}
-    QString name() const override { return QStringLiteral("UnlockerManager"); }
 
     void query(const QStringList& paths);
     void closeHandles();

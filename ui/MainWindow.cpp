@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "ai/pages/AiChatPanel.h"
 #include "app/Theme.h"
 #include "core/ActionManager.h"
 #include "core/DisplayFormatters.h"

@@ -1,5 +1,7 @@
 #include "ui/MessageBoxes.h"
 
+#include "mcp/ConsentDialog.h"
+
 namespace tamberlode::messagebox {
 
 QMessageBox::StandardButton exec(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
@@ -20,6 +22,13 @@ void showKillFailure(QWidget* parent, const QString& message)
         box.setInformativeText(
             QStringLiteral("常见原因:目标是受保护进程 / 系统服务。\n请以管理员身份重启 TamberLode 后重试。"));
     box.exec();
+}
+
+bool askConsent(const ConsentRequest& request)
+{
+    ConsentDialog dialog(request);
+    dialog.exec();
+    return dialog.granted();
 }
 
 } // namespace tamberlode::messagebox

@@ -1,6 +1,6 @@
 #include "ui/PageTable.h"
 
-#include "ai/AiChatPanel.h"
+#include "ai/pages/AiChatPanel.h"
 #include "ui/MainWindow.h"
 #include "ui/PanelWiring.h"
 #include "ui/SettingsPanel.h"

@@ -1,6 +1,6 @@
 #include "ui/SettingsPanel.h"
 
-#include "ai/AiProfilePanel.h"
+#include "ai/pages/AiProfilePanel.h"
 #include "app/Theme.h"
 #include "core/SettingsService.h"
 #include "services/TrayService.h"
@@ -110,46 +110,47 @@ void SettingsPanel::setupUi()
     contentLayout->setSpacing(14);
 
     QVBoxLayout* monitor = makeCard(content, contentLayout, QStringLiteral("实时监控"));
-    intervalSpin =
+    m_intervalSpin =
         makeSpinBox(kIntervalMin, kIntervalMax, 100, QStringLiteral(" ms"), &SettingsService::setMonitorIntervalMs);
     addRow(monitor, QStringLiteral("采样间隔"),
            QStringLiteral("PDH 周期采样间隔。范围 %1 - %2 ms,默认 %3 ms。修改立即生效。")
                .arg(QString::number(kIntervalMin), QString::number(kIntervalMax), QString::number(kIntervalDefault)),
-           intervalSpin);
-    cpuSpin = makeSpinBox(0, 100, 1, QStringLiteral(" %"), &SettingsService::setCpuThresholdPercent);
-    cpuSpin->setSpecialValueText(QStringLiteral("关闭"));
+           m_intervalSpin);
+    m_cpuSpin = makeSpinBox(0, 100, 1, QStringLiteral(" %"), &SettingsService::setCpuThresholdPercent);
+    m_cpuSpin->setSpecialValueText(QStringLiteral("关闭"));
     addRow(monitor, QStringLiteral("CPU 阈值告警"),
-           QStringLiteral("CPU 占用达该百分比时托盘弹通知 (每指标 60 秒冷却)。设 0 = 关闭。"), cpuSpin);
-    memSpin = makeSpinBox(0, 100, 1, QStringLiteral(" %"), &SettingsService::setMemThresholdPercent);
-    memSpin->setSpecialValueText(QStringLiteral("关闭"));
+           QStringLiteral("CPU 占用达该百分比时托盘弹通知 (每指标 60 秒冷却)。设 0 = 关闭。"), m_cpuSpin);
+    m_memSpin = makeSpinBox(0, 100, 1, QStringLiteral(" %"), &SettingsService::setMemThresholdPercent);
+    m_memSpin->setSpecialValueText(QStringLiteral("关闭"));
     addRow(monitor, QStringLiteral("内存阈值告警"),
            QStringLiteral("内存占用达该百分比时托盘弹通知 (每指标 %1 秒冷却)。设 0 = 关闭; 设 %2 - %3 按 %4 保存。")
                .arg(QString::number(kThresholdCooldownSeconds), QString::number(kThresholdRaisedFrom),
                     QString::number(kThresholdRaisedTo), QString::number(kThresholdFloor)),
-           memSpin);
+           m_memSpin);
 
     QVBoxLayout* alerts = makeCard(content, contentLayout, QStringLiteral("异常告警"));
-    ringSpin = makeSpinBox(kRingMin, kRingMax, 100, QStringLiteral(" 条"), &SettingsService::setAlertRingBufferSize);
+    m_ringSpin = makeSpinBox(kRingMin, kRingMax, 100, QStringLiteral(" 条"), &SettingsService::setAlertRingBufferSize);
     addRow(alerts, QStringLiteral("保留事件数"),
            QStringLiteral(
                "内存中保留的最近告警事件条数。范围 %1 - %2 条,默认 %3 条。修改立即生效,调小时立即丢弃最旧的事件。")
                .arg(QString::number(kRingMin), QString::number(kRingMax), QString::number(kRingDefault)),
-           ringSpin);
+           m_ringSpin);
 
     QVBoxLayout* startup = makeCard(content, contentLayout, QStringLiteral("启动与后台"));
-    autoStartSwitch = new ToggleSwitch(this);
-    autoStartSwitch->setCursor(Qt::PointingHandCursor);
-    connect(autoStartSwitch, &ToggleSwitch::toggled, this, &SettingsPanel::onAutoStartToggled);
+    m_autoStartSwitch = new ToggleSwitch(this);
+    m_autoStartSwitch->setCursor(Qt::PointingHandCursor);
+    connect(m_autoStartSwitch, &ToggleSwitch::toggled, this, &SettingsPanel::onAutoStartToggled);
     addRow(startup, QStringLiteral("开机自启动"),
            QStringLiteral(
                "登录 Windows 时自动启动 TamberLode —— 以管理员身份静默运行到托盘, 不弹 UAC(通过任务计划实现)。"),
-           autoStartSwitch);
-    startMinSwitch = new ToggleSwitch(this);
-    startMinSwitch->setCursor(Qt::PointingHandCursor);
-    connect(startMinSwitch, &ToggleSwitch::toggled, &SettingsService::instance(), &SettingsService::setStartMinimized);
+           m_autoStartSwitch);
+    m_startMinSwitch = new ToggleSwitch(this);
+    m_startMinSwitch->setCursor(Qt::PointingHandCursor);
+    connect(m_startMinSwitch, &ToggleSwitch::toggled, &SettingsService::instance(),
+            &SettingsService::setStartMinimized);
     addRow(startup, QStringLiteral("启动后最小化到托盘"),
            QStringLiteral("启动时不显示主窗口, 直接最小化到系统托盘后台运行。双击托盘图标或全局热键可随时唤回主窗口。"),
-           startMinSwitch);
+           m_startMinSwitch);
 
     contentLayout->addWidget(new AiProfilePanel(content));
 
@@ -159,18 +160,18 @@ void SettingsPanel::setupUi()
     auto* themesLayout = new QHBoxLayout(themes);
     themesLayout->setContentsMargins(0, 0, 0, 0);
     themesLayout->setSpacing(18);
-    themeGroup = new QButtonGroup(this);
-    themeGroup->setExclusive(true);
+    m_themeGroup = new QButtonGroup(this);
+    m_themeGroup->setExclusive(true);
     const QStringList labels{QStringLiteral("亮色"), QStringLiteral("暗色"), QStringLiteral("跟随系统")};
     for (int id = 0; id < labels.size(); ++id) {
         auto* button = new QRadioButton(labels.at(id), themes);
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(QStringLiteral("QRadioButton { font-size: 13px; color: %1; background: transparent; }")
                                   .arg(color(themeColorText())));
-        themeGroup->addButton(button, id);
+        m_themeGroup->addButton(button, id);
         themesLayout->addWidget(button);
     }
-    connect(themeGroup, &QButtonGroup::idClicked, this, &SettingsPanel::onThemeClicked);
+    connect(m_themeGroup, &QButtonGroup::idClicked, this, &SettingsPanel::onThemeClicked);
     addRow(appearance, QStringLiteral("主题模式"),
            QStringLiteral("全 panel 暗色化已实现 — sidebar / 业务面板 / 菜单 / tooltip 全部跟随。切换立即生效 "
                           "(面板会重载,搜索/选中等临时状态会重置)。"),
@@ -218,17 +219,17 @@ void SettingsPanel::loadValues()
         const QSignalBlocker blocker(spin);
         spin->setValue(value);
     };
-    load(intervalSpin, settings.monitorIntervalMs());
-    load(cpuSpin, settings.cpuThresholdPercent());
-    load(memSpin, settings.memThresholdPercent());
-    load(ringSpin, settings.alertRingBufferSize());
+    load(m_intervalSpin, settings.monitorIntervalMs());
+    load(m_cpuSpin, settings.cpuThresholdPercent());
+    load(m_memSpin, settings.memThresholdPercent());
+    load(m_ringSpin, settings.alertRingBufferSize());
     {
-        const QSignalBlocker blocker(startMinSwitch);
-        startMinSwitch->setChecked(settings.startMinimized());
+        const QSignalBlocker blocker(m_startMinSwitch);
+        m_startMinSwitch->setChecked(settings.startMinimized());
     }
     // Unknown modes read as light. The group reports clicks only, so checking writes nothing.
     const int themeId = std::max(0, int(kThemeModes.indexOf(settings.themeMode())));
-    themeGroup->button(themeId)->setChecked(true);
+    m_themeGroup->button(themeId)->setChecked(true);
 }
 
 void SettingsPanel::onThemeClicked(int id)
@@ -244,9 +245,9 @@ void SettingsPanel::onThemeClicked(int id)
 void SettingsPanel::onAutoStartToggled(bool on)
 {
     const ToolResult result = SettingsService::instance().setAutoStart(on);
-    if (!result.ok && autoStartSwitch) {
-        const QSignalBlocker blocker(autoStartSwitch);
-        autoStartSwitch->setChecked(!on);
+    if (!result.ok && m_autoStartSwitch) {
+        const QSignalBlocker blocker(m_autoStartSwitch);
+        m_autoStartSwitch->setChecked(!on);
     }
     TrayService::instance().showMessage(QStringLiteral("开机自启"), result.message,
                                         result.ok ? QSystemTrayIcon::Information : QSystemTrayIcon::Warning,
@@ -258,12 +259,12 @@ void SettingsPanel::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // Asked at the first show rather than at build time, so building the page asks the
     // platform nothing.
-    if (autoStartSynced)
+    if (m_autoStartSynced)
         return;
-    autoStartSynced = true;
-    if (autoStartSwitch) {
-        const QSignalBlocker blocker(autoStartSwitch);
-        autoStartSwitch->setChecked(SettingsService::instance().autoStart());
+    m_autoStartSynced = true;
+    if (m_autoStartSwitch) {
+        const QSignalBlocker blocker(m_autoStartSwitch);
+        m_autoStartSwitch->setChecked(SettingsService::instance().autoStart());
     }
 }
 

@@ -33,14 +33,14 @@ private:
     void onThemeClicked(int id);
     void onAutoStartToggled(bool on);
 
-    QSpinBox* intervalSpin = nullptr;
-    QSpinBox* cpuSpin = nullptr;
-    QSpinBox* memSpin = nullptr;
-    QSpinBox* ringSpin = nullptr;
-    QButtonGroup* themeGroup = nullptr;
-    ToggleSwitch* autoStartSwitch = nullptr;
-    ToggleSwitch* startMinSwitch = nullptr;
-    bool autoStartSynced = false;
+    QSpinBox* m_intervalSpin = nullptr;
+    QSpinBox* m_cpuSpin = nullptr;
+    QSpinBox* m_memSpin = nullptr;
+    QSpinBox* m_ringSpin = nullptr;
+    QButtonGroup* m_themeGroup = nullptr;
+    ToggleSwitch* m_autoStartSwitch = nullptr;
+    ToggleSwitch* m_startMinSwitch = nullptr;
+    bool m_autoStartSynced = false;
 };
 
 } // namespace tamberlode

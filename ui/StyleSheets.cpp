@@ -1,11 +1,13 @@
 #include "ui/StyleSheets.h"
 
+#include "core/records/ToolResult.h"
 #include "ui/IconHelper.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/HoverIconButton.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace tamberlode::stylesheet {
 
@@ -79,6 +81,22 @@ QPushButton* button(const QString& text, const QString& styleSheet, QWidget* par
     return button;
 }
 
+QToolButton* segmentButton(const QString& text, QWidget* parent)
+{
+    auto* segment = new QToolButton(parent);
+    segment->setText(text);
+    segment->setCheckable(true);
+    segment->setCursor(Qt::PointingHandCursor);
+    segment->setStyleSheet(
+        QStringLiteral("QToolButton { background: palette(base); border: 1px solid %1; border-radius: 8px; "
+                       "padding: 6px 16px; font-size: 12px; color: %2; }"
+                       "QToolButton:hover { border-color: %3; }"
+                       "QToolButton:checked { background: %4; border-color: %3; color: %3; font-weight: 500; }")
+            .arg(token(themeColorBorderStrong()), token(themeColorTextSecondary()), token(themeColorAccent()),
+                 token(themeColorAccentSoft())));
+    return segment;
+}
+
 QString dangerOutlineFillButton()
 {
     return QStringLiteral("QPushButton { background: palette(base); color: %1; border: 1px solid %1; "
@@ -149,10 +167,15 @@ QString textField()
         .arg(token(themeColorBorderStrong()), token(themeColorText()), token(themeColorAccent()));
 }
 
-void showStatus(QLabel* status, const QString& text, const char* color)
+void showStatus(QLabel* status, const QString& text, const char* color, StatusLook look)
 {
-    status->setText(text);
-    status->setStyleSheet(label(color, 11));
+    status->setText(look.bullet ? QStringLiteral("● ") + text : text);
+    status->setStyleSheet(label(color, look.pixelSize));
+}
+
+void showOutcome(QLabel* status, const ToolResult& result, StatusLook look)
+{
+    showStatus(status, result.message, result.ok ? themeColorSuccess() : themeColorDanger(), look);
 }
 
 QString comboBox()

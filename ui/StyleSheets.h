@@ -6,11 +6,13 @@
 
 class QLabel;
 class QPushButton;
+class QToolButton;
 class QWidget;
 
 namespace tamberlode {
 class HoverIconButton;
-}
+struct ToolResult;
+} // namespace tamberlode
 
 // The style sheets the pages share, built from the theme tokens at the moment they are called:
 // a page calls them when it styles a widget (at construction and on a theme rebuild) and
@@ -54,6 +56,10 @@ QString dangerOutlineButton();
 // A page's QPushButton: the pointing-hand cursor every page button has, and the given sheet.
 QPushButton* button(const QString& text, const QString& styleSheet, QWidget* parent);
 
+// One checkable QToolButton of a row that switches a page between views (scopes, modes): the
+// checked one is filled with the accent tint.
+QToolButton* segmentButton(const QString& text, QWidget* parent);
+
 // A QPushButton for a destructive action on the cleanup pages: danger text and border, filled
 // with the danger colour on hover, muted while disabled.
 QString dangerOutlineFillButton();
@@ -90,8 +96,17 @@ HoverIconButton* explainButton(const QString& text, const char* padding, QWidget
 // A QLineEdit on the base colour whose border turns accent with focus.
 QString textField();
 
-// A page's status line: the text in the 11 px look and the colour of its kind.
-void showStatus(QLabel* status, const QString& text, const char* color);
+// How a page sets its status line: the text size, and whether a "● " leads the text.
+struct StatusLook {
+    int pixelSize = 11;
+    bool bullet = false;
+};
+
+// A page's status line: the text in the page's look and the colour of its kind.
+void showStatus(QLabel* status, const QString& text, const char* color, StatusLook look = {});
+
+// The message of a finished action: in the success colour when it worked, the danger one when not.
+void showOutcome(QLabel* status, const ToolResult& result, StatusLook look = {});
 
 // A QComboBox on the base background with the strong border, like the text fields.
 QString comboBox();

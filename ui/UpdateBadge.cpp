@@ -51,14 +51,14 @@ UpdateBadge::UpdateBadge(QWidget* parent)
     small.setPixelSize(11);
     setFont(small);
 
-    spinAnimation = makeLoop("spinAngle", 1000);
-    spinAnimation->setEndValue(360.0);
-    bounceAnimation = makeLoop("bounce", 1000);
-    bounceAnimation->setEndValue(1.0);
-    glowAnimation = makeLoop("glow", 2400);
-    glowAnimation->setKeyValueAt(0.5, 1.0);
-    glowAnimation->setEndValue(0.0);
-    glowAnimation->setEasingCurve(QEasingCurve::InOutSine);
+    m_spinAnimation = makeLoop("spinAngle", 1000);
+    m_spinAnimation->setEndValue(360.0);
+    m_bounceAnimation = makeLoop("bounce", 1000);
+    m_bounceAnimation->setEndValue(1.0);
+    m_glowAnimation = makeLoop("glow", 2400);
+    m_glowAnimation->setKeyValueAt(0.5, 1.0);
+    m_glowAnimation->setEndValue(0.0);
+    m_glowAnimation->setEasingCurve(QEasingCurve::InOutSine);
 
     UpdateService& updates = service();
     connect(&updates, &UpdateService::phaseChanged, this, &UpdateBadge::applyPhase);
@@ -74,8 +74,8 @@ UpdateBadge::UpdateBadge(QWidget* parent)
         setToolTip(asPlainText(QStringLiteral("下载失败: %1 — 点击重试").arg(reason)));
     });
 
-    phase = updates.phase();
-    percent = updates.progressPercent();
+    m_phase = updates.phase();
+    m_percent = updates.progressPercent();
     refreshState();
 }
 
@@ -90,35 +90,35 @@ QPropertyAnimation* UpdateBadge::makeLoop(const char* property, int durationMs)
 
 void UpdateBadge::setSpinAngle(double degrees)
 {
-    spinDegrees = degrees;
+    m_spinDegrees = degrees;
     update();
 }
 
 void UpdateBadge::setGlow(double strength)
 {
-    glowStrength = strength;
+    m_glowStrength = strength;
     update();
 }
 
 void UpdateBadge::setBounce(double phaseOfBob)
 {
-    bouncePhase = phaseOfBob;
+    m_bouncePhase = phaseOfBob;
     update();
 }
 
 void UpdateBadge::applyPhase(UpdateService::Phase newPhase, int pct)
 {
-    phase = newPhase;
-    percent = pct;
+    m_phase = newPhase;
+    m_percent = pct;
     refreshState();
 }
 
 QString UpdateBadge::phaseLabel() const
 {
-    switch (phase) {
+    switch (m_phase) {
     case UpdateService::Checking: return QStringLiteral("检查中");
     case UpdateService::Available: return QStringLiteral("有新版本");
-    case UpdateService::Downloading: return QStringLiteral("%1%").arg(std::max(percent, 0));
+    case UpdateService::Downloading: return QStringLiteral("%1%").arg(std::max(m_percent, 0));
     case UpdateService::Ready: return QStringLiteral("重启更新");
     case UpdateService::Installing: return QStringLiteral("重启中");
     default: return QStringLiteral("v") + UpdateService::currentVersion();
@@ -127,10 +127,10 @@ QString UpdateBadge::phaseLabel() const
 
 QString UpdateBadge::phaseToolTip() const
 {
-    switch (phase) {
+    switch (m_phase) {
     case UpdateService::Checking: return QStringLiteral("正在检查更新…");
     case UpdateService::Available: return QStringLiteral("发现新版本 v%1").arg(service().latestVersion());
-    case UpdateService::Downloading: return QStringLiteral("正在下载新版本 %1%").arg(std::max(percent, 0));
+    case UpdateService::Downloading: return QStringLiteral("正在下载新版本 %1%").arg(std::max(m_percent, 0));
     case UpdateService::Ready: {
         QString tip = QStringLiteral("新版本 v%1 已就绪 — 点击重启更新").arg(service().latestVersion());
         if (!service().notes().isEmpty())
@@ -144,7 +144,7 @@ QString UpdateBadge::phaseToolTip() const
 
 QString UpdateBadge::phaseIconPath() const
 {
-    switch (phase) {
+    switch (m_phase) {
     case UpdateService::Available:
     case UpdateService::Downloading: return QStringLiteral("action/download.svg");
     case UpdateService::Ready: return QStringLiteral("action/check.svg");
@@ -154,7 +154,7 @@ QString UpdateBadge::phaseIconPath() const
 
 const char* UpdateBadge::phaseColor() const
 {
-    switch (phase) {
+    switch (m_phase) {
     case UpdateService::Available:
     case UpdateService::Downloading: return themeColorSuccess();
     case UpdateService::Ready:
@@ -165,12 +165,12 @@ const char* UpdateBadge::phaseColor() const
 
 void UpdateBadge::renderIcon()
 {
-    icon = IconHelper::pixmap(phaseIconPath(), QColor(phaseColor()), kIconSize);
+    m_icon = IconHelper::pixmap(phaseIconPath(), QColor(phaseColor()), kIconSize);
 }
 
 void UpdateBadge::refreshState()
 {
-    label = phaseLabel();
+    m_label = phaseLabel();
     renderIcon();
     updateAnimations();
     setToolTip(asPlainText(phaseToolTip()));
@@ -187,26 +187,26 @@ void UpdateBadge::updateAnimations()
         if (animation->state() != QAbstractAnimation::Running)
             animation->start();
     };
-    spinning = phase == UpdateService::Checking || phase == UpdateService::Installing;
-    bouncing = phase == UpdateService::Downloading;
-    const bool glowing = phase == UpdateService::Ready;
+    m_spinning = m_phase == UpdateService::Checking || m_phase == UpdateService::Installing;
+    m_bouncing = m_phase == UpdateService::Downloading;
+    const bool glowing = m_phase == UpdateService::Ready;
 
-    if (spinning) {
-        run(spinAnimation);
+    if (m_spinning) {
+        run(m_spinAnimation);
     } else {
-        spinAnimation->stop();
+        m_spinAnimation->stop();
         setSpinAngle(0);
     }
-    if (bouncing) {
-        run(bounceAnimation);
+    if (m_bouncing) {
+        run(m_bounceAnimation);
     } else {
-        bounceAnimation->stop();
+        m_bounceAnimation->stop();
         setBounce(0);
     }
     if (glowing) {
-        run(glowAnimation);
+        run(m_glowAnimation);
     } else {
-        glowAnimation->stop();
+        m_glowAnimation->stop();
         setGlow(0);
     }
 }
@@ -219,7 +219,7 @@ void UpdateBadge::refreshTheme()
 
 QSize UpdateBadge::sizeHint() const
 {
-    return {QFontMetrics(font()).horizontalAdvance(label) + kLabelLeft + kLabelRightGap, kHeight};
+    return {QFontMetrics(font()).horizontalAdvance(m_label) + kLabelLeft + kLabelRightGap, kHeight};
 }
 
 QSize UpdateBadge::minimumSizeHint() const
@@ -238,32 +238,32 @@ void UpdateBadge::paintEvent(QPaintEvent*)
     QPainterPath pill;
     pill.addRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), h / 2.0, h / 2.0);
     // Ready keeps its fill under the pointer: the glow is what calls for the click.
-    if (phase == UpdateService::Ready)
+    if (m_phase == UpdateService::Ready)
         painter.fillPath(pill, QColor(themeColorAccentSubtle()));
-    else if (hovered)
+    else if (m_hovered)
         painter.fillPath(pill, QColor(themeColorHover()));
 
-    if (glowStrength > 0.001) {
+    if (m_glowStrength > 0.001) {
         QColor ring(themeColorAccent());
-        ring.setAlphaF(float(0.45 * glowStrength));
-        painter.setPen(QPen(ring, 2 * glowStrength + 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        ring.setAlphaF(float(0.45 * m_glowStrength));
+        painter.setPen(QPen(ring, 2 * m_glowStrength + 1, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(pill);
     }
 
-    if (!icon.isNull()) {
-        const double bob = bouncing ? 2 * std::sin(2 * std::numbers::pi * bouncePhase) : 0.0;
+    if (!m_icon.isNull()) {
+        const double bob = m_bouncing ? 2 * std::sin(2 * std::numbers::pi * m_bouncePhase) : 0.0;
         painter.save();
         painter.translate(kIconCentreX, h / 2.0 + bob);
-        if (spinning)
-            painter.rotate(spinDegrees);
-        painter.drawPixmap(QPointF(-kIconSize / 2.0, -kIconSize / 2.0), icon);
+        if (m_spinning)
+            painter.rotate(m_spinDegrees);
+        painter.drawPixmap(QPointF(-kIconSize / 2.0, -kIconSize / 2.0), m_icon);
         painter.restore();
     }
 
     painter.setPen(QColor(phaseColor()));
     painter.drawText(QRectF(kLabelLeft, 0, w - kLabelLeft - kLabelRightGap, h), Qt::AlignLeft | Qt::AlignVCenter,
-                     label);
+                     m_label);
 }
 
 void UpdateBadge::mousePressEvent(QMouseEvent* event)
@@ -274,7 +274,7 @@ void UpdateBadge::mousePressEvent(QMouseEvent* event)
     }
     // Accepted in every phase, so a press on a busy badge does not reach the window behind.
     event->accept();
-    switch (phase) {
+    switch (m_phase) {
     case UpdateService::Idle: service().checkNow(); break;
     case UpdateService::Available: service().downloadUpdate(); break;
     case UpdateService::Ready: confirmInstall(); break;
@@ -300,14 +300,14 @@ void UpdateBadge::confirmInstall()
 
 void UpdateBadge::enterEvent(QEnterEvent* event)
 {
-    hovered = true;
+    m_hovered = true;
     update();
     QWidget::enterEvent(event);
 }
 
 void UpdateBadge::leaveEvent(QEvent* event)
 {
-    hovered = false;
+    m_hovered = false;
     update();
     QWidget::leaveEvent(event);
 }

@@ -22,9 +22,9 @@ class UpdateBadge : public QWidget {
 public:
     explicit UpdateBadge(QWidget* parent = nullptr);
 
-    double spinAngle() const { return spinDegrees; }
-    double glow() const { return glowStrength; }
-    double bounce() const { return bouncePhase; }
+    double spinAngle() const { return m_spinDegrees; }
+    double glow() const { return m_glowStrength; }
+    double bounce() const { return m_bouncePhase; }
     void setSpinAngle(double degrees);
     void setGlow(double strength);
     void setBounce(double phaseOfBob);
@@ -57,19 +57,19 @@ private:
     const char* phaseColor() const;
     QPropertyAnimation* makeLoop(const char* property, int durationMs);
 
-    int phase = UpdateService::Idle;
-    int percent = -1;
-    QString label;
-    QPixmap icon;
-    bool hovered = false;
-    bool spinning = false;
-    bool bouncing = false;
-    double spinDegrees = 0;
-    double glowStrength = 0;
-    double bouncePhase = 0;
-    QPropertyAnimation* spinAnimation = nullptr;
-    QPropertyAnimation* bounceAnimation = nullptr;
-    QPropertyAnimation* glowAnimation = nullptr;
+    int m_phase = UpdateService::Idle;
+    int m_percent = -1;
+    QString m_label;
+    QPixmap m_icon;
+    bool m_hovered = false;
+    bool m_spinning = false;
+    bool m_bouncing = false;
+    double m_spinDegrees = 0;
+    double m_glowStrength = 0;
+    double m_bouncePhase = 0;
+    QPropertyAnimation* m_spinAnimation = nullptr;
+    QPropertyAnimation* m_bounceAnimation = nullptr;
+    QPropertyAnimation* m_glowAnimation = nullptr;
 };
 
 } // namespace tamberlode

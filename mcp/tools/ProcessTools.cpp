@@ -211,11 +211,7 @@ QJsonObject toolKillProcess(const QJsonObject& arguments, const McpProgressCallb
 
     // The consent wait can be long enough for the process to end and its pid to be reused:
     // kill only the process the user agreed to.
-    const QString changed = processkill::changedSinceConsent(*target);
-    if (!changed.isEmpty())
-        fail(changed);
-
-    const ToolResult result = FileUnlockService::instance().killProcess(pid);
+    const ToolResult result = processkill::endAgreed(*target);
     if (!result.ok)
         fail(result.message);
     return QJsonObject{

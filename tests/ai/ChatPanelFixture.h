@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ProfileStoreFixture.h"
-#include "ai/AiChatPanel.h"
 #include "ai/AiProfileService.h"
+#include "ai/pages/AiChatPanel.h"
 #include "support/LoopbackHttpServer.h"
 
 #include <QFrame>

@@ -5,6 +5,7 @@
 #include "support/FakePlatform.h"
 #include "support/FileTree.h"
 #include "support/GuiTestMain.h"
+#include "support/ServiceRecords.h"
 
 #include <QRegularExpression>
 #include <QStorageInfo>
@@ -43,15 +44,6 @@ StartupItem runEntry(const QString& name, const QString& exePath, bool enabled =
     item.name = name;
     item.exePath = exePath;
     item.enabled = enabled;
-    return item;
-}
-
-ServiceItem service(ServiceState state, ServiceStartType startType)
-{
-    ServiceItem item;
-    item.name = QStringLiteral("svc");
-    item.state = qint32(state);
-    item.startType = qint32(startType);
     return item;
 }
 

@@ -1,4 +1,4 @@
-#include "ai/MarkdownRenderer.h"
+#include "ai/pages/MarkdownRenderer.h"
 #include "app/Theme.h"
 #include "support/GuiTestMain.h"
 

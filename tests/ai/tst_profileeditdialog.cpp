@@ -3,7 +3,7 @@
 #include "ai/AiProfileService.h"
 #include "ai/AiProtocol.h"
 #include "ai/AiService.h"
-#include "ai/ProfileEditDialog.h"
+#include "ai/pages/ProfileEditDialog.h"
 #include "support/GuiTestMain.h"
 #include "support/ModalDialogDriver.h"
 

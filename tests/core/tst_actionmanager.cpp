@@ -32,7 +32,6 @@ private slots:
     {
         QObject window;
         auto* manager = new ActionManager(&window);
-        QCOMPARE(manager->name(), QStringLiteral("ActionManager"));
         QSignalSpy registered(manager, &ActionManager::actionRegistered);
         QAction* quit = manager->registerAction(command("app.quit", "退出", QKeySequence("Ctrl+Q"), "退出程序"));
         QAction* settings = manager->registerAction(command("app.open-settings", "设置"));

@@ -107,7 +107,6 @@ private slots:
     {
         UnlockerManager manager(nullptr);
         manager.initialize();
-        QCOMPARE(manager.name(), QStringLiteral("UnlockerManager"));
         QSignalSpy logSpy(&manager, &UnlockerManager::logEmitted);
         QSignalSpy failedSpy(&manager, &UnlockerManager::queryFailed);
         manager.query({"/tmp/locked.docx"});

@@ -1,4 +1,4 @@
-#include "ai/AiChatPanel.h"
+#include "ai/pages/AiChatPanel.h"
 #include "app/Theme.h"
 #include "core/ActionManager.h"
 #include "core/SettingsService.h"

@@ -1,5 +1,6 @@
 #include "app/Theme.h"
 #include "core/SettingsService.h"
+#include "core/records/ToolResult.h"
 #include "support/GuiTestMain.h"
 #include "support/MessageRecorder.h"
 #include "ui/StyleSheets.h"
@@ -62,6 +63,28 @@ private slots:
         QCOMPARE(weighted.font().pixelSize(), 13);
         QCOMPARE(weighted.font().weight(), QFont::Medium);
         QCOMPARE(recorder.count(QtWarningMsg, QStringLiteral("parse")), 0);
+    }
+
+    // The status line keeps the page's look across messages and takes the outcome's colour.
+    void statusLineTakesThePageLookAndTheOutcomeColour()
+    {
+        QLabel status;
+        const stylesheet::StatusLook dotted{12, true};
+        stylesheet::showStatus(&status, QStringLiteral("已复制 %1"), themeColorWarning(), dotted);
+        status.ensurePolished();
+        QCOMPARE(status.text(), QStringLiteral("● 已复制 %1"));
+        QCOMPARE(status.font().pixelSize(), 12);
+        QCOMPARE(status.palette().color(QPalette::WindowText), color(themeColorWarning()));
+
+        stylesheet::showOutcome(&status, ToolResult::failure(QStringLiteral("失败")), dotted);
+        status.ensurePolished();
+        QCOMPARE(status.text(), QStringLiteral("● 失败"));
+        QCOMPARE(status.palette().color(QPalette::WindowText), color(themeColorDanger()));
+        stylesheet::showOutcome(&status, ToolResult::success(QStringLiteral("完成")));
+        status.ensurePolished();
+        QCOMPARE(status.text(), QStringLiteral("完成"));
+        QCOMPARE(status.font().pixelSize(), 11);
+        QCOMPARE(status.palette().color(QPalette::WindowText), color(themeColorSuccess()));
     }
 
     void cardFramesItsNamedFrameOnly()

@@ -93,17 +93,25 @@ void applyTableStyle(QTableView* view)
     installRowHover(view);
 }
 
+void setUpListTable(QTableView* view, QAbstractItemView::SelectionMode selection)
+{
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(selection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setShowGrid(false);
+    view->setAlternatingRowColors(true);
+    view->verticalHeader()->hide();
+}
+
 void setUpRecordTable(QTableWidget* table, const QStringList& headers)
 {
     table->setColumnCount(int(headers.size()));
     table->setHorizontalHeaderLabels(headers);
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     table->horizontalHeader()->setSectionResizeMode(int(headers.size()) - 1, QHeaderView::Stretch);
-    table->verticalHeader()->hide();
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setAlternatingRowColors(true);
+    setUpListTable(table);
+    // Short record lists keep the cell grid between their two columns.
+    table->setShowGrid(true);
     applyTableStyle(table);
 }
 
@@ -129,15 +137,10 @@ QTableView* listTable(QWidget* parent, QAbstractItemModel* model, QAbstractItemV
 {
     auto* table = new QTableView(parent);
     table->setModel(model);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(selection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setShowGrid(false);
-    table->setAlternatingRowColors(true);
+    setUpListTable(table, selection);
     table->setSortingEnabled(true);
     table->sortByColumn(sortColumn, order);
     table->setTextElideMode(Qt::ElideMiddle);
-    table->verticalHeader()->hide();
     table->verticalHeader()->setDefaultSectionSize(28);
     table->horizontalHeader()->setStretchLastSection(true);
     applyTableStyle(table);

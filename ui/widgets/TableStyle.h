@@ -65,6 +65,10 @@ inline void installRowHover(QAbstractItemView* view)
 // The list pages' table look from the current theme colours, with whole-row hover.
 void applyTableStyle(QTableView* view);
 
+// How a list page's table behaves: whole rows, `selection`, no editing, no grid, alternating
+// rows, no row numbers.
+void setUpListTable(QTableView* view, QAbstractItemView::SelectionMode selection = QAbstractItemView::SingleSelection);
+
 // A read-only list of records in that look: the first column as wide as its contents, the last
 // one stretched, no row numbers, one whole row selected at a time, alternating rows.
 void setUpRecordTable(QTableWidget* table, const QStringList& headers);

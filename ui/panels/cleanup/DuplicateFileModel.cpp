@@ -71,7 +71,7 @@ QVariant DuplicateFileModel::data(const QModelIndex& index, int role) const
 {
     if (!holdsCell(index, ColumnCount))
         return {};
-    const DuplicateFileItem& item = m_items.at(index.row());
+    const DuplicateFileItem& item = m_records.at(index.row());
     switch (role) {
     case Qt::DisplayRole: return displayOf(item, index.column());
     case Qt::ToolTipRole: return toolTipOf(item);
@@ -97,11 +97,6 @@ QVariant DuplicateFileModel::headerData(int section, Qt::Orientation orientation
     case PathColumn: return QStringLiteral("路径");
     }
     return {};
-}
-
-const DuplicateFileItem& DuplicateFileModel::itemAt(int row) const
-{
-    return m_items.at(row);
 }
 
 } // namespace tamberlode

@@ -19,9 +19,6 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
-    // 0 <= row < rowCount().
-    const DuplicateFileItem& itemAt(int row) const;
 };
 
 } // namespace tamberlode

@@ -2,18 +2,18 @@
 
 #include "app/Theme.h"
 #include "core/DisplayFormatters.h"
-#include "mcp/ConsentDialog.h"
+#include "mcp/ConsentRequest.h"
 #include "scanners/DuplicateFileScanner.h"
+#include "ui/ClipboardReport.h"
+#include "ui/MessageBoxes.h"
 #include "ui/StyleSheets.h"
 #include "ui/panels/cleanup/DuplicateFileModel.h"
 #include "ui/panels/cleanup/RecycleBinMove.h"
 #include "ui/panels/cleanup/ScanPageWidgets.h"
 #include "ui/panels/cleanup/ScanRootRow.h"
-#include "ui/panels/cleanup/ScanRun.h"
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/TableStyle.h"
 
-#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -76,7 +76,7 @@ QString DuplicateFilePanel::subtitle()
 
 DuplicateFilePanel::~DuplicateFilePanel()
 {
-    stopScan();
+    m_rootRow->stopScan(kStopWaitMs);
 }
 
 void DuplicateFilePanel::buildUi()
@@ -106,7 +106,6 @@ void DuplicateFilePanel::buildRootRow(QVBoxLayout* layout)
                                                                               {QStringLiteral("≥ 100 MB"), 100 * MiB}},
                                               0);
     m_rootRow->minSizeBox()->setToolTip(QStringLiteral("只比对不小于该大小的文件(过滤海量小文件噪声)"));
-    connect(m_rootRow->browseButton(), &QPushButton::clicked, this, &DuplicateFilePanel::onPickRoot);
     connect(m_rootRow->startButton(), &QPushButton::clicked, this, &DuplicateFilePanel::onStartScan);
     connect(m_rootRow->cancelButton(), &QPushButton::clicked, this, &DuplicateFilePanel::onCancelScan);
     layout->addLayout(m_rootRow->layout());
@@ -152,27 +151,18 @@ void DuplicateFilePanel::buildBottomRow(QVBoxLayout* layout)
     m_deleteButton = add(QStringLiteral("删除选中到回收站"),
                          QStringLiteral("移到 Windows 回收站, 可恢复(SHFileOperationW + FOF_ALLOWUNDO)"),
                          stylesheet::dangerOutlineFillButton());
-    connect(m_openLocationButton, &QPushButton::clicked, this, &DuplicateFilePanel::onOpenLocation);
-    connect(m_copyPathButton, &QPushButton::clicked, this, &DuplicateFilePanel::onCopyPath);
-    connect(m_recycleBinButton, &QPushButton::clicked, this, &DuplicateFilePanel::onOpenRecycleBin);
-    connect(m_deleteButton, &QPushButton::clicked, this, &DuplicateFilePanel::onDeleteSelected);
+    connect(m_openLocationButton, &QPushButton::clicked, this, &DuplicateFilePanel::onOpenLocationClicked);
+    connect(m_copyPathButton, &QPushButton::clicked, this, &DuplicateFilePanel::onCopyPathClicked);
+    connect(m_recycleBinButton, &QPushButton::clicked, this, &DuplicateFilePanel::onOpenRecycleBinClicked);
+    connect(m_deleteButton, &QPushButton::clicked, this, &DuplicateFilePanel::onDeleteClicked);
     layout->addLayout(row);
-}
-
-void DuplicateFilePanel::onPickRoot()
-{
-    m_rootRow->pickRoot(this);
 }
 
 void DuplicateFilePanel::onStartScan()
 {
-    if (m_scan.exists())
+    if (!m_rootRow->mayStartScan(m_statusLabel))
         return;
     const QString root = m_rootRow->root();
-    if (!m_rootRow->rootIsFolder()) {
-        stylesheet::showStatus(m_statusLabel, QStringLiteral("路径不存在: %1").arg(root), themeColorDanger());
-        return;
-    }
     auto* worker = new DuplicateFileScanner(root, m_rootRow->minimumSize(), kResultLimit);
     connect(worker, &DuplicateFileScanner::progress, this, &DuplicateFilePanel::onScanProgress);
     connect(worker, &DuplicateFileScanner::finished, this, &DuplicateFilePanel::onScanFinished);
@@ -183,26 +173,14 @@ void DuplicateFilePanel::onStartScan()
     m_recycleBinButton->setEnabled(false);
     stylesheet::showStatus(m_statusLabel, QStringLiteral("扫描中…"), themeColorTextSecondary());
     m_summaryLabel->setText(QStringLiteral("扫描中 · 正在建立文件大小索引"));
-    setScanning(true);
-    m_scan.start(worker, this, {}, &DuplicateFileScanner::finished, &DuplicateFileScanner::failed,
-                 &DuplicateFileScanner::cancelled);
+    m_rootRow->startScan(worker, this, {}, &DuplicateFileScanner::finished, &DuplicateFileScanner::failed,
+                         &DuplicateFileScanner::cancelled);
 }
 
 void DuplicateFilePanel::onCancelScan()
 {
-    m_scan.cancel();
+    m_rootRow->cancelScan();
     m_statusLabel->setText(QStringLiteral("正在取消…"));
-}
-
-void DuplicateFilePanel::setScanning(bool running)
-{
-    m_rootRow->setScanning(running);
-}
-
-void DuplicateFilePanel::endScanRun()
-{
-    m_scan.workerEnded();
-    setScanning(false);
 }
 
 void DuplicateFilePanel::onScanProgress(int scanned, int dupFiles)
@@ -213,8 +191,8 @@ void DuplicateFilePanel::onScanProgress(int scanned, int dupFiles)
 
 void DuplicateFilePanel::onScanFinished(const QList<DuplicateFileItem>& items, int totalScanned, int groupCount)
 {
-    m_model->setItems(items);
-    endScanRun();
+    m_model->setRecords(items);
+    m_rootRow->scanEnded();
     m_summaryLabel->setText(groupCount != 0 ? QStringLiteral("找到 %1 组重复 · 共 %2 个文件 · 删除多余副本可回收 %3")
                                                   .arg(QString::number(groupCount), QString::number(items.size()),
                                                        formatTotalSize(reclaimableBytes(items)))
@@ -225,13 +203,12 @@ void DuplicateFilePanel::onScanFinished(const QList<DuplicateFileItem>& items, i
 
 void DuplicateFilePanel::onScanFailed(const QString& reason)
 {
-    endScanRun();
-    stylesheet::showStatus(m_statusLabel, QStringLiteral("扫描失败: %1").arg(reason), themeColorDanger());
+    m_rootRow->scanFailed(m_statusLabel, reason);
 }
 
 void DuplicateFilePanel::onScanCancelled()
 {
-    endScanRun();
+    m_rootRow->scanEnded();
     stylesheet::showStatus(m_statusLabel, QStringLiteral("已取消扫描"), themeColorTextSecondary());
 }
 
@@ -264,15 +241,15 @@ QStringList DuplicateFilePanel::selectedPaths() const
 {
     QStringList paths;
     for (int row : selectedModelRows())
-        paths << m_model->itemAt(row).path;
+        paths << m_model->rowAt(row).path;
     return paths;
 }
 
-void DuplicateFilePanel::onDeleteSelected()
+void DuplicateFilePanel::onDeleteClicked()
 {
     QList<ListedFile> files;
     for (int row : selectedModelRows())
-        files.append({m_model->itemAt(row).path, m_model->itemAt(row).sizeBytes});
+        files.append({m_model->rowAt(row).path, m_model->rowAt(row).sizeBytes});
     if (files.isEmpty())
         return;
     QStringList paths;
@@ -284,9 +261,7 @@ void DuplicateFilePanel::onDeleteSelected()
     const ConsentRequest request{QStringLiteral("delete_duplicate"), QStringLiteral("删除重复文件"),
                                  QStringLiteral("即将把选中的 %1 个文件移到回收站, 可从回收站恢复。").arg(paths.size()),
                                  consentDetail(paths, totalBytes), QString()};
-    ConsentDialog dialog(request, this);
-    dialog.exec();
-    if (!dialog.granted())
+    if (!messagebox::askConsent(request))
         return;
     // Exactly the selection, and only while every file is still the copy the scan listed.
     const ToolResult result = moveListedFilesToRecycleBin(files);
@@ -301,7 +276,7 @@ void DuplicateFilePanel::onDeleteSelected()
     onSelectionChanged();
 }
 
-void DuplicateFilePanel::onOpenLocation()
+void DuplicateFilePanel::onOpenLocationClicked()
 {
     const QStringList paths = selectedPaths();
     if (paths.isEmpty())
@@ -310,25 +285,20 @@ void DuplicateFilePanel::onOpenLocation()
                             {QStringLiteral("/select,") + QDir::toNativeSeparators(paths.first())});
 }
 
-void DuplicateFilePanel::onOpenRecycleBin()
+void DuplicateFilePanel::onOpenRecycleBinClicked()
 {
     if (!openRecycleBinFolder())
         m_statusLabel->setText(QStringLiteral("打开回收站失败, 可手动从桌面进入回收站"));
 }
 
-void DuplicateFilePanel::onCopyPath()
+void DuplicateFilePanel::onCopyPathClicked()
 {
     const QStringList paths = selectedPaths();
     if (paths.isEmpty())
         return;
-    QGuiApplication::clipboard()->setText(QDir::toNativeSeparators(paths.first()));
-    stylesheet::showStatus(m_statusLabel, QStringLiteral("已复制路径到剪贴板"), themeColorTextSecondary());
+    clipboardreport::copy(m_statusLabel, QDir::toNativeSeparators(paths.first()), QStringLiteral("已复制路径到剪贴板"),
+                          themeColorTextSecondary());
 }
 
 // A scan still running when the page goes away is asked to stop and given a bounded wait.
-void DuplicateFilePanel::stopScan()
-{
-    m_scan.stop(kStopWaitMs);
-}
-
 } // namespace tamberlode

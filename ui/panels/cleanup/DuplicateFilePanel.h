@@ -1,7 +1,6 @@
 #pragma once
 
 #include "scanners/DuplicateFileItem.h"
-#include "ui/panels/cleanup/ScanRun.h"
 
 #include <QWidget>
 
@@ -32,15 +31,14 @@ public:
     static QString subtitle();
 
 private slots:
-    void onPickRoot();
     void onStartScan();
     void onCancelScan();
     void onSearchTextChanged(const QString& text);
     void onSelectionChanged();
-    void onDeleteSelected();
-    void onOpenLocation();
-    void onOpenRecycleBin();
-    void onCopyPath();
+    void onDeleteClicked();
+    void onOpenLocationClicked();
+    void onOpenRecycleBinClicked();
+    void onCopyPathClicked();
     void onScanProgress(int scanned, int dupFiles);
     void onScanFinished(const QList<DuplicateFileItem>& items, int totalScanned, int groupCount);
     void onScanFailed(const QString& reason);
@@ -53,11 +51,8 @@ private:
     void buildTable(QVBoxLayout* layout);
     void buildBottomRow(QVBoxLayout* layout);
 
-    void setScanning(bool running);
-    void endScanRun();
     QList<int> selectedModelRows() const;
     QStringList selectedPaths() const;
-    void stopScan();
 
     DuplicateFileModel* m_model = nullptr;
     QSortFilterProxyModel* m_proxy = nullptr;
@@ -70,8 +65,6 @@ private:
     QPushButton* m_copyPathButton = nullptr;
     QPushButton* m_recycleBinButton = nullptr;
     QPushButton* m_deleteButton = nullptr;
-
-    ScanRun m_scan;
 };
 
 } // namespace tamberlode

@@ -1,6 +1,7 @@
 #include "ui/panels/cleanup/FileCleanupPanel.h"
 
 #include "app/Theme.h"
+#include "ui/StyleSheets.h"
 #include "ui/panels/cleanup/DuplicateFilePanel.h"
 #include "ui/panels/cleanup/LargeFilePanel.h"
 #include "ui/widgets/PanelHeader.h"
@@ -13,16 +14,6 @@
 namespace tamberlode {
 
 namespace {
-
-QString modeButtonStyle()
-{
-    return QStringLiteral("QToolButton { background: palette(base); border: 1px solid %1; border-radius: 8px; "
-                          "padding: 6px 16px; font-size: 12px; color: %2; }"
-                          "QToolButton:hover { border-color: %3; }"
-                          "QToolButton:checked { background: %4; border-color: %3; color: %3; font-weight: 500; }")
-        .arg(QLatin1String(themeColorBorderStrong()), QLatin1String(themeColorTextSecondary()),
-             QLatin1String(themeColorAccent()), QLatin1String(themeColorAccentSoft()));
-}
 
 // The embedded page's own header would repeat this page's.
 void hideOwnHeader(QWidget* page)
@@ -52,8 +43,8 @@ FileCleanupPanel::FileCleanupPanel(QWidget* parent)
     auto* modesLayout = new QHBoxLayout(modes);
     modesLayout->setContentsMargins(0, 40, 0, 0);
     modesLayout->setSpacing(8);
-    m_largeFilesButton = makeModeButton(QStringLiteral("大文件查找"));
-    m_duplicatesButton = makeModeButton(QStringLiteral("重复文件查找"));
+    m_largeFilesButton = stylesheet::segmentButton(QStringLiteral("大文件查找"), this);
+    m_duplicatesButton = stylesheet::segmentButton(QStringLiteral("重复文件查找"), this);
     modesLayout->addWidget(m_largeFilesButton);
     modesLayout->addWidget(m_duplicatesButton);
     topLayout->addWidget(modes, 0, Qt::AlignTop);
@@ -72,16 +63,6 @@ FileCleanupPanel::FileCleanupPanel(QWidget* parent)
     connect(m_largeFilesButton, &QToolButton::clicked, this, [this] { setMode(0); });
     connect(m_duplicatesButton, &QToolButton::clicked, this, [this] { setMode(1); });
     setMode(0);
-}
-
-QToolButton* FileCleanupPanel::makeModeButton(const QString& text)
-{
-    auto* button = new QToolButton(this);
-    button->setText(text);
-    button->setCheckable(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(modeButtonStyle());
-    return button;
 }
 
 void FileCleanupPanel::setMode(int mode)

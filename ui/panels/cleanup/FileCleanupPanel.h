@@ -29,8 +29,6 @@ signals:
     void explainFileRequested(LargeFileItem item);
 
 private:
-    QToolButton* makeModeButton(const QString& text);
-
     PanelHeader* m_header = nullptr;
     QToolButton* m_largeFilesButton = nullptr;
     QToolButton* m_duplicatesButton = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QAbstractTableModel>
-#include <QList>
+#include "ui/widgets/RecordListModel.h"
+
 #include <QString>
 
 namespace tamberlode {
@@ -10,49 +10,24 @@ namespace tamberlode {
 // replaced as a whole after a scan and thinned one path at a time after a delete.
 // Subclasses give the columns, their texts and headers.
 template <typename Item>
-class FileListModel : public QAbstractTableModel {
+class FileListModel : public RecordListModel<Item> {
 public:
-    using QAbstractTableModel::QAbstractTableModel;
-
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_items.size()); }
-
-    void setItems(const QList<Item>& items)
-    {
-        beginResetModel();
-        m_items = items;
-        endResetModel();
-    }
-
-    void clear()
-    {
-        beginResetModel();
-        m_items.clear();
-        endResetModel();
-    }
+    using RecordListModel<Item>::RecordListModel;
 
     // Removes the first row with exactly this path; false when there is none.
     bool removePath(const QString& path)
     {
-        for (int row = 0; row < m_items.size(); ++row) {
-            if (m_items.at(row).path == path) {
-                beginRemoveRows({}, row, row);
-                m_items.removeAt(row);
-                endRemoveRows();
+        QList<Item>& items = this->m_records;
+        for (int row = 0; row < items.size(); ++row) {
+            if (items.at(row).path == path) {
+                this->beginRemoveRows({}, row, row);
+                items.removeAt(row);
+                this->endRemoveRows();
                 return true;
             }
         }
         return false;
     }
-
-protected:
-    // A cell of this list: a row that exists and a column below `columnCount`.
-    bool holdsCell(const QModelIndex& index, int columnCount) const
-    {
-        return index.isValid() && index.row() >= 0 && index.row() < m_items.size() && index.column() >= 0
-            && index.column() < columnCount;
-    }
-
-    QList<Item> m_items;
 };
 
 } // namespace tamberlode

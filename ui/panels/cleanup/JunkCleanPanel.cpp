@@ -3,7 +3,7 @@
 #include "ai/AiService.h"
 #include "app/Theme.h"
 #include "core/DisplayFormatters.h"
-#include "mcp/ConsentDialog.h"
+#include "mcp/ConsentRequest.h"
 #include "platform/Platform.h"
 #include "scanners/JunkCategories.h"
 #include "scanners/JunkMeasurement.h"
@@ -131,14 +131,9 @@ void JunkCleanPanel::buildTable(QVBoxLayout* layout)
     m_model = new JunkModel(this);
     m_table = new QTableView(this);
     m_table->setModel(m_model);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setShowGrid(false);
-    m_table->setAlternatingRowColors(true);
+    tablestyle::setUpListTable(m_table);
     m_table->setSortingEnabled(false);
     m_table->setTextElideMode(Qt::ElideRight);
-    m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(30);
     QHeaderView* header = m_table->horizontalHeader();
     header->setStretchLastSection(false);
@@ -150,7 +145,7 @@ void JunkCleanPanel::buildTable(QVBoxLayout* layout)
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &JunkCleanPanel::onSelectionChanged);
     connect(m_model, &JunkModel::checkStateChanged, this, &JunkCleanPanel::onCheckStateChanged);
-    connect(m_table, &QTableView::customContextMenuRequested, this, &JunkCleanPanel::onContextMenu);
+    connect(m_table, &QTableView::customContextMenuRequested, this, &JunkCleanPanel::onContextMenuRequested);
     layout->addWidget(m_table, 1);
 }
 
@@ -259,7 +254,7 @@ void JunkCleanPanel::onScanProgress(const QString& categoryName, int index, int 
 void JunkCleanPanel::onScanFinished(const QList<JunkItem>& items, qlonglong totalBytes)
 {
     m_scan.workerEnded();
-    m_model->setItems(items);
+    m_model->setRecords(items);
     setScanning(false);
     if (items.isEmpty()) {
         m_summaryLabel->setText(QStringLiteral("未发现可清理的垃圾 · 系统很干净 ✓"));
@@ -312,7 +307,7 @@ void JunkCleanPanel::updateButtons()
 JunkItem JunkCleanPanel::selectedItem() const
 {
     const QModelIndexList rows = m_table->selectionModel()->selectedRows(JunkModel::NameColumn);
-    return rows.isEmpty() ? JunkItem() : m_model->itemAt(rows.first().row());
+    return rows.isEmpty() ? JunkItem() : m_model->rowAt(rows.first().row());
 }
 
 void JunkCleanPanel::onExplainClicked()
@@ -322,7 +317,7 @@ void JunkCleanPanel::onExplainClicked()
         emit explainJunkRequested(item);
 }
 
-void JunkCleanPanel::onContextMenu(const QPoint& pos)
+void JunkCleanPanel::onContextMenuRequested(const QPoint& pos)
 {
     const QModelIndex index = m_table->indexAt(pos);
     if (!index.isValid())
@@ -386,9 +381,7 @@ void JunkCleanPanel::onCleanClicked()
         QStringLiteral("即将把 %1 类垃圾 (共 %2 个文件, %3) 移到回收站, 可从回收站恢复。")
             .arg(QString::number(cleanable.size()), QString::number(files), formatTotalSize(bytes)),
         detail, QString()};
-    ConsentDialog dialog(request);
-    dialog.exec();
-    if (dialog.granted())
+    if (messagebox::askConsent(request))
         moveToRecycleBin(cleanable);
 }
 
@@ -445,8 +438,8 @@ void JunkCleanPanel::onAiReview()
         items.append(selected);
     } else {
         for (int row = 0; row < m_model->rowCount(); ++row) {
-            if (m_model->itemAt(row).safety == JunkSafetyCaution)
-                items.append(m_model->itemAt(row));
+            if (m_model->rowAt(row).safety == JunkSafetyCaution)
+                items.append(m_model->rowAt(row));
         }
     }
     if (items.isEmpty()) {

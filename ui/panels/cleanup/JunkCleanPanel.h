@@ -39,7 +39,7 @@ private slots:
     void onCleanClicked();
     void onAiReview();
     void onExplainClicked();
-    void onContextMenu(const QPoint& pos);
+    void onContextMenuRequested(const QPoint& pos);
     void onOpenRecycleBinClicked();
     void onSelectionChanged();
     void onCheckStateChanged();

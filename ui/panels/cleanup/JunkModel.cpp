@@ -122,16 +122,11 @@ QVariant toolTip(const JunkItem& item, const JunkReview& review, int column)
 } // namespace
 
 JunkModel::JunkModel(QObject* parent)
-    : QAbstractTableModel(parent)
+    : RecordListModel(parent)
 {
 }
 
 JunkModel::~JunkModel() = default;
-
-int JunkModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_items.size());
-}
 
 int JunkModel::columnCount(const QModelIndex& parent) const
 {
@@ -140,11 +135,11 @@ int JunkModel::columnCount(const QModelIndex& parent) const
 
 QVariant JunkModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_items.size())
+    if (!index.isValid() || index.row() >= m_records.size())
         return {};
     const int row = index.row();
     const int column = index.column();
-    const JunkItem& item = m_items.at(row);
+    const JunkItem& item = m_records.at(row);
     const JunkReview& review = reviewAt(row);
     switch (role) {
     case Qt::DisplayRole: return displayText(item, review, column);
@@ -210,39 +205,9 @@ Qt::ItemFlags JunkModel::flags(const QModelIndex& index) const
     return flags;
 }
 
-void JunkModel::setItems(const QList<JunkItem>& items)
-{
-    beginResetModel();
-    m_items = items;
-    m_checkFlags.clear();
-    m_reviews.clear();
-    m_reviews.resize(m_items.size());
-    m_checkFlags.reserve(m_items.size());
-    for (const JunkItem& item : std::as_const(m_items))
-        m_checkFlags.append(isSafe(item));
-    endResetModel();
-    emit checkStateChanged();
-}
-
-void JunkModel::clear()
-{
-    beginResetModel();
-    m_items.clear();
-    m_checkFlags.clear();
-    m_reviews.clear();
-    endResetModel();
-    emit checkStateChanged();
-}
-
-const JunkItem& JunkModel::itemAt(int row) const
-{
-    static const JunkItem empty;
-    return row >= 0 && row < m_items.size() ? m_items.at(row) : empty;
-}
-
 QString JunkModel::idAt(int row) const
 {
-    return itemAt(row).id;
+    return rowAt(row).id;
 }
 
 bool JunkModel::isChecked(int row) const
@@ -259,9 +224,9 @@ const JunkReview& JunkModel::reviewAt(int row) const
 QList<JunkItem> JunkModel::checkedItems() const
 {
     QList<JunkItem> checked;
-    for (int row = 0; row < m_items.size(); ++row) {
+    for (int row = 0; row < m_records.size(); ++row) {
         if (isChecked(row))
-            checked.append(m_items.at(row));
+            checked.append(m_records.at(row));
     }
     return checked;
 }
@@ -274,9 +239,9 @@ int JunkModel::checkedCount() const
 qint64 JunkModel::checkedBytes() const
 {
     qint64 bytes = 0;
-    for (int row = 0; row < m_items.size(); ++row) {
+    for (int row = 0; row < m_records.size(); ++row) {
         if (isChecked(row))
-            bytes += m_items.at(row).sizeBytes;
+            bytes += m_records.at(row).sizeBytes;
     }
     return bytes;
 }
@@ -284,14 +249,14 @@ qint64 JunkModel::checkedBytes() const
 qint64 JunkModel::totalBytes() const
 {
     qint64 bytes = 0;
-    for (const JunkItem& item : m_items)
+    for (const JunkItem& item : m_records)
         bytes += item.sizeBytes;
     return bytes;
 }
 
 void JunkModel::setAllChecked(bool checked)
 {
-    if (m_items.isEmpty())
+    if (m_records.isEmpty())
         return;
     m_checkFlags.fill(checked);
     emitCheckColumnChanged();
@@ -299,16 +264,16 @@ void JunkModel::setAllChecked(bool checked)
 
 void JunkModel::checkSafeOnly()
 {
-    if (m_items.isEmpty())
+    if (m_records.isEmpty())
         return;
     for (int row = 0; row < m_checkFlags.size(); ++row)
-        m_checkFlags[row] = isSafe(m_items.at(row));
+        m_checkFlags[row] = isSafe(m_records.at(row));
     emitCheckColumnChanged();
 }
 
 void JunkModel::emitCheckColumnChanged()
 {
-    emit dataChanged(index(0, NameColumn), index(int(m_items.size()) - 1, NameColumn), {Qt::CheckStateRole});
+    emit dataChanged(index(0, NameColumn), index(int(m_records.size()) - 1, NameColumn), {Qt::CheckStateRole});
     emit checkStateChanged();
 }
 
@@ -318,7 +283,7 @@ bool JunkModel::removeById(const QString& id)
     if (row < 0)
         return false;
     beginRemoveRows({}, row, row);
-    m_items.removeAt(row);
+    m_records.removeAt(row);
     if (row < m_checkFlags.size())
         m_checkFlags.removeAt(row);
     if (row < m_reviews.size())
@@ -330,8 +295,8 @@ bool JunkModel::removeById(const QString& id)
 
 int JunkModel::indexOfId(const QString& id) const
 {
-    for (int row = 0; row < m_items.size(); ++row) {
-        if (m_items.at(row).id == id)
+    for (int row = 0; row < m_records.size(); ++row) {
+        if (m_records.at(row).id == id)
             return row;
     }
     return -1;
@@ -372,6 +337,21 @@ void JunkModel::reviewChanged(int row)
 {
     const QModelIndex cell = index(row, ReviewColumn);
     emit dataChanged(cell, cell, {});
+}
+
+void JunkModel::recordsReplaced()
+{
+    m_checkFlags.clear();
+    m_reviews.clear();
+    m_reviews.resize(m_records.size());
+    m_checkFlags.reserve(m_records.size());
+    for (const JunkItem& item : std::as_const(m_records))
+        m_checkFlags.append(isSafe(item));
+}
+
+void JunkModel::recordsReset()
+{
+    emit checkStateChanged();
 }
 
 } // namespace tamberlode

@@ -2,8 +2,8 @@
 
 #include "scanners/JunkItem.h"
 #include "ui/panels/cleanup/JunkReview.h"
+#include "ui/widgets/RecordListModel.h"
 
-#include <QAbstractTableModel>
 #include <QList>
 
 namespace tamberlode {
@@ -11,7 +11,7 @@ namespace tamberlode {
 // The categories of one junk scan, in the order the scanner delivered them (by group, then
 // largest first), each with a check mark that picks it for cleaning and the AI's review of it.
 // The table shows it as it is: no proxy, no sorting.
-class JunkModel : public QAbstractTableModel {
+class JunkModel : public RecordListModel<JunkItem> {
     Q_OBJECT
 
 public:
@@ -29,7 +29,6 @@ public:
     explicit JunkModel(QObject* parent = nullptr);
     ~JunkModel() override;
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     // Only the check mark of column 0 can be set; the partly checked state counts as unchecked.
@@ -37,11 +36,6 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // Safe categories arrive checked, caution ones unchecked, none reviewed.
-    void setItems(const QList<JunkItem>& items);
-    void clear();
-    // An empty item for a row outside the list.
-    const JunkItem& itemAt(int row) const;
     QString idAt(int row) const;
     bool isChecked(int row) const;
     const JunkReview& reviewAt(int row) const;
@@ -68,10 +62,12 @@ signals:
     void checkStateChanged();
 
 private:
+    // A new list: safe categories arrive checked, caution ones unchecked, none reviewed.
+    void recordsReplaced() override;
+    void recordsReset() override;
     void emitCheckColumnChanged();
     void reviewChanged(int row);
 
-    QList<JunkItem> m_items;
     QList<bool> m_checkFlags;
     QList<JunkReview> m_reviews;
 };

@@ -128,7 +128,7 @@ QVariant LargeFileModel::data(const QModelIndex& index, int role) const
 {
     if (!holdsCell(index, ColumnCount))
         return {};
-    const LargeFileItem& item = m_items.at(index.row());
+    const LargeFileItem& item = m_records.at(index.row());
     switch (index.column()) {
     case NameColumn:
         if (role == Qt::DisplayRole || role == Qt::ToolTipRole || role == Qt::UserRole)
@@ -182,12 +182,6 @@ QVariant LargeFileModel::headerData(int section, Qt::Orientation orientation, in
     case PathColumn: return QStringLiteral("完整路径");
     }
     return {};
-}
-
-const LargeFileItem& LargeFileModel::itemAt(int row) const
-{
-    static const LargeFileItem empty;
-    return row >= 0 && row < m_items.size() ? m_items.at(row) : empty;
 }
 
 } // namespace tamberlode

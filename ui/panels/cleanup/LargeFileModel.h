@@ -36,8 +36,6 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // An empty item for a row outside the list.
-    const LargeFileItem& itemAt(int row) const;
     // Removes the first row with exactly this item's path; false when there is none.
     bool removeItem(const LargeFileItem& item) { return removePath(item.path); }
 };

@@ -2,19 +2,19 @@
 
 #include "app/Theme.h"
 #include "core/DisplayFormatters.h"
-#include "mcp/ConsentDialog.h"
+#include "mcp/ConsentRequest.h"
 #include "scanners/LargeFileScanner.h"
+#include "ui/ClipboardReport.h"
+#include "ui/MessageBoxes.h"
 #include "ui/StyleSheets.h"
 #include "ui/panels/cleanup/LargeFileModel.h"
 #include "ui/panels/cleanup/RecycleBinMove.h"
 #include "ui/panels/cleanup/ScanPageWidgets.h"
 #include "ui/panels/cleanup/ScanRootRow.h"
-#include "ui/panels/cleanup/ScanRun.h"
 #include "ui/widgets/HoverIconButton.h"
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/TableStyle.h"
 
-#include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
@@ -57,7 +57,7 @@ protected:
         if (adviceFilter.isEmpty())
             return true;
         const auto* model = qobject_cast<const LargeFileModel*>(sourceModel());
-        return !model || largeFileAdviceLabel(model->itemAt(sourceRow)) == adviceFilter;
+        return !model || largeFileAdviceLabel(model->rowAt(sourceRow)) == adviceFilter;
     }
 
 private:
@@ -94,7 +94,7 @@ QString LargeFilePanel::subtitle()
 
 LargeFilePanel::~LargeFilePanel()
 {
-    stopScan();
+    m_rootRow->stopScan(kStopWaitMs);
 }
 
 void LargeFilePanel::buildUi()
@@ -120,7 +120,6 @@ void LargeFilePanel::buildRootRow(QVBoxLayout* layout)
                                                                               {QStringLiteral("≥ 500 MB"), 500 * MiB},
                                                                               {QStringLiteral("≥ 1 GB"), 1024 * MiB}},
                                               1);
-    connect(m_rootRow->browseButton(), &QPushButton::clicked, this, &LargeFilePanel::onPickRoot);
     connect(m_rootRow->startButton(), &QPushButton::clicked, this, &LargeFilePanel::onStartScan);
     connect(m_rootRow->cancelButton(), &QPushButton::clicked, this, &LargeFilePanel::onCancelScan);
     layout->addLayout(m_rootRow->layout());
@@ -210,20 +209,11 @@ void LargeFilePanel::buildBottomRow(QVBoxLayout* layout)
     layout->addLayout(row);
 }
 
-void LargeFilePanel::onPickRoot()
-{
-    m_rootRow->pickRoot(this);
-}
-
 void LargeFilePanel::onStartScan()
 {
-    if (m_scan.exists())
+    if (!m_rootRow->mayStartScan(m_statusLabel))
         return;
     const QString root = m_rootRow->root();
-    if (!m_rootRow->rootIsFolder()) {
-        stylesheet::showStatus(m_statusLabel, QStringLiteral("路径不存在: %1").arg(root), themeColorDanger());
-        return;
-    }
     const qint64 minSize = m_rootRow->minimumSize();
 
     auto* worker = new LargeFileScanner(root, minSize, kResultLimit);
@@ -240,28 +230,16 @@ void LargeFilePanel::onStartScan()
     m_summaryLabel->setText(QStringLiteral("扫描中 · 正在建立文件索引"));
     updateDetail();
     stylesheet::showStatus(m_statusLabel, m_statusLabel->text(), themeColorTextSecondary());
-    setScanning(true);
     // The finish handler's summary refresh is held off while the thread exists;
     // once it has gone the summary bar catches up, the status line keeps the completion text.
-    m_scan.start(
+    m_rootRow->startScan(
         worker, this, [this] { refreshSummaryBar(); }, &LargeFileScanner::finished, &LargeFileScanner::failed,
         &LargeFileScanner::cancelled);
 }
 
 void LargeFilePanel::onCancelScan()
 {
-    m_scan.cancel();
-}
-
-void LargeFilePanel::setScanning(bool running)
-{
-    m_rootRow->setScanning(running);
-}
-
-void LargeFilePanel::endScanRun()
-{
-    m_scan.workerEnded();
-    setScanning(false);
+    m_rootRow->cancelScan();
 }
 
 void LargeFilePanel::onScanProgress(int scanned, int hits)
@@ -273,8 +251,8 @@ void LargeFilePanel::onScanProgress(int scanned, int hits)
 
 void LargeFilePanel::onScanFinished(const QList<LargeFileItem>& items, int totalScanned)
 {
-    m_model->setItems(items);
-    endScanRun();
+    m_model->setRecords(items);
+    m_rootRow->scanEnded();
     stylesheet::showStatus(
         m_statusLabel,
         QStringLiteral("扫描完成 · 总文件 %1 · 大文件 %2 (Top %3)")
@@ -286,13 +264,12 @@ void LargeFilePanel::onScanFinished(const QList<LargeFileItem>& items, int total
 
 void LargeFilePanel::onScanFailed(const QString& reason)
 {
-    endScanRun();
-    stylesheet::showStatus(m_statusLabel, QStringLiteral("扫描失败: %1").arg(reason), themeColorDanger());
+    m_rootRow->scanFailed(m_statusLabel, reason);
 }
 
 void LargeFilePanel::onScanCancelled()
 {
-    endScanRun();
+    m_rootRow->scanEnded();
     stylesheet::showStatus(m_statusLabel, QStringLiteral("已取消"), themeColorTextSecondary());
 }
 
@@ -301,7 +278,7 @@ LargeFilePanel::VisibleTotals LargeFilePanel::visibleTotals() const
     VisibleTotals totals;
     totals.visible = m_proxy->rowCount();
     for (int row = 0; row < totals.visible; ++row) {
-        const LargeFileItem& item = m_model->itemAt(m_proxy->mapToSource(m_proxy->index(row, 0)).row());
+        const LargeFileItem& item = m_model->rowAt(m_proxy->mapToSource(m_proxy->index(row, 0)).row());
         totals.sizeBytes += item.sizeBytes;
         if (largeFileAdviceLabel(item) == kSafeLabel)
             totals.safeBytes += item.sizeBytes;
@@ -320,7 +297,7 @@ void LargeFilePanel::refreshSummaryBar()
 
 void LargeFilePanel::updateSummary()
 {
-    if (m_scan.exists())
+    if (m_rootRow->scanRunning())
         return;
     refreshSummaryBar();
     const int visible = m_proxy->rowCount();
@@ -350,7 +327,7 @@ LargeFileItem LargeFilePanel::selectedItem() const
     if (rows.isEmpty())
         return {};
     const QModelIndex source = m_proxy->mapToSource(rows.first());
-    return source.isValid() ? m_model->itemAt(source.row()) : LargeFileItem();
+    return source.isValid() ? m_model->rowAt(source.row()) : LargeFileItem();
 }
 
 void LargeFilePanel::onSelectionChanged()
@@ -396,9 +373,7 @@ void LargeFilePanel::onDeleteClicked()
         QStringLiteral("完整路径: %1\n大小: %2\n最后修改: %3")
             .arg(item.path, formatFileSize(item.sizeBytes), item.modified.toString(Qt::ISODate)),
         QString()};
-    ConsentDialog dialog(request);
-    dialog.exec();
-    if (!dialog.granted())
+    if (!messagebox::askConsent(request))
         return;
     // Exactly the path the user saw listed, and only while it is still that plain file.
     const ToolResult result = moveListedFilesToRecycleBin({{item.path, item.sizeBytes}});
@@ -436,9 +411,8 @@ void LargeFilePanel::onCopyPathClicked()
     const LargeFileItem item = selectedItem();
     if (item.path.isEmpty())
         return;
-    QGuiApplication::clipboard()->setText(item.path);
-    stylesheet::showStatus(m_statusLabel, QStringLiteral("已复制文件路径: %1").arg(item.path),
-                           themeColorTextSecondary());
+    clipboardreport::copy(m_statusLabel, item.path, QStringLiteral("已复制文件路径: %1").arg(item.path),
+                          themeColorTextSecondary());
 }
 
 void LargeFilePanel::onCopyDetailsClicked()
@@ -455,8 +429,8 @@ void LargeFilePanel::onCopyDetailsClicked()
         QStringLiteral("建议: %1").arg(largeFileAdviceLabel(item)),
         QStringLiteral("完整路径: %1").arg(item.path),
     };
-    QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
-    stylesheet::showStatus(m_statusLabel, QStringLiteral("已复制文件详情: %1").arg(name), themeColorTextSecondary());
+    clipboardreport::copy(m_statusLabel, lines.join(QLatin1Char('\n')), QStringLiteral("已复制文件详情: %1").arg(name),
+                          themeColorTextSecondary());
 }
 
 void LargeFilePanel::onCopySnapshotClicked()
@@ -471,7 +445,7 @@ void LargeFilePanel::onCopySnapshotClicked()
     int notRecommended = 0;
     // The proxy's order is the table's current sort order.
     for (int row = 0; row < visible; ++row) {
-        const LargeFileItem& item = m_model->itemAt(m_proxy->mapToSource(m_proxy->index(row, 0)).row());
+        const LargeFileItem& item = m_model->rowAt(m_proxy->mapToSource(m_proxy->index(row, 0)).row());
         const QString label = largeFileAdviceLabel(item);
         rows << QStringLiteral("- [%1] %2 | %3 | %4 | %5")
                     .arg(label, formatFileSize(item.sizeBytes), timeText(item.modified), fileNameOfSlashPath(item.path),
@@ -503,9 +477,8 @@ void LargeFilePanel::onCopySnapshotClicked()
         QStringLiteral("可见大文件列表:"),
     };
     lines << rows;
-    QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
-    stylesheet::showStatus(
-        m_statusLabel,
+    clipboardreport::copy(
+        m_statusLabel, lines.join(QLatin1Char('\n')),
         QStringLiteral("已复制大文件扫描快照: 匹配 %1 / %2 个").arg(QString::number(visible), QString::number(total)),
         themeColorTextSecondary());
 }
@@ -525,9 +498,4 @@ void LargeFilePanel::onOpenRecycleBinClicked()
 }
 
 // A scan still running when the page goes away is asked to stop and given a bounded wait.
-void LargeFilePanel::stopScan()
-{
-    m_scan.stop(kStopWaitMs);
-}
-
 } // namespace tamberlode

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "scanners/LargeFileItem.h"
-#include "ui/panels/cleanup/ScanRun.h"
 
 #include <QWidget>
 #include <memory>
@@ -36,7 +35,6 @@ signals:
     void explainFileRequested(LargeFileItem item);
 
 private slots:
-    void onPickRoot();
     void onStartScan();
     void onCancelScan();
     void onSearchTextChanged(const QString& text);
@@ -68,14 +66,11 @@ private:
     void buildTable(QVBoxLayout* layout);
     void buildBottomRow(QVBoxLayout* layout);
 
-    void setScanning(bool running);
-    void endScanRun();
     void updateSummary();
     void refreshSummaryBar();
     void updateDetail();
     VisibleTotals visibleTotals() const;
     LargeFileItem selectedItem() const;
-    void stopScan();
 
     LargeFileModel* m_model = nullptr;
     std::unique_ptr<ScanRootRow> m_rootRow;
@@ -95,7 +90,6 @@ private:
     HoverIconButton* m_explainButton = nullptr;
 
     QString m_lastDeletedPath;
-    ScanRun m_scan;
 };
 
 } // namespace tamberlode

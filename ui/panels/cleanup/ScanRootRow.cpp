@@ -35,6 +35,7 @@ ScanRootRow::ScanRootRow(QWidget* page, const QList<MinimumSize>& sizes, int sel
     m_layout->addWidget(m_rootEdit, 1);
 
     m_browseButton = rowButton(page, QStringLiteral("浏览…"), scanpage::browseButton());
+    QObject::connect(m_browseButton, &QPushButton::clicked, page, [this, page] { pickRoot(page); });
     m_layout->addWidget(m_browseButton);
 
     m_minSizeBox = new QComboBox(page);
@@ -83,6 +84,29 @@ void ScanRootRow::pickRoot(QWidget* parent) const
                                                              m_rootEdit->text(), QFileDialog::ShowDirsOnly);
     if (!folder.isEmpty())
         m_rootEdit->setText(folder);
+}
+
+bool ScanRootRow::mayStartScan(QLabel* status) const
+{
+    if (scanRunning())
+        return false;
+    if (!rootIsFolder()) {
+        stylesheet::showStatus(status, QStringLiteral("路径不存在: %1").arg(root()), themeColorDanger());
+        return false;
+    }
+    return true;
+}
+
+void ScanRootRow::scanEnded()
+{
+    m_scan.workerEnded();
+    setScanning(false);
+}
+
+void ScanRootRow::scanFailed(QLabel* status, const QString& reason)
+{
+    scanEnded();
+    stylesheet::showStatus(status, QStringLiteral("扫描失败: %1").arg(reason), themeColorDanger());
 }
 
 } // namespace tamberlode

@@ -1,10 +1,15 @@
 #pragma once
 
+#include "ui/panels/cleanup/ScanRun.h"
+
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QComboBox;
 class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -12,8 +17,9 @@ class QWidget;
 namespace tamberlode {
 
 // The row a file scan page starts with: the root folder field (the user's home at first),
-// "浏览…", the minimum-size box, "开始扫描" and the hidden "取消". The widgets are the page's
-// children; the page connects the buttons to its own slots.
+// "浏览…", the minimum-size box, "开始扫描" and the hidden "取消", and the one scan they run.
+// The widgets are the page's children; "浏览…" opens the folder dialog itself, the page
+// connects start and cancel to its own slots.
 class ScanRootRow {
 public:
     struct MinimumSize {
@@ -40,6 +46,26 @@ public:
     // The folder dialog starting at the root field; a chosen folder replaces its text.
     void pickRoot(QWidget* parent) const;
 
+    // True from startScan until the scan's thread has ended.
+    bool scanRunning() const { return m_scan.exists(); }
+    // Whether a new scan may start: none runs and the root names a folder; else false, and
+    // for a root that names none `status` says so.
+    bool mayStartScan(QLabel* status) const;
+    // Locks the row and starts `worker` as ScanRun::start does.
+    template <typename Worker, typename... EndingSignals>
+    void startScan(Worker* worker, QObject* context, std::function<void()> threadEnded, EndingSignals... endingSignals)
+    {
+        setScanning(true);
+        m_scan.start(worker, context, std::move(threadEnded), endingSignals...);
+    }
+    void cancelScan() { m_scan.cancel(); }
+    // The worker has sent its ending signal: the row unlocks.
+    void scanEnded();
+    // The scan failed: the row unlocks and `status` says why.
+    void scanFailed(QLabel* status, const QString& reason);
+    // For the page's destruction: cancel, then wait for the thread at most `waitMs`.
+    void stopScan(int waitMs) { m_scan.stop(waitMs); }
+
 private:
     QHBoxLayout* m_layout = nullptr;
     QLineEdit* m_rootEdit = nullptr;
@@ -47,6 +73,7 @@ private:
     QComboBox* m_minSizeBox = nullptr;
     QPushButton* m_startButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
+    ScanRun m_scan;
 };
 
 } // namespace tamberlode

@@ -127,9 +127,11 @@ void VirusScanPanel::buildUi()
     m_status = stylesheet::plainLabel(QString(), QString());
     m_status->setObjectName(QStringLiteral("status"));
     m_status->setWordWrap(true);
-    setStatus(QStringLiteral("选择目标后点「开始扫描」,或用快速/全盘扫描 · 检出项由 Windows Defender 按其策略处置,"
-                             "详情可在 Windows 安全中心查看"),
-              themeColorTextSecondary());
+    stylesheet::showStatus(
+        m_status,
+        QStringLiteral("选择目标后点「开始扫描」,或用快速/全盘扫描 · 检出项由 Windows Defender 按其策略处置,"
+                       "详情可在 Windows 安全中心查看"),
+        themeColorTextSecondary());
     layout->addWidget(m_status);
 }
 
@@ -179,12 +181,7 @@ void VirusScanPanel::buildTable(QVBoxLayout* layout)
     m_table->setHorizontalHeaderLabels({QStringLiteral("威胁名"), QStringLiteral("严重度"),
                                         QStringLiteral("Defender 处置"), QStringLiteral("检测时间"),
                                         QStringLiteral("文件")});
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setShowGrid(false);
-    m_table->setAlternatingRowColors(true);
-    m_table->verticalHeader()->hide();
+    tablestyle::setUpListTable(m_table);
     m_table->verticalHeader()->setDefaultSectionSize(28);
     m_table->horizontalHeader()->setStretchLastSection(true);
     tablestyle::applyTableStyle(m_table);
@@ -239,7 +236,7 @@ void VirusScanPanel::onStartCustomScan()
         return;
     const QString path = m_pathEdit->text().trimmed();
     if (path.isEmpty() || !QFileInfo::exists(path)) {
-        setStatus(QStringLiteral("目标不存在: %1").arg(path), themeColorDanger());
+        stylesheet::showStatus(m_status, QStringLiteral("目标不存在: %1").arg(path), themeColorDanger());
         return;
     }
     m_scanLabel = path;
@@ -292,8 +289,9 @@ void VirusScanPanel::startScan(int kind)
         m_threats.clear();
         m_explainButton->setEnabled(false);
         setBusy(true);
-        setStatus(QStringLiteral("%1 中… (Defender 正在检查,大范围扫描可能较久)").arg(scanName(kind)),
-                  themeColorTextSecondary());
+        stylesheet::showStatus(m_status,
+                               QStringLiteral("%1 中… (Defender 正在检查,大范围扫描可能较久)").arg(scanName(kind)),
+                               themeColorTextSecondary());
     } else {
         m_banner->setTextFormat(Qt::PlainText);
         m_banner->setText(kProbingText);
@@ -314,11 +312,6 @@ void VirusScanPanel::setBusy(bool busy)
          std::initializer_list<QWidget*>{m_pathEdit, m_folderButton, m_fileButton, m_quickButton, m_fullButton})
         control->setEnabled(!busy);
     m_busyBar->setVisible(busy);
-}
-
-void VirusScanPanel::setStatus(const QString& text, const char* color)
-{
-    stylesheet::showStatus(m_status, text, color);
 }
 
 void VirusScanPanel::setBannerColors(const char* background, const char* border, const char* text)
@@ -359,20 +352,22 @@ void VirusScanPanel::onHeartbeat(int elapsedSec)
 {
     if (!scanning())
         return;
-    setStatus(QStringLiteral("扫描中… 已用 %1 秒 (Defender 全系统扫描,无法逐文件显示,请稍候)").arg(elapsedSec),
-              themeColorTextSecondary());
+    stylesheet::showStatus(
+        m_status, QStringLiteral("扫描中… 已用 %1 秒 (Defender 全系统扫描,无法逐文件显示,请稍候)").arg(elapsedSec),
+        themeColorTextSecondary());
 }
 
 void VirusScanPanel::onFileProgress(int done, int total, const QString& currentFile)
 {
     if (total <= 0) {
-        setStatus(currentFile, themeColorTextSecondary());
+        stylesheet::showStatus(m_status, currentFile, themeColorTextSecondary());
         m_status->setToolTip(QString());
         return;
     }
-    setStatus(QStringLiteral("扫描中 %1/%2 · 当前: %3")
-                  .arg(QString::number(done), QString::number(total), QFileInfo(currentFile).fileName()),
-              themeColorTextSecondary());
+    stylesheet::showStatus(m_status,
+                           QStringLiteral("扫描中 %1/%2 · 当前: %3")
+                               .arg(QString::number(done), QString::number(total), QFileInfo(currentFile).fileName()),
+                           themeColorTextSecondary());
     m_status->setToolTip(currentFile);
 }
 
@@ -382,8 +377,8 @@ void VirusScanPanel::onFinished(const DefenderStatus& status, const QList<VirusT
     applyDefenderStatus(status);
     if (!scanning()) {
         if (status.available)
-            setStatus(QStringLiteral("Windows Defender 就绪 · 可扫描指定路径,或用快速/全盘扫描"),
-                      themeColorTextSecondary());
+            stylesheet::showStatus(m_status, QStringLiteral("Windows Defender 就绪 · 可扫描指定路径,或用快速/全盘扫描"),
+                                   themeColorTextSecondary());
         return;
     }
     setBusy(false);
@@ -392,10 +387,12 @@ void VirusScanPanel::onFinished(const DefenderStatus& status, const QList<VirusT
     QString detail;
     if (found > 0) {
         detail = QStringLiteral("Defender 检出 %1 个威胁").arg(found);
-        setStatus(QStringLiteral("扫描完成 · Defender 检出 %1 个威胁,已按其策略处置").arg(found), themeColorDanger());
+        stylesheet::showStatus(m_status, QStringLiteral("扫描完成 · Defender 检出 %1 个威胁,已按其策略处置").arg(found),
+                               themeColorDanger());
     } else {
         detail = QStringLiteral("未发现威胁");
-        setStatus(QStringLiteral("扫描完成 · 未发现威胁 (%1)").arg(m_scanLabel), themeColorSuccess());
+        stylesheet::showStatus(m_status, QStringLiteral("扫描完成 · 未发现威胁 (%1)").arg(m_scanLabel),
+                               themeColorSuccess());
     }
     OperationLogService::instance().recordSimple(QStringLiteral("安全"), QStringLiteral("病毒扫描"), m_scanLabel, true,
                                                  detail, QStringLiteral("GUI"));
@@ -409,14 +406,14 @@ void VirusScanPanel::onFailed(const QString& reason)
         return;
     }
     setBusy(false);
-    setStatus(QStringLiteral("扫描失败: %1").arg(reason), themeColorDanger());
+    stylesheet::showStatus(m_status, QStringLiteral("扫描失败: %1").arg(reason), themeColorDanger());
 }
 
 void VirusScanPanel::onCancelled()
 {
     m_scan.workerEnded();
     setBusy(false);
-    setStatus(QStringLiteral("已取消扫描"), themeColorTextSecondary());
+    stylesheet::showStatus(m_status, QStringLiteral("已取消扫描"), themeColorTextSecondary());
 }
 
 void VirusScanPanel::populateThreats(const QList<VirusThreatItem>& threats)

@@ -58,7 +58,6 @@ private:
     void startScan(int kind);
     bool scanning() const;
     void setBusy(bool busy);
-    void setStatus(const QString& text, const char* color);
     void setBannerColors(const char* background, const char* border, const char* text);
     void showBannerFailure(const QString& text);
     void applyDefenderStatus(const DefenderStatus& status);

@@ -373,9 +373,7 @@ QWidget* McpServerPanel::buildClientRow(const mcpsetup::AiClient& client, const 
     auto* frame = new QFrame;
     frame->setObjectName(QStringLiteral("mcp-row"));
     frame->setProperty("configPath", instance.configPath);
-    frame->setStyleSheet(QStringLiteral("QFrame#mcp-row { background: %1; border: 1px solid %2; border-radius: 8px; }"
-                                        "QFrame#mcp-row QLabel { background: transparent; }")
-                             .arg(token(themeColorBackground()), token(themeColorBorder())));
+    frame->setStyleSheet(stylesheet::card(QStringLiteral("mcp-row"), 8, token(themeColorBackground())));
     auto* layout = new QHBoxLayout(frame);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(10);

@@ -229,13 +229,8 @@ bool isPublicAddress(const QString& address)
 }
 
 NetMonitorModel::NetMonitorModel(QObject* parent)
-    : QAbstractTableModel(parent)
+    : RecordListModel(parent)
 {
-}
-
-int NetMonitorModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 int NetMonitorModel::columnCount(const QModelIndex& parent) const
@@ -252,9 +247,9 @@ QVariant NetMonitorModel::headerData(int section, Qt::Orientation orientation, i
 
 QVariant NetMonitorModel::data(const QModelIndex& index, int role) const
 {
-    if (index.model() != this || index.row() < 0 || index.row() >= m_rows.size() || index.column() < 0)
+    if (index.model() != this || index.row() < 0 || index.row() >= m_records.size() || index.column() < 0)
         return {};
-    const NetConnection& c = m_rows.at(index.row());
+    const NetConnection& c = m_records.at(index.row());
     const int column = index.column();
 
     if (role == Qt::TextAlignmentRole) {
@@ -320,26 +315,6 @@ QVariant NetMonitorModel::data(const QModelIndex& index, int role) const
     default: break;
     }
     return {};
-}
-
-void NetMonitorModel::setConnections(const QList<NetConnection>& connections)
-{
-    beginResetModel();
-    m_rows = connections;
-    endResetModel();
-}
-
-void NetMonitorModel::clear()
-{
-    beginResetModel();
-    m_rows.clear();
-    endResetModel();
-}
-
-const NetConnection& NetMonitorModel::rowAt(int row) const
-{
-    static const NetConnection empty;
-    return row >= 0 && row < m_rows.size() ? m_rows.at(row) : empty;
 }
 
 } // namespace tamberlode

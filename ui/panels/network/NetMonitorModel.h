@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/records/NetConnection.h"
+#include "ui/widgets/RecordListModel.h"
 
-#include <QAbstractTableModel>
 #include <QList>
 
 namespace tamberlode {
@@ -28,7 +28,7 @@ bool isPublicAddress(const QString& address);
 
 // The network page's table: one snapshot of TCP connections and UDP endpoints in seven
 // columns (协议, 本地端点, 远端端点, 状态, PID, 进程名, 风险). Sorting goes by display text.
-class NetMonitorModel : public QAbstractTableModel {
+class NetMonitorModel : public RecordListModel<NetConnection> {
     Q_OBJECT
 
 public:
@@ -36,18 +36,9 @@ public:
 
     explicit NetMonitorModel(QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-
-    void setConnections(const QList<NetConnection>& connections);
-    void clear();
-    // An empty record (state UNKNOWN) for a row out of range.
-    const NetConnection& rowAt(int row) const;
-
-private:
-    QList<NetConnection> m_rows;
 };
 
 } // namespace tamberlode

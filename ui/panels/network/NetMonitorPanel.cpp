@@ -3,25 +3,25 @@
 #include "app/Theme.h"
 #include "core/DisplayFormatters.h"
 #include "core/records/SignatureStatus.h"
-#include "mcp/ConsentDialog.h"
-#include "services/FileUnlockService.h"
+#include "mcp/ConsentRequest.h"
 #include "services/MonitorService.h"
 #include "services/NetMonitorService.h"
 #include "services/ProcessKillGuard.h"
 #include "services/ProcessService.h"
 #include "services/SignatureService.h"
+#include "ui/ClipboardReport.h"
 #include "ui/IconHelper.h"
 #include "ui/MessageBoxes.h"
 #include "ui/StyleSheets.h"
 #include "ui/panels/network/NetFilterProxy.h"
 #include "ui/panels/network/NetMonitorModel.h"
+#include "ui/panels/network/NetReports.h"
 #include "ui/widgets/ChartWidget.h"
 #include "ui/widgets/HoverIconButton.h"
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/TableStyle.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -267,15 +267,10 @@ void NetMonitorPanel::buildTable()
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("net-table"));
     m_table->setModel(m_proxy);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setShowGrid(false);
-    m_table->setAlternatingRowColors(true);
+    tablestyle::setUpListTable(m_table);
     m_table->setSortingEnabled(true);
     m_table->sortByColumn(NetMonitorModel::StateColumn, Qt::AscendingOrder);
     m_table->setTextElideMode(Qt::ElideRight);
-    m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(28);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     QHeaderView* header = m_table->horizontalHeader();
@@ -335,7 +330,7 @@ QWidget* NetMonitorPanel::buildFooter()
     m_status = new QLabel(footer);
     m_status->setObjectName(QStringLiteral("net-status"));
     m_status->setTextFormat(Qt::PlainText);
-    setStatus(QStringLiteral("正在枚举网络端点…"), themeColorTextSecondary());
+    stylesheet::showStatus(m_status, QStringLiteral("正在枚举网络端点…"), themeColorTextSecondary());
     layout->addWidget(m_status, 1);
 
     m_openLocationButton = stylesheet::button(QStringLiteral("打开进程位置"), footerButtonSheet(), footer);
@@ -372,12 +367,12 @@ void NetMonitorPanel::onRefresh()
     const QString error = service.lastError();
     if (list.isEmpty() && !error.isEmpty()) {
         // The rows of the last good refresh stay, so a passing failure loses nothing on screen.
-        setStatus(QStringLiteral("枚举失败: %1").arg(error), themeColorDanger());
+        stylesheet::showStatus(m_status, QStringLiteral("枚举失败: %1").arg(error), themeColorDanger());
     } else {
         rebuildExePathCache();
         m_connections = list;
         applyCachedSignatures();
-        m_model->setConnections(m_connections);
+        m_model->setRecords(m_connections);
         setSelectionButtonsEnabled(false, false, false);
         updateCardsAndAlert();
         updateSummary();
@@ -445,7 +440,7 @@ void NetMonitorPanel::onSignatureVerifyFinished()
     SignatureService::instance().flush();
     applyCachedSignatures();
     // The reset drops the selection without a selectionChanged: the buttons keep their state.
-    m_model->setConnections(m_connections);
+    m_model->setRecords(m_connections);
     updateCardsAndAlert();
     updateSummary();
 }
@@ -510,14 +505,8 @@ void NetMonitorPanel::updateSummary()
         text += QStringLiteral(" · 已选 %1 ↔ %2").arg(formatLocalEndpoint(selected), formatRemoteEndpoint(selected));
         text += QStringLiteral(" · 风险 %1").arg(riskLabel(selected));
     }
-    setStatus(text, themeColorTextSecondary());
+    stylesheet::showStatus(m_status, text, themeColorTextSecondary());
     m_snapshotButton->setEnabled(visible > 0);
-}
-
-void NetMonitorPanel::setStatus(const QString& text, const char* color)
-{
-    m_status->setText(text);
-    m_status->setStyleSheet(stylesheet::label(color, 11));
 }
 
 void NetMonitorPanel::setSelectionButtonsEnabled(bool copy, bool openLocation, bool explain)
@@ -589,13 +578,9 @@ void NetMonitorPanel::onCopyClicked()
     const NetConnection c = selectedConnection();
     if (c.pid == 0 && c.localAddress.isEmpty())
         return;
-    const QString local = formatLocalEndpoint(c);
-    const QString remote = formatRemoteEndpoint(c);
-    QApplication::clipboard()->setText(
-        QStringLiteral("进程: %1\nPID: %2\n协议: %3/%4\n本地: %5\n远端: %6\n状态: %7\n风险: %8")
-            .arg(processNameText(c), QString::number(c.pid), protocolText(c), familyText(c), local, remote,
-                 stateText(c), riskLabel(c)));
-    setStatus(QStringLiteral("已复制连接信息: %1 ↔ %2").arg(local, remote), themeColorSuccess());
+    clipboardreport::copy(
+        m_status, netreports::details(c),
+        QStringLiteral("已复制连接信息: %1 ↔ %2").arg(formatLocalEndpoint(c), formatRemoteEndpoint(c)));
 }
 
 void NetMonitorPanel::onCopySnapshotClicked()
@@ -603,41 +588,13 @@ void NetMonitorPanel::onCopySnapshotClicked()
     const int visible = m_proxy->rowCount();
     if (visible == 0)
         return;
-    int established = 0;
-    int udp = 0;
-    int suspicious = 0;
-    QStringList rows;
-    for (int row = 0; row < visible; ++row) {
-        const NetConnection& c = m_model->rowAt(m_proxy->mapToSource(m_proxy->index(row, 0)).row());
-        const QString risk = riskLabel(c);
-        // Counted as the cards count them, so report and cards agree.
-        if (c.protocol == NetProtocolUdp)
-            ++udp;
-        if (c.state == TcpEstablished)
-            ++established;
-        if (risk == QStringLiteral("可疑"))
-            ++suspicious;
-        rows.append(QStringLiteral("%1/%2 | %3 -> %4 | %5 | PID %6 | %7 | 风险 %8")
-                        .arg(protocolText(c), familyText(c), formatLocalEndpoint(c), formatRemoteEndpoint(c),
-                             stateText(c), QString::number(c.pid), processNameText(c), risk));
-    }
+    QList<NetConnection> shown;
+    for (int row = 0; row < visible; ++row)
+        shown.append(m_model->rowAt(m_proxy->mapToSource(m_proxy->index(row, 0)).row()));
     const SystemMetrics rates = MonitorService::instance().lastSample();
-    QStringList lines = {
-        QStringLiteral("TamberLode 网络快照"),
-        QStringLiteral("时间: %1").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
-        QStringLiteral("可见端点: %1 / 全部端点: %2")
-            .arg(QString::number(visible), QString::number(m_model->rowCount())),
-        QStringLiteral("已建立 TCP: %1").arg(established),
-        QStringLiteral("UDP 端点: %1").arg(udp),
-        QStringLiteral("可疑外联: %1").arg(suspicious),
-        QStringLiteral("下载速率: %1").arg(formatRate(rates.netRecvKBs)),
-        QStringLiteral("上传速率: %1").arg(formatRate(rates.netSendKBs)),
-        QString(),
-        QStringLiteral("可见连接:"),
-    };
-    lines += rows;
-    QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
-    setStatus(QStringLiteral("已复制网络快照: %1 个可见端点").arg(visible), themeColorSuccess());
+    const QString report = netreports::snapshot(
+        shown, {m_model->rowCount(), QDateTime::currentDateTime(), rates.netRecvKBs, rates.netSendKBs});
+    clipboardreport::copy(m_status, report, QStringLiteral("已复制网络快照: %1 个可见端点").arg(visible));
 }
 
 void NetMonitorPanel::onOpenProcessLocationClicked()
@@ -648,17 +605,20 @@ void NetMonitorPanel::onOpenProcessLocationClicked()
     // The map of the last refresh, not the row's own path: that is what names the process now.
     const QString path = exePathForPid(c.pid);
     if (path.trimmed().isEmpty()) {
-        setStatus(QStringLiteral("无法定位进程位置: %1 (PID %2) 可能已退出或权限不足")
-                      .arg(processNameText(c), QString::number(c.pid)),
-                  themeColorWarning());
+        stylesheet::showStatus(m_status,
+                               QStringLiteral("无法定位进程位置: %1 (PID %2) 可能已退出或权限不足")
+                                   .arg(processNameText(c), QString::number(c.pid)),
+                               themeColorWarning());
         return;
     }
     const QString dir = QFileInfo(path).absolutePath();
     if (!dir.isEmpty() && QDesktopServices::openUrl(QUrl::fromLocalFile(dir))) {
-        setStatus(QStringLiteral("已打开进程位置: %1").arg(QDir::toNativeSeparators(dir)), themeColorSuccess());
+        stylesheet::showStatus(m_status, QStringLiteral("已打开进程位置: %1").arg(QDir::toNativeSeparators(dir)),
+                               themeColorSuccess());
         return;
     }
-    setStatus(QStringLiteral("打开进程位置失败: %1").arg(dir.isEmpty() ? path : dir), themeColorDanger());
+    stylesheet::showStatus(m_status, QStringLiteral("打开进程位置失败: %1").arg(dir.isEmpty() ? path : dir),
+                           themeColorDanger());
 }
 
 void NetMonitorPanel::onContextMenuRequested(QPoint pos)
@@ -701,19 +661,15 @@ void NetMonitorPanel::onKillProcessRequested()
                                  QStringLiteral("关联连接: %1 ↔ %2\n协议: %3")
                                      .arg(formatLocalEndpoint(c), formatRemoteEndpoint(c), protocolText(c)),
                                  QString()};
-    ConsentDialog dialog(request, nullptr);
-    dialog.exec();
-    if (!dialog.granted())
+    if (!messagebox::askConsent(request))
         return;
     // The dialog waits as long as the user does; by now the pid may belong to another process.
-    const QString changed = processkill::ownerChangedSinceConsent(c.pid, c.processName, c.exePath);
-    const ToolResult result =
-        changed.isEmpty() ? FileUnlockService::instance().killProcess(c.pid) : ToolResult::failure(changed);
+    const ToolResult result = processkill::endAgreedOwner(c.pid, c.processName, c.exePath);
     if (!result.ok) {
         messagebox::showKillFailure(this, result.message);
         return;
     }
-    setStatus(result.message, themeColorSuccess());
+    stylesheet::showStatus(m_status, result.message, themeColorSuccess());
     QTimer::singleShot(500, this, &NetMonitorPanel::onRefresh);
 }
 

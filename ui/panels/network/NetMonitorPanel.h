@@ -71,7 +71,6 @@ private:
     void updateSummary();
     void updateCardsAndAlert();
     void setAlertStyle(bool alert);
-    void setStatus(const QString& text, const char* color);
     void setSelectionButtonsEnabled(bool copy, bool openLocation, bool explain);
     void applyCachedSignatures();
     QString exePathForPid(quint32 pid) const;

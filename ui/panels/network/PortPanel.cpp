@@ -2,7 +2,6 @@
 
 #include "app/Theme.h"
 #include "core/DisplayFormatters.h"
-#include "services/FileUnlockService.h"
 #include "services/NetMonitorService.h"
 #include "services/ProcessKillGuard.h"
 #include "ui/MessageBoxes.h"
@@ -26,6 +25,9 @@
 namespace tamberlode {
 
 namespace {
+
+// The page's status line: 12 px.
+constexpr stylesheet::StatusLook kStatusLook{12, false};
 
 enum Column { ProtocolColumn, LocalColumn, RemoteColumn, StateColumn, PidColumn, NameColumn, ColumnCount };
 
@@ -123,7 +125,7 @@ void PortPanel::buildUi()
         QStringLiteral("端口占用"), QStringLiteral("输入端口号查占用进程 · 一键结束 · 复用网络监视 + 解锁服务"), this));
     layout->addWidget(buildQueryRow());
     buildTable();
-    layout->addWidget(table, 1);
+    layout->addWidget(m_table, 1);
     layout->addWidget(buildFooter());
 }
 
@@ -138,14 +140,14 @@ QWidget* PortPanel::buildQueryRow()
     label->setStyleSheet(stylesheet::label(themeColorText(), 13));
     layout->addWidget(label);
 
-    portEdit = new QLineEdit(row);
-    portEdit->setObjectName(QStringLiteral("port-edit"));
-    portEdit->setFixedWidth(120);
-    portEdit->setPlaceholderText(QStringLiteral("如 3000"));
-    portEdit->setValidator(new QIntValidator(1, 65535, portEdit));
-    portEdit->setStyleSheet(stylesheet::textField()
-                            + QStringLiteral("QLineEdit { padding: 5px 8px; font-size: 13px; }"));
-    layout->addWidget(portEdit);
+    m_portEdit = new QLineEdit(row);
+    m_portEdit->setObjectName(QStringLiteral("port-edit"));
+    m_portEdit->setFixedWidth(120);
+    m_portEdit->setPlaceholderText(QStringLiteral("如 3000"));
+    m_portEdit->setValidator(new QIntValidator(1, 65535, m_portEdit));
+    m_portEdit->setStyleSheet(stylesheet::textField()
+                              + QStringLiteral("QLineEdit { padding: 5px 8px; font-size: 13px; }"));
+    layout->addWidget(m_portEdit);
 
     QPushButton* queryButton = stylesheet::button(
         QStringLiteral("查询"),
@@ -153,17 +155,17 @@ QWidget* PortPanel::buildQueryRow()
     queryButton->setObjectName(QStringLiteral("port-query"));
     layout->addWidget(queryButton);
 
-    listenOnlyCheck = new QCheckBox(QStringLiteral("仅监听(LISTEN)"), row);
-    listenOnlyCheck->setObjectName(QStringLiteral("port-listen-only"));
-    listenOnlyCheck->setStyleSheet(stylesheet::label(themeColorTextSecondary(), 12));
-    layout->addWidget(listenOnlyCheck);
+    m_listenOnlyCheck = new QCheckBox(QStringLiteral("仅监听(LISTEN)"), row);
+    m_listenOnlyCheck->setObjectName(QStringLiteral("port-listen-only"));
+    m_listenOnlyCheck->setStyleSheet(stylesheet::label(themeColorTextSecondary(), 12));
+    layout->addWidget(m_listenOnlyCheck);
     layout->addStretch();
 
     QPushButton* listButton = stylesheet::button(QStringLiteral("列出全部监听端口"), stylesheet::outlineButton(), row);
     listButton->setObjectName(QStringLiteral("port-list"));
     layout->addWidget(listButton);
 
-    connect(portEdit, &QLineEdit::returnPressed, this, &PortPanel::query);
+    connect(m_portEdit, &QLineEdit::returnPressed, this, &PortPanel::query);
     connect(queryButton, &QPushButton::clicked, this, &PortPanel::query);
     connect(listButton, &QPushButton::clicked, this, &PortPanel::listListeners);
     return row;
@@ -171,19 +173,19 @@ QWidget* PortPanel::buildQueryRow()
 
 void PortPanel::buildTable()
 {
-    table = new QTableWidget(0, ColumnCount, this);
-    table->setObjectName(QStringLiteral("port-table"));
-    table->setHorizontalHeaderLabels({QStringLiteral("协议"), QStringLiteral("本地端点"), QStringLiteral("远端"),
-                                      QStringLiteral("状态"), QStringLiteral("PID"), QStringLiteral("进程名")});
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->verticalHeader()->hide();
-    table->horizontalHeader()->setStretchLastSection(true);
-    table->horizontalHeader()->setSectionResizeMode(LocalColumn, QHeaderView::Stretch);
+    m_table = new QTableWidget(0, ColumnCount, this);
+    m_table->setObjectName(QStringLiteral("port-table"));
+    m_table->setHorizontalHeaderLabels({QStringLiteral("协议"), QStringLiteral("本地端点"), QStringLiteral("远端"),
+                                        QStringLiteral("状态"), QStringLiteral("PID"), QStringLiteral("进程名")});
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->horizontalHeader()->setSectionResizeMode(LocalColumn, QHeaderView::Stretch);
     // Qt centres header texts; every other table of the program starts them at the left.
-    table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    table->setStyleSheet(tableSheet());
+    m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_table->setStyleSheet(tableSheet());
 }
 
 QWidget* PortPanel::buildFooter()
@@ -192,42 +194,41 @@ QWidget* PortPanel::buildFooter()
     auto* layout = new QHBoxLayout(footer);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    statusLabel = new QLabel(footer);
-    statusLabel->setObjectName(QStringLiteral("port-status"));
-    statusLabel->setTextFormat(Qt::PlainText);
-    setStatus(QStringLiteral("输入端口号后点查询,或列出全部监听端口"));
-    layout->addWidget(statusLabel, 1);
+    m_statusLabel = new QLabel(footer);
+    m_statusLabel->setObjectName(QStringLiteral("port-status"));
+    m_statusLabel->setTextFormat(Qt::PlainText);
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("输入端口号后点查询,或列出全部监听端口"),
+                           themeColorTextSecondary(), kStatusLook);
+    layout->addWidget(m_statusLabel, 1);
 
-    killButton = stylesheet::button(QStringLiteral("结束选中进程"), killButtonSheet(), footer);
-    killButton->setObjectName(QStringLiteral("port-kill"));
-    layout->addWidget(killButton);
-    connect(killButton, &QPushButton::clicked, this, &PortPanel::killSelected);
+    m_killButton = stylesheet::button(QStringLiteral("结束选中进程"), killButtonSheet(), footer);
+    m_killButton->setObjectName(QStringLiteral("port-kill"));
+    layout->addWidget(m_killButton);
+    connect(m_killButton, &QPushButton::clicked, this, &PortPanel::killSelected);
     return footer;
-}
-
-void PortPanel::setStatus(const QString& text)
-{
-    statusLabel->setText(text);
-    statusLabel->setStyleSheet(stylesheet::label(themeColorTextSecondary(), 12));
 }
 
 void PortPanel::query()
 {
-    const std::optional<int> port = typedNumber(portEdit);
+    const std::optional<int> port = typedNumber(m_portEdit);
     if (!port || *port < 1 || *port > 65535) {
-        setStatus(QStringLiteral("请输入有效端口号 (1-65535)"));
+        stylesheet::showStatus(m_statusLabel, QStringLiteral("请输入有效端口号 (1-65535)"), themeColorTextSecondary(),
+                               kStatusLook);
         return;
     }
-    const bool listenOnly = listenOnlyCheck->isChecked();
+    const bool listenOnly = m_listenOnlyCheck->isChecked();
     QList<NetConnection> kept;
     for (const NetConnection& c : NetMonitorService::instance().listConnections()) {
         if (c.localPort == *port && (!listenOnly || isTcpListener(c)))
             kept.append(c);
     }
-    fillPortTable(table, kept);
-    setStatus(kept.isEmpty()
-                  ? QStringLiteral("端口 %1:未发现占用进程").arg(*port)
-                  : QStringLiteral("端口 %1:%2 个占用项").arg(QString::number(*port), QString::number(kept.size())));
+    fillPortTable(m_table, kept);
+    stylesheet::showStatus(
+        m_statusLabel,
+        kept.isEmpty()
+            ? QStringLiteral("端口 %1:未发现占用进程").arg(*port)
+            : QStringLiteral("端口 %1:%2 个占用项").arg(QString::number(*port), QString::number(kept.size())),
+        themeColorTextSecondary(), kStatusLook);
 }
 
 void PortPanel::listListeners()
@@ -237,23 +238,26 @@ void PortPanel::listListeners()
         if (isTcpListener(c))
             listeners.append(c);
     }
-    fillPortTable(table, listeners);
-    setStatus(QStringLiteral("全部 TCP 监听端口:%1 个").arg(listeners.size()));
+    fillPortTable(m_table, listeners);
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("全部 TCP 监听端口:%1 个").arg(listeners.size()),
+                           themeColorTextSecondary(), kStatusLook);
 }
 
 void PortPanel::killSelected()
 {
-    const int row = table->currentRow();
-    const QTableWidgetItem* first = row < 0 ? nullptr : table->item(row, ProtocolColumn);
+    const int row = m_table->currentRow();
+    const QTableWidgetItem* first = row < 0 ? nullptr : m_table->item(row, ProtocolColumn);
     if (!first) {
-        setStatus(QStringLiteral("请先在表格中选中一行"));
+        stylesheet::showStatus(m_statusLabel, QStringLiteral("请先在表格中选中一行"), themeColorTextSecondary(),
+                               kStatusLook);
         return;
     }
     const quint32 pid = first->data(PidRole).toUInt();
-    const QTableWidgetItem* nameItem = table->item(row, NameColumn);
+    const QTableWidgetItem* nameItem = m_table->item(row, NameColumn);
     const QString name = nameItem ? nameItem->text() : QString();
     if (pid == 0) {
-        setStatus(QStringLiteral("该项无有效 PID(系统进程),无法结束"));
+        stylesheet::showStatus(m_statusLabel, QStringLiteral("该项无有效 PID(系统进程),无法结束"),
+                               themeColorTextSecondary(), kStatusLook);
         return;
     }
     const auto answer = messagebox::exec(
@@ -263,14 +267,14 @@ void PortPanel::killSelected()
     if (answer != QMessageBox::Yes)
         return;
     // The question waits as long as the user does; by now the pid may name another process.
-    const QString changed = processkill::ownerChangedSinceConsent(pid, first->data(OwnerNameRole).toString(),
-                                                                  first->data(OwnerPathRole).toString());
-    const QString message = changed.isEmpty() ? FileUnlockService::instance().killProcess(pid).message : changed;
-    if (typedNumber(portEdit))
+    const QString message =
+        processkill::endAgreedOwner(pid, first->data(OwnerNameRole).toString(), first->data(OwnerPathRole).toString())
+            .message;
+    if (typedNumber(m_portEdit))
         query();
     else
         listListeners();
-    setStatus(message);
+    stylesheet::showStatus(m_statusLabel, message, themeColorTextSecondary(), kStatusLook);
 }
 
 } // namespace tamberlode

@@ -24,17 +24,16 @@ private:
     QWidget* buildQueryRow();
     void buildTable();
     QWidget* buildFooter();
-    void setStatus(const QString& text);
 
     void query();
     void listListeners();
     void killSelected();
 
-    QLineEdit* portEdit = nullptr;
-    QCheckBox* listenOnlyCheck = nullptr;
-    QTableWidget* table = nullptr;
-    QPushButton* killButton = nullptr;
-    QLabel* statusLabel = nullptr;
+    QLineEdit* m_portEdit = nullptr;
+    QCheckBox* m_listenOnlyCheck = nullptr;
+    QTableWidget* m_table = nullptr;
+    QPushButton* m_killButton = nullptr;
+    QLabel* m_statusLabel = nullptr;
 };
 
 } // namespace tamberlode

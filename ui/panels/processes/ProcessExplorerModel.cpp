@@ -137,13 +137,8 @@ QVariant foreground(const ProcessSnapshot& process, int column)
 } // namespace
 
 ProcessExplorerModel::ProcessExplorerModel(QObject* parent)
-    : QAbstractTableModel(parent)
+    : RecordListModel(parent)
 {
-}
-
-int ProcessExplorerModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 int ProcessExplorerModel::columnCount(const QModelIndex& parent) const
@@ -160,9 +155,9 @@ QVariant ProcessExplorerModel::headerData(int section, Qt::Orientation orientati
 
 QVariant ProcessExplorerModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.model() != this || index.row() >= m_rows.size() || index.column() >= ColumnCount)
+    if (!index.isValid() || index.model() != this || index.row() >= m_records.size() || index.column() >= ColumnCount)
         return {};
-    const ProcessSnapshot& process = m_rows.at(index.row());
+    const ProcessSnapshot& process = m_records.at(index.row());
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole: return displayText(process, column);
@@ -174,26 +169,6 @@ QVariant ProcessExplorerModel::data(const QModelIndex& index, int role) const
     case Qt::ForegroundRole: return foreground(process, column);
     default: return {};
     }
-}
-
-void ProcessExplorerModel::setProcesses(const QList<ProcessSnapshot>& processes)
-{
-    beginResetModel();
-    m_rows = processes;
-    endResetModel();
-}
-
-void ProcessExplorerModel::clear()
-{
-    beginResetModel();
-    m_rows.clear();
-    endResetModel();
-}
-
-const ProcessSnapshot& ProcessExplorerModel::rowAt(int row) const
-{
-    static const ProcessSnapshot empty;
-    return row >= 0 && row < m_rows.size() ? m_rows.at(row) : empty;
 }
 
 QIcon ProcessExplorerModel::iconFor(const ProcessSnapshot& process) const

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/records/ProcessSnapshot.h"
+#include "ui/widgets/RecordListModel.h"
 
-#include <QAbstractTableModel>
 #include <QHash>
 #include <QIcon>
 #include <QList>
@@ -12,7 +12,7 @@ namespace tamberlode {
 // The process page's seven columns over one snapshot of the running processes. The signature
 // column is not part of the record: it is read from the signature cache on every call, so a
 // background verification shows as soon as the view repaints.
-class ProcessExplorerModel : public QAbstractTableModel {
+class ProcessExplorerModel : public RecordListModel<ProcessSnapshot> {
     Q_OBJECT
 
 public:
@@ -29,19 +29,13 @@ public:
 
     explicit ProcessExplorerModel(QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-    void setProcesses(const QList<ProcessSnapshot>& processes);
-    void clear();
-    // The record at `row`, or a default record (pid 0) out of range.
-    const ProcessSnapshot& rowAt(int row) const;
     QIcon iconFor(const ProcessSnapshot& process) const;
 
 private:
-    QList<ProcessSnapshot> m_rows;
     // Written while the view asks for icons; lives as long as the model, across refreshes.
     mutable QHash<QString, QIcon> m_iconCache;
 };

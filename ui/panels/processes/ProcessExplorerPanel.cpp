@@ -4,17 +4,18 @@
 #include "core/DisplayFormatters.h"
 #include "core/records/SignatureStatus.h"
 #include "core/records/SystemMetrics.h"
-#include "mcp/ConsentDialog.h"
+#include "mcp/ConsentRequest.h"
 #include "platform/Platform.h"
-#include "services/FileUnlockService.h"
 #include "services/ProcessKillGuard.h"
 #include "services/ProcessService.h"
 #include "services/SignatureService.h"
+#include "ui/ClipboardReport.h"
 #include "ui/MessageBoxes.h"
 #include "ui/StyleSheets.h"
 #include "ui/ToolTipStyle.h"
 #include "ui/panels/processes/ProcessExplorerModel.h"
 #include "ui/panels/processes/ProcessFilterProxy.h"
+#include "ui/panels/processes/ProcessReports.h"
 #include "ui/widgets/ColumnFitter.h"
 #include "ui/widgets/HoverIconButton.h"
 #include "ui/widgets/PanelHeader.h"
@@ -22,7 +23,6 @@
 #include "ui/widgets/VisibleRowVerifier.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -104,21 +104,6 @@ void setButtonState(QPushButton* button, bool enabled, const QString& toolTip)
 
 // The public web search whose result page opens for a process name.
 const QString kWebSearch = QStringLiteral("https://www.bing.com/search");
-
-QString orUnknownProcess(const QString& name)
-{
-    return name.isEmpty() ? QStringLiteral("(未知进程)") : name;
-}
-
-QString signerOrUncached(const QString& signer)
-{
-    return signer.isEmpty() ? QStringLiteral("(未缓存)") : signer;
-}
-
-QString pathOrNoAccess(const QString& path)
-{
-    return path.isEmpty() ? QStringLiteral("(无权访问)") : path;
-}
 
 bool isShellProcess(const ProcessSnapshot& snapshot)
 {
@@ -244,15 +229,10 @@ void ProcessExplorerPanel::buildTable(QHBoxLayout* body)
     m_table = new QTableView(this);
     m_table->setModel(m_proxy);
     tablestyle::applyTableStyle(m_table);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setShowGrid(false);
-    m_table->setAlternatingRowColors(true);
+    tablestyle::setUpListTable(m_table);
     m_table->setTextElideMode(Qt::ElideMiddle);
     m_table->setIconSize(QSize(16, 16));
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(kRowHeight);
 
     QHeaderView* header = m_table->horizontalHeader();
@@ -327,7 +307,7 @@ void ProcessExplorerPanel::buildFooter(QVBoxLayout* layout)
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("status-line"));
     m_status->setTextFormat(Qt::PlainText);
-    showStatus(QStringLiteral("正在枚举系统进程…"), themeColorTextSecondary());
+    stylesheet::showStatus(m_status, QStringLiteral("正在枚举系统进程…"), themeColorTextSecondary());
     row->addWidget(m_status, 1);
 
     m_progress = new QProgressBar(this);
@@ -387,7 +367,7 @@ void ProcessExplorerPanel::buildVerifier()
         m_proxy, [this](int sourceRow) { return m_model->rowAt(sourceRow).exePath; }, m_verify, m_progress,
         [this](const QString& text, const char* textColor) {
             if (textColor)
-                showStatus(text, textColor);
+                stylesheet::showStatus(m_status, text, textColor);
             else
                 m_status->setText(text);
         },
@@ -410,9 +390,9 @@ void ProcessExplorerPanel::onRefresh()
     const QString error = service.lastError();
     if (processes.isEmpty() && !error.isEmpty()) {
         // The rows of the last good listing stay: a failed one says nothing about them.
-        showStatus(QStringLiteral("枚举失败: %1").arg(error), themeColorDanger());
+        stylesheet::showStatus(m_status, QStringLiteral("枚举失败: %1").arg(error), themeColorDanger());
     } else {
-        m_model->setProcesses(processes);
+        m_model->setRecords(processes);
         updateDetailCard(selectedSnapshot());
         updateSummary();
     }
@@ -482,15 +462,18 @@ void ProcessExplorerPanel::onVerifyFinished(bool cancelled)
         }
     }
     if (cancelled) {
-        showStatus(QStringLiteral("验签已取消 (已完成部分: %1 已签名 / %2 失败 / %3 未签名 / %4 未知)")
-                       .arg(QString::number(signedCount), QString::number(failed), QString::number(unsignedCount),
-                            QString::number(unknown)),
-                   themeColorWarning());
+        stylesheet::showStatus(m_status,
+                               QStringLiteral("验签已取消 (已完成部分: %1 已签名 / %2 失败 / %3 未签名 / %4 未知)")
+                                   .arg(QString::number(signedCount), QString::number(failed),
+                                        QString::number(unsignedCount), QString::number(unknown)),
+                               themeColorWarning());
     } else {
-        showStatus(QStringLiteral("验签完成: %1 已签名 / %2 失败 / %3 未签名 / %4 未知 (共 %5 路径)")
-                       .arg(QString::number(signedCount), QString::number(failed), QString::number(unsignedCount),
-                            QString::number(unknown), QString::number(paths.size())),
-                   themeColorSuccess());
+        stylesheet::showStatus(m_status,
+                               QStringLiteral("验签完成: %1 已签名 / %2 失败 / %3 未签名 / %4 未知 (共 %5 路径)")
+                                   .arg(QString::number(signedCount), QString::number(failed),
+                                        QString::number(unsignedCount), QString::number(unknown),
+                                        QString::number(paths.size())),
+                               themeColorSuccess());
     }
 }
 
@@ -562,7 +545,7 @@ void ProcessExplorerPanel::updateSummary()
     if (snapshot.pid != 0)
         text += QStringLiteral(" · 已选 %1 (PID %2, %3)")
                     .arg(snapshot.name, QString::number(snapshot.pid), formatMemoryMB(snapshot.workingSetBytes));
-    showStatus(text, themeColorTextSecondary());
+    stylesheet::showStatus(m_status, text, themeColorTextSecondary());
     m_snapshot->setEnabled(visible > 0);
 }
 
@@ -594,12 +577,6 @@ void ProcessExplorerPanel::applyCommitStyle(const char* textColor)
                             + toolTipRule());
 }
 
-void ProcessExplorerPanel::showStatus(const QString& text, const char* textColor)
-{
-    m_status->setText(text);
-    m_status->setStyleSheet(stylesheet::label(textColor, 11));
-}
-
 void ProcessExplorerPanel::onOpenPathClicked()
 {
     const ProcessSnapshot snapshot = selectedSnapshot();
@@ -607,14 +584,15 @@ void ProcessExplorerPanel::onOpenPathClicked()
         return;
     const QDir folder = QFileInfo(snapshot.exePath).absoluteDir();
     if (!folder.exists()) {
-        showStatus(QStringLiteral("进程路径不存在或不可访问: %1").arg(snapshot.exePath), themeColorWarning());
+        stylesheet::showStatus(m_status, QStringLiteral("进程路径不存在或不可访问: %1").arg(snapshot.exePath),
+                               themeColorWarning());
         return;
     }
     const QString path = folder.absolutePath();
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        showStatus(QStringLiteral("已打开进程所在目录: %1").arg(path), themeColorSuccess());
+        stylesheet::showStatus(m_status, QStringLiteral("已打开进程所在目录: %1").arg(path), themeColorSuccess());
     else
-        showStatus(QStringLiteral("打开进程所在目录失败: %1").arg(path), themeColorDanger());
+        stylesheet::showStatus(m_status, QStringLiteral("打开进程所在目录失败: %1").arg(path), themeColorDanger());
 }
 
 void ProcessExplorerPanel::onCopyPathClicked()
@@ -622,8 +600,7 @@ void ProcessExplorerPanel::onCopyPathClicked()
     const ProcessSnapshot snapshot = selectedSnapshot();
     if (snapshot.pid == 0 || snapshot.exePath.trimmed().isEmpty())
         return;
-    QApplication::clipboard()->setText(snapshot.exePath);
-    showStatus(QStringLiteral("已复制进程路径: %1").arg(snapshot.exePath), themeColorSuccess());
+    clipboardreport::copy(m_status, snapshot.exePath, QStringLiteral("已复制进程路径: %1").arg(snapshot.exePath));
 }
 
 void ProcessExplorerPanel::onSearchOnlineClicked()
@@ -635,9 +612,10 @@ void ProcessExplorerPanel::onSearchOnlineClicked()
     const QString query = QString::fromLatin1(QUrl::toPercentEncoding(snapshot.name));
     const QUrl url(kWebSearch + QStringLiteral("?q=") + query, QUrl::TolerantMode);
     if (QDesktopServices::openUrl(url))
-        showStatus(QStringLiteral("已在浏览器搜索进程: %1").arg(snapshot.name), themeColorSuccess());
+        stylesheet::showStatus(m_status, QStringLiteral("已在浏览器搜索进程: %1").arg(snapshot.name),
+                               themeColorSuccess());
     else
-        showStatus(QStringLiteral("打开浏览器搜索失败"), themeColorDanger());
+        stylesheet::showStatus(m_status, QStringLiteral("打开浏览器搜索失败"), themeColorDanger());
 }
 
 void ProcessExplorerPanel::onVerifySelectedClicked()
@@ -650,7 +628,7 @@ void ProcessExplorerPanel::onVerifySelectedClicked()
         return;
     const ProcessSnapshot snapshot = m_model->rowAt(source.row());
     if (snapshot.exePath.trimmed().isEmpty()) {
-        showStatus(QStringLiteral("该进程无可读取路径,无法验签"), themeColorWarning());
+        stylesheet::showStatus(m_status, QStringLiteral("该进程无可读取路径,无法验签"), themeColorWarning());
         return;
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -664,31 +642,29 @@ void ProcessExplorerPanel::onVerifySelectedClicked()
     const QModelIndex cell = m_model->index(source.row(), ProcessExplorerModel::SignatureColumn);
     emit m_model->dataChanged(cell, cell, {Qt::DisplayRole, Qt::ToolTipRole, Qt::EditRole});
     updateDetailCard(selectedSnapshot());
-    showStatus(QStringLiteral("已验签「%1」: %2").arg(snapshot.name, signatureStatusLabel(status)),
-               isSuspiciousSignature(status) ? themeColorWarning() : themeColorSuccess());
+    stylesheet::showStatus(m_status,
+                           QStringLiteral("已验签「%1」: %2").arg(snapshot.name, signatureStatusLabel(status)),
+                           isSuspiciousSignature(status) ? themeColorWarning() : themeColorSuccess());
 }
+
+namespace {
+
+processreports::Signature cachedSignature(const QString& exePath)
+{
+    const SignatureService& signatures = SignatureService::instance();
+    return {signatures.cachedStatus(exePath), signatures.cachedSigner(exePath)};
+}
+
+} // namespace
 
 void ProcessExplorerPanel::onCopyDetailsClicked()
 {
     const ProcessSnapshot snapshot = selectedSnapshot();
     if (snapshot.pid == 0)
         return;
-    const SignatureService& signatures = SignatureService::instance();
-    const QStringList lines{
-        QStringLiteral("TamberLode 进程详情"),
-        QStringLiteral("进程名: %1").arg(orUnknownProcess(snapshot.name)),
-        QStringLiteral("PID: %1").arg(snapshot.pid),
-        QStringLiteral("父进程 PID: %1").arg(snapshot.parentPid),
-        QStringLiteral("CPU: %1").arg(formatCpuPercent(snapshot.cpuPercent)),
-        QStringLiteral("内存: %1").arg(formatMemoryMB(snapshot.workingSetBytes)),
-        QStringLiteral("提交内存: %1").arg(formatMemoryMB(snapshot.privateBytes)),
-        QStringLiteral("签名状态: %1").arg(signatureStatusLabel(signatures.cachedStatus(snapshot.exePath))),
-        QStringLiteral("签名者: %1").arg(signerOrUncached(signatures.cachedSigner(snapshot.exePath))),
-        QStringLiteral("可执行路径: %1").arg(pathOrNoAccess(snapshot.exePath)),
-    };
-    QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
-    showStatus(QStringLiteral("已复制进程详情: %1 (PID %2)").arg(snapshot.name, QString::number(snapshot.pid)),
-               themeColorSuccess());
+    clipboardreport::copy(
+        m_status, processreports::details(snapshot, cachedSignature(snapshot.exePath)),
+        QStringLiteral("已复制进程详情: %1 (PID %2)").arg(snapshot.name, QString::number(snapshot.pid)));
 }
 
 void ProcessExplorerPanel::onCopySnapshotClicked()
@@ -696,63 +672,27 @@ void ProcessExplorerPanel::onCopySnapshotClicked()
     const int visible = m_proxy->rowCount();
     if (visible == 0)
         return;
-    const SignatureService& signatures = SignatureService::instance();
-    int counts[5] = {};
-    qint64 workingSetTotal = 0;
-    qint64 privateTotal = 0;
-    QStringList rows;
+    QList<processreports::Row> rows;
     for (int row = 0; row < visible; ++row) {
         const QModelIndex source = m_proxy->mapToSource(m_proxy->index(row, 0));
         if (!source.isValid())
             continue;
         const ProcessSnapshot& process = m_model->rowAt(source.row());
-        const int status = signatures.cachedStatus(process.exePath);
-        if (status >= SignatureStatus::NotQueried && status <= SignatureStatus::Unknown)
-            ++counts[status];
-        workingSetTotal += std::max<qint64>(process.workingSetBytes, 0);
-        privateTotal += std::max<qint64>(process.privateBytes, 0);
-        rows.append(QStringLiteral("- PID %1 | PPID %2 | %3 | CPU %4 | 内存 %5 | 提交 %6 | %7")
-                        .arg(QString::number(process.pid), QString::number(process.parentPid),
-                             orUnknownProcess(process.name), formatCpuPercent(process.cpuPercent),
-                             formatMemoryMB(process.workingSetBytes), formatMemoryMB(process.privateBytes),
-                             signatureStatusLabel(status)));
-        rows.append(QStringLiteral("  签名者: %1").arg(signerOrUncached(signatures.cachedSigner(process.exePath))));
-        rows.append(QStringLiteral("  路径: %1").arg(pathOrNoAccess(process.exePath)));
+        rows.append({process, cachedSignature(process.exePath)});
     }
-    const QString search = m_search->text().trimmed();
-    const QStringList parts{
-        QStringLiteral("TamberLode 进程管理快照"),
-        QStringLiteral("生成时间: %1").arg(QDateTime::currentDateTime().toString(Qt::ISODate)),
-        QStringLiteral("搜索条件: %1").arg(search.isEmpty() ? QStringLiteral("(无)") : search),
-        QStringLiteral("签名筛选: %1")
-            .arg(m_signatureFilter->currentIndex() <= 0 ? QStringLiteral("全部签名")
-                                                        : m_signatureFilter->currentText()),
-        QStringLiteral("可见/总数: %1 / %2").arg(QString::number(visible), QString::number(m_model->rowCount())),
-        QStringLiteral("资源合计: 工作集 %1 · 提交 %2")
-            .arg(formatTotalSize(workingSetTotal), formatTotalSize(privateTotal)),
-        QStringLiteral("签名统计: 已签名 %1 · 签名无效 %2 · 未签名 %3 · 未验证 %4 · 未知 %5")
-            .arg(QString::number(counts[SignatureStatus::Signed]), QString::number(counts[SignatureStatus::Invalid]),
-                 QString::number(counts[SignatureStatus::Unsigned]),
-                 QString::number(counts[SignatureStatus::NotQueried]),
-                 QString::number(counts[SignatureStatus::Unknown])),
-        QStringLiteral("可见进程:"),
-        rows.join(QLatin1Char('\n')),
-    };
-    QApplication::clipboard()->setText(parts.join(QLatin1Char('\n')));
-    showStatus(QStringLiteral("已复制进程管理快照: %1 个可见进程").arg(visible), themeColorSuccess());
+    const processreports::SnapshotView view{
+        m_search->text(), m_signatureFilter->currentIndex() <= 0 ? QString() : m_signatureFilter->currentText(),
+        m_model->rowCount(), QDateTime::currentDateTime()};
+    clipboardreport::copy(m_status, processreports::snapshot(rows, view),
+                          QStringLiteral("已复制进程管理快照: %1 个可见进程").arg(visible));
 }
 
 std::optional<ToolResult> ProcessExplorerPanel::endAfterConsent(const ProcessSnapshot& snapshot,
                                                                 const ConsentRequest& request)
 {
-    ConsentDialog dialog(request, nullptr);
-    dialog.exec();
-    if (!dialog.granted())
+    if (!messagebox::askConsent(request))
         return std::nullopt;
-    const QString changed = processkill::changedSinceConsent(snapshot);
-    if (!changed.isEmpty())
-        return ToolResult::failure(changed);
-    return FileUnlockService::instance().killProcess(snapshot.pid);
+    return processkill::endAgreed(snapshot);
 }
 
 void ProcessExplorerPanel::onKillClicked()
@@ -776,7 +716,7 @@ void ProcessExplorerPanel::onKillClicked()
         messagebox::showKillFailure(this, result->message);
         return;
     }
-    showStatus(result->message, themeColorSuccess());
+    stylesheet::showStatus(m_status, result->message, themeColorSuccess());
     QTimer::singleShot(500, this, &ProcessExplorerPanel::onRefresh);
 }
 
@@ -797,10 +737,12 @@ void ProcessExplorerPanel::onRestartExplorerClicked()
     if (!result)
         return;
     if (!result->ok) {
-        showStatus(QStringLiteral("重启失败: 无法结束 explorer.exe — %1").arg(result->message), themeColorDanger());
+        stylesheet::showStatus(m_status, QStringLiteral("重启失败: 无法结束 explorer.exe — %1").arg(result->message),
+                               themeColorDanger());
         return;
     }
-    showStatus(QStringLiteral("已结束 explorer.exe, 正在重新启动外壳…"), themeColorTextSecondary());
+    stylesheet::showStatus(m_status, QStringLiteral("已结束 explorer.exe, 正在重新启动外壳…"),
+                           themeColorTextSecondary());
     const QString program = windowsShellPath();
     QTimer::singleShot(800, this, [this, program] { startShell(program); });
 }
@@ -809,10 +751,11 @@ void ProcessExplorerPanel::startShell(const QString& program)
 {
     // Unelevated: the shell must not inherit this program's rights.
     if (platform::launchUnelevated(program))
-        showStatus(QStringLiteral("Windows 资源管理器已重启"), themeColorSuccess());
+        stylesheet::showStatus(m_status, QStringLiteral("Windows 资源管理器已重启"), themeColorSuccess());
     else
-        showStatus(QStringLiteral("外壳重启命令发出但拉起失败 — 可手动运行 explorer.exe 恢复任务栏"),
-                   themeColorWarning());
+        stylesheet::showStatus(m_status,
+                               QStringLiteral("外壳重启命令发出但拉起失败 — 可手动运行 explorer.exe 恢复任务栏"),
+                               themeColorWarning());
     onRefresh();
 }
 

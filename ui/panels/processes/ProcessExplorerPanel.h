@@ -71,7 +71,6 @@ private:
     void updateSummary();
     void updateCommitLabel();
     void applyCommitStyle(const char* textColor);
-    void showStatus(const QString& text, const char* color);
     // Runs the consent dialog and, when granted, ends the process unless its pid has come to
     // name another process meanwhile; nullopt when the user did not agree.
     std::optional<ToolResult> endAfterConsent(const ProcessSnapshot& snapshot, const ConsentRequest& request);

@@ -16,58 +16,64 @@ enum Column { NameColumn, DisplayNameColumn, StateColumn, StartTypeColumn, PidCo
 QString stateToolTip(const ServiceItem& service)
 {
     const QString path = service.binaryPath.isEmpty() ? QStringLiteral("未读取到二进制路径") : service.binaryPath;
-    switch (service.state) {
-    case 0: return QStringLiteral("已停止: 当前没有活动进程。\n路径: %1").arg(path);
-    case 1:
-    case 4: return QStringLiteral("启动/恢复中: 服务控制管理器正在切换状态。\n路径: %1").arg(path);
-    case 2:
-    case 5: return QStringLiteral("停止/暂停中: 服务控制管理器正在切换状态。\n路径: %1").arg(path);
-    case 3:
+    switch (ServiceState(service.state)) {
+    case ServiceState::Stopped: return QStringLiteral("已停止: 当前没有活动进程。\n路径: %1").arg(path);
+    case ServiceState::StartPending:
+    case ServiceState::ContinuePending:
+        return QStringLiteral("启动/恢复中: 服务控制管理器正在切换状态。\n路径: %1").arg(path);
+    case ServiceState::StopPending:
+    case ServiceState::PausePending:
+        return QStringLiteral("停止/暂停中: 服务控制管理器正在切换状态。\n路径: %1").arg(path);
+    case ServiceState::Running:
         return QStringLiteral("运行中: 当前有活动进程,PID %1。\n路径: %2")
             .arg(ServiceModel::pidText(service.pid), path);
-    case 6: return QStringLiteral("已暂停: 服务进程存在但工作被暂停。\n路径: %1").arg(path);
-    case 7: return QStringLiteral("未知状态: 当前状态无法从 SCM 完整读取。\n路径: %1").arg(path);
-    default: return path;
+    case ServiceState::Paused: return QStringLiteral("已暂停: 服务进程存在但工作被暂停。\n路径: %1").arg(path);
+    case ServiceState::Unknown: return QStringLiteral("未知状态: 当前状态无法从 SCM 完整读取。\n路径: %1").arg(path);
     }
+    return path;
 }
 
 QString startTypeToolTip(int startType)
 {
-    switch (startType) {
-    case 0: return QStringLiteral("引导: 系统启动早期加载的驱动,不建议从应用内修改。");
-    case 1: return QStringLiteral("系统: IO 子系统加载的驱动,不建议从应用内修改。");
-    case 2: return QStringLiteral("自动: Windows 启动时自动运行。");
-    case 3: return QStringLiteral("自动(延迟): 系统启动后延迟自动运行。");
-    case 4: return QStringLiteral("手动: 由系统、应用或用户按需启动。");
-    case 5: return QStringLiteral("已禁用: 不会自动启动,依赖功能可能不可用。");
-    case 6: return QStringLiteral("未知: 当前启动类型无法从 SCM 完整读取。");
-    default: return QString();
+    switch (ServiceStartType(startType)) {
+    case ServiceStartType::Boot: return QStringLiteral("引导: 系统启动早期加载的驱动,不建议从应用内修改。");
+    case ServiceStartType::System: return QStringLiteral("系统: IO 子系统加载的驱动,不建议从应用内修改。");
+    case ServiceStartType::Automatic: return QStringLiteral("自动: Windows 启动时自动运行。");
+    case ServiceStartType::AutomaticDelayed: return QStringLiteral("自动(延迟): 系统启动后延迟自动运行。");
+    case ServiceStartType::Manual: return QStringLiteral("手动: 由系统、应用或用户按需启动。");
+    case ServiceStartType::Disabled: return QStringLiteral("已禁用: 不会自动启动,依赖功能可能不可用。");
+    case ServiceStartType::Unknown: return QStringLiteral("未知: 当前启动类型无法从 SCM 完整读取。");
     }
+    return QString();
 }
 
 const char* stateColor(int state)
 {
-    switch (state) {
-    case 3: return themeColorSuccess();
-    case 1:
-    case 2:
-    case 4:
-    case 5:
-    case 6: return themeColorWarning();
-    default: return themeColorTextSecondary();
+    switch (ServiceState(state)) {
+    case ServiceState::Running: return themeColorSuccess();
+    case ServiceState::StartPending:
+    case ServiceState::StopPending:
+    case ServiceState::ContinuePending:
+    case ServiceState::PausePending:
+    case ServiceState::Paused: return themeColorWarning();
+    case ServiceState::Stopped:
+    case ServiceState::Unknown: break;
     }
+    return themeColorTextSecondary();
 }
 
 const char* startTypeColor(int startType)
 {
-    switch (startType) {
-    case 0:
-    case 1: return themeColorDanger();
-    case 2:
-    case 3: return themeColorSuccess();
-    case 5: return themeColorWarning();
-    default: return themeColorTextSecondary();
+    switch (ServiceStartType(startType)) {
+    case ServiceStartType::Boot:
+    case ServiceStartType::System: return themeColorDanger();
+    case ServiceStartType::Automatic:
+    case ServiceStartType::AutomaticDelayed: return themeColorSuccess();
+    case ServiceStartType::Disabled: return themeColorWarning();
+    case ServiceStartType::Manual:
+    case ServiceStartType::Unknown: break;
     }
+    return themeColorTextSecondary();
 }
 
 QBrush brush(const char* color)
@@ -90,7 +96,7 @@ QVariant cellValue(const ServiceItem& service, int column, bool raw)
 
 bool isIdle(int state)
 {
-    return state == 0 || state == 7;
+    return state == qint32(ServiceState::Stopped) || state == qint32(ServiceState::Unknown);
 }
 
 } // namespace
@@ -101,13 +107,8 @@ QString ServiceModel::pidText(quint32 pid)
 }
 
 ServiceModel::ServiceModel(QObject* parent)
-    : QAbstractTableModel(parent)
+    : RecordListModel(parent)
 {
-}
-
-int ServiceModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(services.size());
 }
 
 int ServiceModel::columnCount(const QModelIndex& parent) const
@@ -117,9 +118,9 @@ int ServiceModel::columnCount(const QModelIndex& parent) const
 
 QVariant ServiceModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= services.size() || index.column() >= ColumnCount)
+    if (!index.isValid() || index.row() >= m_records.size() || index.column() >= ColumnCount)
         return {};
-    const ServiceItem& service = services.at(index.row());
+    const ServiceItem& service = m_records.at(index.row());
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
@@ -151,13 +152,13 @@ QVariant ServiceModel::decoration(const ServiceItem& service) const
 {
     const QString iconPath = QStringLiteral("app/settings.svg");
     if (isIdle(service.state)) {
-        if (idleIcon.isNull())
-            idleIcon = IconHelper::icon(iconPath, QColor(QLatin1String(themeColorTextSecondary())), 16);
-        return idleIcon;
+        if (m_idleIcon.isNull())
+            m_idleIcon = IconHelper::icon(iconPath, QColor(QLatin1String(themeColorTextSecondary())), 16);
+        return m_idleIcon;
     }
-    if (activeIcon.isNull())
-        activeIcon = IconHelper::icon(iconPath, QColor(QLatin1String(themeColorTextSoft())), 16);
-    return activeIcon;
+    if (m_activeIcon.isNull())
+        m_activeIcon = IconHelper::icon(iconPath, QColor(QLatin1String(themeColorTextSoft())), 16);
+    return m_activeIcon;
 }
 
 QVariant ServiceModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -174,32 +175,17 @@ QVariant ServiceModel::headerData(int section, Qt::Orientation orientation, int 
     }
 }
 
-void ServiceModel::setServices(const QList<ServiceItem>& list)
-{
-    beginResetModel();
-    services = list;
-    activeIcon = QIcon();
-    idleIcon = QIcon();
-    endResetModel();
-}
-
-void ServiceModel::clear()
-{
-    beginResetModel();
-    services.clear();
-    endResetModel();
-}
-
-const ServiceItem& ServiceModel::rowAt(int row) const
-{
-    static const ServiceItem none;
-    return row >= 0 && row < services.size() ? services.at(row) : none;
-}
-
 int ServiceModel::runningCount() const
 {
-    return int(std::count_if(services.cbegin(), services.cend(),
-                             [](const ServiceItem& service) { return service.state == 3; }));
+    return int(std::count_if(m_records.cbegin(), m_records.cend(), [](const ServiceItem& service) {
+        return service.state == qint32(ServiceState::Running);
+    }));
+}
+
+void ServiceModel::recordsReplaced()
+{
+    m_activeIcon = QIcon();
+    m_idleIcon = QIcon();
 }
 
 } // namespace tamberlode

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/records/ServiceItem.h"
+#include "ui/widgets/RecordListModel.h"
 
-#include <QAbstractTableModel>
 #include <QIcon>
 #include <QList>
 
@@ -11,19 +11,14 @@ namespace tamberlode {
 // The Windows services as the service manager listed them, one row each. The edit role gives
 // the raw values the page's proxy sorts by (state and start type as numbers, the pid as an
 // unsigned number), so "9" sorts before "10".
-class ServiceModel : public QAbstractTableModel {
+class ServiceModel : public RecordListModel<ServiceItem> {
 public:
     explicit ServiceModel(QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    void setServices(const QList<ServiceItem>& services);
-    void clear();
-    // Out of range: a default record, so callers need no range check of their own.
-    const ServiceItem& rowAt(int row) const;
     // Over all rows, whatever the page's filter shows.
     int runningCount() const;
 
@@ -31,13 +26,13 @@ public:
     static QString pidText(quint32 pid);
 
 private:
+    void recordsReplaced() override;
     QVariant decoration(const ServiceItem& service) const;
 
-    QList<ServiceItem> services;
     // Rendered once per list rather than per row and paint; a new list renders them again in
     // the theme of that moment.
-    mutable QIcon activeIcon;
-    mutable QIcon idleIcon;
+    mutable QIcon m_activeIcon;
+    mutable QIcon m_idleIcon;
 };
 
 } // namespace tamberlode

@@ -3,19 +3,20 @@
 #include "app/Theme.h"
 #include "core/DisplayFormatters.h"
 #include "core/OperationLogService.h"
-#include "mcp/ConsentDialog.h"
+#include "mcp/ConsentRequest.h"
 #include "services/ServiceManagerService.h"
+#include "ui/ClipboardReport.h"
 #include "ui/IconHelper.h"
 #include "ui/MessageBoxes.h"
 #include "ui/StyleSheets.h"
 #include "ui/panels/services/ServiceBinaryPath.h"
 #include "ui/panels/services/ServiceModel.h"
+#include "ui/panels/services/ServiceReports.h"
 #include "ui/widgets/ColumnFitter.h"
 #include "ui/widgets/HoverIconButton.h"
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/TableStyle.h"
 
-#include <QClipboard>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -55,19 +56,9 @@ QString token(const char* color)
     return QString::fromLatin1(color);
 }
 
-QString nowText()
-{
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-}
-
 QString shownName(const ServiceItem& s)
 {
     return s.displayName.isEmpty() ? s.name : s.displayName;
-}
-
-bool isPending(int state)
-{
-    return state == 1 || state == 2 || state == 4 || state == 5;
 }
 
 QHBoxLayout* plainRow(QWidget* row, int spacing)
@@ -115,11 +106,6 @@ QString dependencyToolTip(const QStringList& dependencies, const QStringList& de
     return tip.trimmed();
 }
 
-QString namesOrNone(const QStringList& names)
-{
-    return names.isEmpty() ? QStringLiteral("(无)") : names.join(QStringLiteral(", "));
-}
-
 } // namespace
 
 ServicePanel::ServicePanel(QWidget* parent)
@@ -135,14 +121,14 @@ ServicePanel::ServicePanel(QWidget* parent)
     buildCardRow(layout);
     buildSearchRow(layout);
     buildTable();
-    splitter = new QSplitter(Qt::Horizontal, this);
-    splitter->addWidget(table);
-    splitter->addWidget(buildDetailCard());
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 1);
-    splitter->setChildrenCollapsible(false);
-    splitter->setSizes({640, 280});
-    layout->addWidget(splitter, 1);
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->addWidget(m_table);
+    m_splitter->addWidget(buildDetailCard());
+    m_splitter->setStretchFactor(0, 3);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->setSizes({640, 280});
+    layout->addWidget(m_splitter, 1);
     buildActionRow(layout);
     QTimer::singleShot(kFirstRefreshMs, this, &ServicePanel::onRefresh);
 }
@@ -151,19 +137,19 @@ void ServicePanel::buildCardRow(QVBoxLayout* layout)
 {
     auto* row = new QWidget(this);
     QHBoxLayout* cards = plainRow(row, 10);
-    cards->addWidget(makeSummaryCard(QStringLiteral("可见服务"), visibleCountLabel, QStringLiteral("随搜索筛选变化"),
+    cards->addWidget(makeSummaryCard(QStringLiteral("可见服务"), m_visibleCountLabel, QStringLiteral("随搜索筛选变化"),
                                      themeColorText()),
                      1);
-    cards->addWidget(makeSummaryCard(QStringLiteral("运行中"), runningCountLabel, QStringLiteral("可停止或查看 PID"),
+    cards->addWidget(makeSummaryCard(QStringLiteral("运行中"), m_runningCountLabel, QStringLiteral("可停止或查看 PID"),
                                      themeColorSuccess()),
                      1);
-    cards->addWidget(makeSummaryCard(QStringLiteral("已停止"), stoppedCountLabel, QStringLiteral("可启动的候选项"),
+    cards->addWidget(makeSummaryCard(QStringLiteral("已停止"), m_stoppedCountLabel, QStringLiteral("可启动的候选项"),
                                      themeColorTextSecondary()),
                      1);
-    cards->addWidget(makeSummaryCard(QStringLiteral("已禁用"), disabledCountLabel, QStringLiteral("不会自动启动"),
+    cards->addWidget(makeSummaryCard(QStringLiteral("已禁用"), m_disabledCountLabel, QStringLiteral("不会自动启动"),
                                      themeColorWarning()),
                      1);
-    cards->addWidget(makeSummaryCard(QStringLiteral("变更中"), pendingCountLabel, QStringLiteral("启动/停止过渡态"),
+    cards->addWidget(makeSummaryCard(QStringLiteral("变更中"), m_pendingCountLabel, QStringLiteral("启动/停止过渡态"),
                                      themeColorAccent()),
                      1);
     layout->addWidget(row);
@@ -196,82 +182,78 @@ void ServicePanel::buildSearchRow(QVBoxLayout* layout)
 {
     auto* row = new QWidget(this);
     QHBoxLayout* search = plainRow(row, 8);
-    searchEdit = new QLineEdit(row);
-    searchEdit->setObjectName(QStringLiteral("svc-search"));
-    searchEdit->setPlaceholderText(QStringLiteral("搜索服务名 / 显示名 / PID..."));
-    searchEdit->setClearButtonEnabled(true);
-    searchEdit->setStyleSheet(stylesheet::textField());
-    connect(searchEdit, &QLineEdit::textChanged, this, &ServicePanel::onSearchTextChanged);
-    search->addWidget(searchEdit, 1);
-    refreshButton = stylesheet::button(QStringLiteral("刷新"), stylesheet::outlineButton({.padding = "5px 14px"}), row);
-    connect(refreshButton, &QPushButton::clicked, this, &ServicePanel::onRefresh);
-    search->addWidget(refreshButton);
+    m_searchEdit = new QLineEdit(row);
+    m_searchEdit->setObjectName(QStringLiteral("svc-search"));
+    m_searchEdit->setPlaceholderText(QStringLiteral("搜索服务名 / 显示名 / PID..."));
+    m_searchEdit->setClearButtonEnabled(true);
+    m_searchEdit->setStyleSheet(stylesheet::textField());
+    connect(m_searchEdit, &QLineEdit::textChanged, this, &ServicePanel::onSearchTextChanged);
+    search->addWidget(m_searchEdit, 1);
+    m_refreshButton =
+        stylesheet::button(QStringLiteral("刷新"), stylesheet::outlineButton({.padding = "5px 14px"}), row);
+    connect(m_refreshButton, &QPushButton::clicked, this, &ServicePanel::onRefresh);
+    search->addWidget(m_refreshButton);
     layout->addWidget(row);
 }
 
 void ServicePanel::buildTable()
 {
-    model = new ServiceModel(this);
-    proxy = new QSortFilterProxyModel(this);
-    proxy->setSourceModel(model);
-    proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
-    proxy->setFilterKeyColumn(-1);
-    proxy->setSortRole(Qt::EditRole);
+    m_model = new ServiceModel(this);
+    m_proxy = new QSortFilterProxyModel(this);
+    m_proxy->setSourceModel(m_model);
+    m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    m_proxy->setFilterKeyColumn(-1);
+    m_proxy->setSortRole(Qt::EditRole);
 
-    table = new QTableView(this);
-    table->setObjectName(QStringLiteral("svc-table"));
-    table->setModel(proxy);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setShowGrid(false);
-    table->setAlternatingRowColors(true);
-    table->setSortingEnabled(true);
-    table->sortByColumn(1, Qt::AscendingOrder);
-    table->setTextElideMode(Qt::ElideMiddle);
-    table->setIconSize(QSize(16, 16));
-    table->verticalHeader()->hide();
-    table->verticalHeader()->setDefaultSectionSize(28);
-    table->horizontalHeader()->setStretchLastSection(false);
-    tablestyle::applyTableStyle(table);
+    m_table = new QTableView(this);
+    m_table->setObjectName(QStringLiteral("svc-table"));
+    m_table->setModel(m_proxy);
+    tablestyle::setUpListTable(m_table);
+    m_table->setSortingEnabled(true);
+    m_table->sortByColumn(1, Qt::AscendingOrder);
+    m_table->setTextElideMode(Qt::ElideMiddle);
+    m_table->setIconSize(QSize(16, 16));
+    m_table->verticalHeader()->setDefaultSectionSize(28);
+    m_table->horizontalHeader()->setStretchLastSection(false);
+    tablestyle::applyTableStyle(m_table);
     const QList<int> widths{180, 280, 80, 100, 70};
     for (int column = 0; column < widths.size(); ++column)
-        table->setColumnWidth(column, widths.at(column));
-    ColumnFitter::install(table, 1); // the display name gives way at a narrow window
-    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ServicePanel::onSelectionChanged);
+        m_table->setColumnWidth(column, widths.at(column));
+    ColumnFitter::install(m_table, 1); // the display name gives way at a narrow window
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ServicePanel::onSelectionChanged);
 }
 
 void ServicePanel::buildActionRow(QVBoxLayout* layout)
 {
     auto* row = new QWidget(this);
     QHBoxLayout* actions = plainRow(row, 8);
-    statusLabel = plainLabel(row, stylesheet::label(themeColorTextSecondary(), 11));
-    statusLabel->setObjectName(QStringLiteral("svc-status"));
-    statusLabel->setText(QStringLiteral("正在枚举 Windows 服务…"));
-    actions->addWidget(statusLabel, 1);
+    m_statusLabel = plainLabel(row, stylesheet::label(themeColorTextSecondary(), 11));
+    m_statusLabel->setObjectName(QStringLiteral("svc-status"));
+    m_statusLabel->setText(QStringLiteral("正在枚举 Windows 服务…"));
+    actions->addWidget(m_statusLabel, 1);
 
     const QString outline = stylesheet::outlineButton({.padding = "5px 12px", .disabledBorder = themeColorBorder()});
-    startButton = stylesheet::button(QStringLiteral("启动"), outline, row);
-    stopButton = stylesheet::button(QStringLiteral("停止"), outline, row);
-    connect(startButton, &QPushButton::clicked, this, &ServicePanel::onStartClicked);
-    connect(stopButton, &QPushButton::clicked, this, &ServicePanel::onStopClicked);
+    m_startButton = stylesheet::button(QStringLiteral("启动"), outline, row);
+    m_stopButton = stylesheet::button(QStringLiteral("停止"), outline, row);
+    connect(m_startButton, &QPushButton::clicked, this, &ServicePanel::onStartClicked);
+    connect(m_stopButton, &QPushButton::clicked, this, &ServicePanel::onStopClicked);
     buildStartTypeButton();
-    copySnapshotButton = stylesheet::button(QStringLiteral("复制服务快照"), outline, row);
-    copySnapshotButton->setToolTip(QStringLiteral("复制当前搜索结果、运行状态统计和可见服务列表"));
-    connect(copySnapshotButton, &QPushButton::clicked, this, &ServicePanel::onCopySnapshotClicked);
+    m_copySnapshotButton = stylesheet::button(QStringLiteral("复制服务快照"), outline, row);
+    m_copySnapshotButton->setToolTip(QStringLiteral("复制当前搜索结果、运行状态统计和可见服务列表"));
+    connect(m_copySnapshotButton, &QPushButton::clicked, this, &ServicePanel::onCopySnapshotClicked);
 
-    explainButton = new HoverIconButton(row);
-    explainButton->setText(QStringLiteral("AI 解释服务风险"));
+    m_explainButton = new HoverIconButton(row);
+    m_explainButton->setText(QStringLiteral("AI 解释服务风险"));
     const QIcon sparkles = IconHelper::icon(QStringLiteral("app/sparkles.svg"), QColor(token(themeColorAccent())), 14);
-    explainButton->setIcons(sparkles, IconHelper::icon(QStringLiteral("app/sparkles.svg"), QColor(Qt::white), 14));
-    explainButton->setIcon(sparkles);
-    explainButton->setIconSize(QSize(14, 14));
-    explainButton->setCursor(Qt::PointingHandCursor);
-    explainButton->setStyleSheet(stylesheet::aiButton());
-    connect(explainButton, &QPushButton::clicked, this, &ServicePanel::onExplainClicked);
+    m_explainButton->setIcons(sparkles, IconHelper::icon(QStringLiteral("app/sparkles.svg"), QColor(Qt::white), 14));
+    m_explainButton->setIcon(sparkles);
+    m_explainButton->setIconSize(QSize(14, 14));
+    m_explainButton->setCursor(Qt::PointingHandCursor);
+    m_explainButton->setStyleSheet(stylesheet::aiButton());
+    connect(m_explainButton, &QPushButton::clicked, this, &ServicePanel::onExplainClicked);
 
-    for (QWidget* button :
-         std::initializer_list<QWidget*>{startButton, stopButton, startTypeButton, copySnapshotButton, explainButton}) {
+    for (QWidget* button : std::initializer_list<QWidget*>{m_startButton, m_stopButton, m_startTypeButton,
+                                                           m_copySnapshotButton, m_explainButton}) {
         button->setEnabled(false);
         actions->addWidget(button);
     }
@@ -280,20 +262,20 @@ void ServicePanel::buildActionRow(QVBoxLayout* layout)
 
 void ServicePanel::buildStartTypeButton()
 {
-    startTypeButton = new QToolButton(this);
-    startTypeButton->setObjectName(QStringLiteral("svc-starttype"));
-    startTypeButton->setText(QStringLiteral("启动类型"));
-    startTypeButton->setIcon(
+    m_startTypeButton = new QToolButton(this);
+    m_startTypeButton->setObjectName(QStringLiteral("svc-starttype"));
+    m_startTypeButton->setText(QStringLiteral("启动类型"));
+    m_startTypeButton->setIcon(
         IconHelper::icon(QStringLiteral("nav/chevron-down.svg"), QColor(token(themeColorTextSoft())), 12));
-    startTypeButton->setIconSize(QSize(12, 12));
-    startTypeButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    startTypeButton->setPopupMode(QToolButton::InstantPopup);
-    startTypeButton->setCursor(Qt::PointingHandCursor);
-    startTypeButton->setStyleSheet(
+    m_startTypeButton->setIconSize(QSize(12, 12));
+    m_startTypeButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_startTypeButton->setPopupMode(QToolButton::InstantPopup);
+    m_startTypeButton->setCursor(Qt::PointingHandCursor);
+    m_startTypeButton->setStyleSheet(
         stylesheet::outlineButton(
             {.selector = "QToolButton", .padding = "5px 12px", .disabledBorder = themeColorBorder()})
         + QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
-    auto* menu = new QMenu(startTypeButton);
+    auto* menu = new QMenu(m_startTypeButton);
     const QList<QPair<QString, ServiceStartType>> choices{
         {QStringLiteral("自动"), ServiceStartType::Automatic},
         {QStringLiteral("自动 (延迟)"), ServiceStartType::AutomaticDelayed},
@@ -302,7 +284,7 @@ void ServicePanel::buildStartTypeButton()
     };
     for (const auto& [text, type] : choices)
         connect(menu->addAction(text), &QAction::triggered, this, [this, type = type] { onSetStartType(type); });
-    startTypeButton->setMenu(menu);
+    m_startTypeButton->setMenu(menu);
 }
 
 QWidget* ServicePanel::buildDetailCard()
@@ -317,39 +299,40 @@ QWidget* ServicePanel::buildDetailCard()
     layout->setSpacing(8);
 
     // The only rich text of the card, and fixed.
-    detailHintLabel = new QLabel(
+    m_detailHintLabel = new QLabel(
         QStringLiteral("<b>选择服务查看风险详情</b><br><span style='font-size:11px;'>左侧选择服务即可查看运行状态、"
                        "启动类型、PID、二进制路径、依赖关系和风险判断线索。<br>可继续复制服务详情、打开文件位置,"
                        "或请求 AI 解释服务来源与风险。</span>"),
         card);
-    detailHintLabel->setObjectName(QStringLiteral("svc-detail-hint"));
-    detailHintLabel->setTextFormat(Qt::RichText);
-    detailHintLabel->setAlignment(Qt::AlignCenter);
-    detailHintLabel->setWordWrap(true);
-    detailHintLabel->setStyleSheet(stylesheet::label(themeColorTextTertiary(), 12)
-                                   + QStringLiteral(" line-height: 150%;"));
-    layout->addWidget(detailHintLabel);
+    m_detailHintLabel->setObjectName(QStringLiteral("svc-detail-hint"));
+    m_detailHintLabel->setTextFormat(Qt::RichText);
+    m_detailHintLabel->setAlignment(Qt::AlignCenter);
+    m_detailHintLabel->setWordWrap(true);
+    m_detailHintLabel->setStyleSheet(stylesheet::label(themeColorTextTertiary(), 12)
+                                     + QStringLiteral(" line-height: 150%;"));
+    layout->addWidget(m_detailHintLabel);
 
-    detailContent = new QWidget(card);
-    detailContent->setObjectName(QStringLiteral("svc-detail-content"));
+    m_detailContent = new QWidget(card);
+    m_detailContent->setObjectName(QStringLiteral("svc-detail-content"));
     // The page's own background would otherwise cover the card's behind the content.
-    detailContent->setStyleSheet(QStringLiteral("#svc-detail-content { background: transparent; }"));
-    detailContent->hide();
-    auto* content = new QVBoxLayout(detailContent);
+    m_detailContent->setStyleSheet(QStringLiteral("#svc-detail-content { background: transparent; }"));
+    m_detailContent->hide();
+    auto* content = new QVBoxLayout(m_detailContent);
     content->setContentsMargins(0, 0, 0, 0);
     content->setSpacing(6);
     const QString secondary12 = stylesheet::label(themeColorTextSecondary(), 12);
     const QString secondary11 = stylesheet::label(themeColorTextSecondary(), 11);
-    detailTitleLabel = plainLabel(detailContent, stylesheet::label(themeColorText(), 14, 400));
-    detailTitleLabel->setWordWrap(true);
-    detailKeyLabel = plainLabel(detailContent, secondary11);
-    detailKeyLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    detailStateLabel = plainLabel(detailContent, secondary12);
-    detailDescriptionLabel = plainLabel(detailContent, secondary12);
-    detailDescriptionLabel->setWordWrap(true);
-    detailPathLabel = plainLabel(detailContent, secondary11);
-    detailPathLabel->setWordWrap(true);
-    for (QLabel* label : {detailTitleLabel, detailKeyLabel, detailStateLabel, detailDescriptionLabel, detailPathLabel})
+    m_detailTitleLabel = plainLabel(m_detailContent, stylesheet::label(themeColorText(), 14, 400));
+    m_detailTitleLabel->setWordWrap(true);
+    m_detailKeyLabel = plainLabel(m_detailContent, secondary11);
+    m_detailKeyLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_detailStateLabel = plainLabel(m_detailContent, secondary12);
+    m_detailDescriptionLabel = plainLabel(m_detailContent, secondary12);
+    m_detailDescriptionLabel->setWordWrap(true);
+    m_detailPathLabel = plainLabel(m_detailContent, secondary11);
+    m_detailPathLabel->setWordWrap(true);
+    for (QLabel* label :
+         {m_detailTitleLabel, m_detailKeyLabel, m_detailStateLabel, m_detailDescriptionLabel, m_detailPathLabel})
         content->addWidget(label);
 
     auto* buttons = new QHBoxLayout;
@@ -357,30 +340,30 @@ QWidget* ServicePanel::buildDetailCard()
     buttons->setSpacing(6);
     const QString small =
         stylesheet::outlineButton({.padding = "4px 10px", .fontSize = 11, .disabledBorder = themeColorBorder()});
-    openLocationButton = stylesheet::button(QStringLiteral("打开服务位置"), small, detailContent);
-    openLocationButton->setToolTip(QStringLiteral("打开该服务二进制文件所在目录"));
-    copyDetailsButton = stylesheet::button(QStringLiteral("复制服务详情"), small, detailContent);
-    copyDetailsButton->setToolTip(QStringLiteral("复制服务状态、启动类型、PID、路径和依赖关系"));
-    for (QPushButton* button : {openLocationButton, copyDetailsButton}) {
+    m_openLocationButton = stylesheet::button(QStringLiteral("打开服务位置"), small, m_detailContent);
+    m_openLocationButton->setToolTip(QStringLiteral("打开该服务二进制文件所在目录"));
+    m_copyDetailsButton = stylesheet::button(QStringLiteral("复制服务详情"), small, m_detailContent);
+    m_copyDetailsButton->setToolTip(QStringLiteral("复制服务状态、启动类型、PID、路径和依赖关系"));
+    for (QPushButton* button : {m_openLocationButton, m_copyDetailsButton}) {
         button->setEnabled(false);
         buttons->addWidget(button);
     }
     buttons->addStretch();
-    connect(openLocationButton, &QPushButton::clicked, this, &ServicePanel::onOpenLocationClicked);
-    connect(copyDetailsButton, &QPushButton::clicked, this, &ServicePanel::onCopyDetailsClicked);
+    connect(m_openLocationButton, &QPushButton::clicked, this, &ServicePanel::onOpenLocationClicked);
+    connect(m_copyDetailsButton, &QPushButton::clicked, this, &ServicePanel::onCopyDetailsClicked);
     content->addLayout(buttons);
 
-    auto* section = new QLabel(QStringLiteral("依赖关系 (双击跳转)"), detailContent);
+    auto* section = new QLabel(QStringLiteral("依赖关系 (双击跳转)"), m_detailContent);
     section->setStyleSheet(stylesheet::label(themeColorTextSecondary(), 11, 400)
                            + QStringLiteral(" padding-top: 4px;"));
     content->addWidget(section);
 
-    dependencyTree = new QTreeWidget(detailContent);
-    dependencyTree->setObjectName(QStringLiteral("svc-dependencies"));
-    dependencyTree->setHeaderHidden(true);
-    dependencyTree->setRootIsDecorated(true);
-    dependencyTree->setIndentation(14);
-    dependencyTree->setStyleSheet(
+    m_dependencyTree = new QTreeWidget(m_detailContent);
+    m_dependencyTree->setObjectName(QStringLiteral("svc-dependencies"));
+    m_dependencyTree->setHeaderHidden(true);
+    m_dependencyTree->setRootIsDecorated(true);
+    m_dependencyTree->setIndentation(14);
+    m_dependencyTree->setStyleSheet(
         QStringLiteral("QTreeWidget { background: palette(base); border: 1px solid %1; border-radius: 8px; "
                        "outline: none; font-size: 12px; color: %2; }"
                        "QTreeWidget::item { padding: 3px 4px; }"
@@ -388,50 +371,48 @@ QWidget* ServicePanel::buildDetailCard()
                        "QTreeWidget::item:selected { background: %4; color: %5; }")
             .arg(token(themeColorBorder()), token(themeColorText()), token(themeColorHover()),
                  token(themeColorAccentSoft()), token(themeColorTextEmphasis())));
-    connect(dependencyTree, &QTreeWidget::itemDoubleClicked, this, &ServicePanel::onDependencyActivated);
-    content->addWidget(dependencyTree, 1);
+    connect(m_dependencyTree, &QTreeWidget::itemDoubleClicked, this, &ServicePanel::onDependencyActivated);
+    content->addWidget(m_dependencyTree, 1);
 
-    layout->addWidget(detailContent, 1);
+    layout->addWidget(m_detailContent, 1);
     return card;
 }
 
 ServiceItem ServicePanel::selectedService() const
 {
-    const int row = tablestyle::selectedSourceRow(table, proxy);
-    return row < 0 ? ServiceItem() : model->rowAt(row);
+    const int row = tablestyle::selectedSourceRow(m_table, m_proxy);
+    return row < 0 ? ServiceItem() : m_model->rowAt(row);
+}
+
+QList<ServiceItem> ServicePanel::visibleServices() const
+{
+    QList<ServiceItem> visible;
+    for (int row = 0; row < m_proxy->rowCount(); ++row) {
+        const QModelIndex source = m_proxy->mapToSource(m_proxy->index(row, 0));
+        if (source.isValid())
+            visible.append(m_model->rowAt(source.row()));
+    }
+    return visible;
 }
 
 void ServicePanel::updateSummaryCards()
 {
-    int running = 0;
-    int stopped = 0;
-    int pending = 0;
-    int disabled = 0;
-    const int visible = proxy->rowCount();
-    for (int row = 0; row < visible; ++row) {
-        const QModelIndex source = proxy->mapToSource(proxy->index(row, 0));
-        if (!source.isValid())
-            continue;
-        const ServiceItem& s = model->rowAt(source.row());
-        running += s.state == 3;
-        stopped += s.state == 0;
-        pending += isPending(s.state);
-        disabled += s.startType == 5;
-    }
-    visibleCountLabel->setText(QString::number(visible));
-    visibleCountLabel->setToolTip(QStringLiteral("当前筛选可见 %1 个服务, 全部 %2 个")
-                                      .arg(QString::number(visible), QString::number(model->rowCount())));
-    runningCountLabel->setText(QString::number(running));
-    stoppedCountLabel->setText(QString::number(stopped));
-    disabledCountLabel->setText(QString::number(disabled));
-    pendingCountLabel->setText(QString::number(pending));
+    const int visible = m_proxy->rowCount();
+    const servicereports::Counts counts = servicereports::count(visibleServices());
+    m_visibleCountLabel->setText(QString::number(visible));
+    m_visibleCountLabel->setToolTip(QStringLiteral("当前筛选可见 %1 个服务, 全部 %2 个")
+                                        .arg(QString::number(visible), QString::number(m_model->rowCount())));
+    m_runningCountLabel->setText(QString::number(counts.running));
+    m_stoppedCountLabel->setText(QString::number(counts.stopped));
+    m_disabledCountLabel->setText(QString::number(counts.disabled));
+    m_pendingCountLabel->setText(QString::number(counts.pending));
 }
 
 void ServicePanel::updateSummary()
 {
-    const int visible = proxy->rowCount();
-    const int total = model->rowCount();
-    const int running = model->runningCount();
+    const int visible = m_proxy->rowCount();
+    const int total = m_model->rowCount();
+    const int running = m_model->runningCount();
     QString text = visible == total
         ? QStringLiteral("共 %1 个服务 · 运行中 %2").arg(QString::number(total), QString::number(running))
         : QStringLiteral("匹配 %1 / %2 个 · 运行中 %3")
@@ -449,60 +430,62 @@ void ServicePanel::updateSummary()
             text += QStringLiteral(" · 依赖 %1 项").arg(dependencies.size());
         toolTip = dependencyToolTip(dependencies, dependents);
     }
-    stylesheet::showStatus(statusLabel, text, themeColorTextSecondary());
-    statusLabel->setToolTip(toolTip);
+    stylesheet::showStatus(m_statusLabel, text, themeColorTextSecondary());
+    m_statusLabel->setToolTip(toolTip);
 }
 
 void ServicePanel::updateActionButtons()
 {
     const ServiceItem s = selectedService();
     const bool selected = !s.name.isEmpty();
-    explainButton->setEnabled(selected);
-    copySnapshotButton->setEnabled(proxy->rowCount() > 0);
+    m_explainButton->setEnabled(selected);
+    m_copySnapshotButton->setEnabled(m_proxy->rowCount() > 0);
     if (!selected) {
-        for (QWidget* button : std::initializer_list<QWidget*>{startButton, stopButton, startTypeButton,
-                                                               openLocationButton, copyDetailsButton})
+        for (QWidget* button : std::initializer_list<QWidget*>{m_startButton, m_stopButton, m_startTypeButton,
+                                                               m_openLocationButton, m_copyDetailsButton})
             button->setEnabled(false);
         return;
     }
-    const bool startable = s.state == 0 && s.startType != 5;
-    startButton->setEnabled(startable);
-    startButton->setToolTip(startable ? QString() : QStringLiteral("仅在服务已停止且未被禁用时可启动"));
-    const bool stoppable = s.state == 3;
-    stopButton->setEnabled(stoppable);
-    stopButton->setToolTip(stoppable ? QString() : QStringLiteral("仅在服务运行时可停止"));
-    const bool driver = s.startType == 0 || s.startType == 1;
-    startTypeButton->setEnabled(s.startType > 1);
-    startTypeButton->setToolTip(
+    const bool startable =
+        s.state == qint32(ServiceState::Stopped) && s.startType != qint32(ServiceStartType::Disabled);
+    m_startButton->setEnabled(startable);
+    m_startButton->setToolTip(startable ? QString() : QStringLiteral("仅在服务已停止且未被禁用时可启动"));
+    const bool stoppable = s.state == qint32(ServiceState::Running);
+    m_stopButton->setEnabled(stoppable);
+    m_stopButton->setToolTip(stoppable ? QString() : QStringLiteral("仅在服务运行时可停止"));
+    const bool driver =
+        s.startType == qint32(ServiceStartType::Boot) || s.startType == qint32(ServiceStartType::System);
+    m_startTypeButton->setEnabled(s.startType > qint32(ServiceStartType::System));
+    m_startTypeButton->setToolTip(
         driver ? QStringLiteral("引导/系统驱动的启动类型不允许从此处修改")
                : QStringLiteral("当前启动类型: %1 — 点击选择新类型").arg(formatServiceStartType(s.startType)));
-    openLocationButton->setEnabled(!servicebinary::resolveBinaryPath(s).isEmpty());
-    copyDetailsButton->setEnabled(true);
+    m_openLocationButton->setEnabled(!servicebinary::resolveBinaryPath(s).isEmpty());
+    m_copyDetailsButton->setEnabled(true);
 }
 
 void ServicePanel::onRefresh()
 {
-    refreshButton->setEnabled(false);
-    refreshButton->setText(QStringLiteral("枚举中…"));
+    m_refreshButton->setEnabled(false);
+    m_refreshButton->setText(QStringLiteral("枚举中…"));
     ServiceManagerService& services = ServiceManagerService::instance();
     const QList<ServiceItem> list = services.listServices();
     const QString error = services.lastError();
     if (list.isEmpty() && !error.isEmpty()) {
-        stylesheet::showStatus(statusLabel, QStringLiteral("枚举失败: %1").arg(error), themeColorDanger());
+        stylesheet::showStatus(m_statusLabel, QStringLiteral("枚举失败: %1").arg(error), themeColorDanger());
     } else {
-        model->setServices(list);
+        m_model->setRecords(list);
         updateSummaryCards();
         updateSummary();
         updateActionButtons();
         updateDetailCard(selectedService());
     }
-    refreshButton->setEnabled(true);
-    refreshButton->setText(QStringLiteral("刷新"));
+    m_refreshButton->setEnabled(true);
+    m_refreshButton->setText(QStringLiteral("刷新"));
 }
 
 void ServicePanel::onSearchTextChanged(const QString& text)
 {
-    proxy->setFilterFixedString(text);
+    m_proxy->setFilterFixedString(text);
     updateSummaryCards();
     updateSummary();
 }
@@ -540,7 +523,7 @@ void ServicePanel::onSetStartType(ServiceStartType type)
         return;
     const QString newLabel = formatServiceStartType(int(type));
     if (int(type) == s.startType) {
-        statusLabel->setText(QStringLiteral("服务「%1」启动类型已经是「%2」").arg(s.displayName, newLabel));
+        m_statusLabel->setText(QStringLiteral("服务「%1」启动类型已经是「%2」").arg(s.displayName, newLabel));
         return;
     }
     QString summary = QStringLiteral("即将把服务「%1」的启动类型从「%2」改为「%3」(下次启动生效)。")
@@ -556,9 +539,7 @@ void ServicePanel::onSetStartType(ServiceStartType type)
 void ServicePanel::changeService(const ServiceItem& s, const QString& actionId, const QString& title,
                                  const QString& summary, const std::function<ToolResult()>& change)
 {
-    ConsentDialog dialog(ConsentRequest{actionId, title, summary, consentDetail(s), QString()});
-    dialog.exec();
-    if (!dialog.granted())
+    if (!messagebox::askConsent(ConsentRequest{actionId, title, summary, consentDetail(s), QString()}))
         return;
     const ToolResult result = change();
     recordServiceAction(actionId, title, s, result);
@@ -566,7 +547,7 @@ void ServicePanel::changeService(const ServiceItem& s, const QString& actionId, 
         messagebox::exec(this, QMessageBox::Warning, title, result.message);
         return;
     }
-    stylesheet::showStatus(statusLabel, result.message, themeColorSuccess());
+    stylesheet::showStatus(m_statusLabel, result.message, themeColorSuccess());
     QTimer::singleShot(kRefreshAfterChangeMs, this, &ServicePanel::onRefresh);
 }
 
@@ -598,27 +579,27 @@ void ServicePanel::onExplainClicked()
 void ServicePanel::updateDetailCard(const ServiceItem& s)
 {
     const bool selected = !s.name.isEmpty();
-    detailHintLabel->setVisible(!selected);
-    detailContent->setVisible(selected);
+    m_detailHintLabel->setVisible(!selected);
+    m_detailContent->setVisible(selected);
     if (!selected)
         return;
-    detailTitleLabel->setText(shownName(s));
-    detailKeyLabel->setText(QStringLiteral("键名: %1").arg(s.name));
-    detailStateLabel->setText(
+    m_detailTitleLabel->setText(shownName(s));
+    m_detailKeyLabel->setText(QStringLiteral("键名: %1").arg(s.name));
+    m_detailStateLabel->setText(
         QStringLiteral("状态: %1   ·   启动: %2   ·   PID: %3")
             .arg(formatServiceState(s.state), formatServiceStartType(s.startType), ServiceModel::pidText(s.pid)));
-    detailDescriptionLabel->setText(s.description);
-    detailDescriptionLabel->setVisible(!s.description.isEmpty());
-    detailPathLabel->setText(QStringLiteral("路径: %1").arg(s.binaryPath));
-    detailPathLabel->setToolTip(s.binaryPath);
-    detailPathLabel->setVisible(!s.binaryPath.isEmpty());
-    openLocationButton->setEnabled(!servicebinary::resolveBinaryPath(s).isEmpty());
-    copyDetailsButton->setEnabled(true);
+    m_detailDescriptionLabel->setText(s.description);
+    m_detailDescriptionLabel->setVisible(!s.description.isEmpty());
+    m_detailPathLabel->setText(QStringLiteral("路径: %1").arg(s.binaryPath));
+    m_detailPathLabel->setToolTip(s.binaryPath);
+    m_detailPathLabel->setVisible(!s.binaryPath.isEmpty());
+    m_openLocationButton->setEnabled(!servicebinary::resolveBinaryPath(s).isEmpty());
+    m_copyDetailsButton->setEnabled(true);
 
     ServiceManagerService& services = ServiceManagerService::instance();
     const QStringList dependencies = services.dependencies(s.name);
     const QStringList dependents = services.dependents(s.name);
-    dependencyTree->clear();
+    m_dependencyTree->clear();
     addDependencyGroup(QStringLiteral("此服务依赖"), dependencies);
     addDependencyGroup(QStringLiteral("依赖此服务"), dependents);
 }
@@ -626,7 +607,7 @@ void ServicePanel::updateDetailCard(const ServiceItem& s)
 void ServicePanel::addDependencyGroup(const QString& title, const QStringList& names)
 {
     auto* group =
-        new QTreeWidgetItem(dependencyTree, {QStringLiteral("%1 (%2)").arg(title, QString::number(names.size()))});
+        new QTreeWidgetItem(m_dependencyTree, {QStringLiteral("%1 (%2)").arg(title, QString::number(names.size()))});
     group->setFirstColumnSpanned(true);
     group->setFlags(Qt::ItemIsEnabled);
     for (const QString& name : names) {
@@ -650,27 +631,27 @@ void ServicePanel::onDependencyActivated(QTreeWidgetItem* item, int /*column*/)
 void ServicePanel::jumpToService(const QString& name)
 {
     int sourceRow = -1;
-    for (int row = 0; row < model->rowCount(); ++row) {
-        if (model->rowAt(row).name.compare(name, Qt::CaseInsensitive) == 0) {
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (m_model->rowAt(row).name.compare(name, Qt::CaseInsensitive) == 0) {
             sourceRow = row;
             break;
         }
     }
     if (sourceRow < 0) {
-        stylesheet::showStatus(statusLabel, QStringLiteral("未找到依赖服务「%1」(可能未注册或已删除)").arg(name),
+        stylesheet::showStatus(m_statusLabel, QStringLiteral("未找到依赖服务「%1」(可能未注册或已删除)").arg(name),
                                themeColorWarning());
         return;
     }
-    QModelIndex target = proxy->mapFromSource(model->index(sourceRow, 1));
+    QModelIndex target = m_proxy->mapFromSource(m_model->index(sourceRow, 1));
     if (!target.isValid()) {
-        searchEdit->clear();
-        target = proxy->mapFromSource(model->index(sourceRow, 1));
+        m_searchEdit->clear();
+        target = m_proxy->mapFromSource(m_model->index(sourceRow, 1));
         if (!target.isValid())
             return;
     }
-    table->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    table->scrollTo(target, QAbstractItemView::PositionAtCenter);
-    table->setFocus(Qt::OtherFocusReason);
+    m_table->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_table->scrollTo(target, QAbstractItemView::PositionAtCenter);
+    m_table->setFocus(Qt::OtherFocusReason);
 }
 
 void ServicePanel::onOpenLocationClicked()
@@ -680,40 +661,18 @@ void ServicePanel::onOpenLocationClicked()
         return;
     const QString path = servicebinary::resolveBinaryPath(s);
     if (path.isEmpty()) {
-        stylesheet::showStatus(statusLabel, QStringLiteral("服务「%1」未提供可定位的二进制路径").arg(s.displayName),
+        stylesheet::showStatus(m_statusLabel, QStringLiteral("服务「%1」未提供可定位的二进制路径").arg(s.displayName),
                                themeColorWarning());
         return;
     }
     const QFileInfo info(path);
     const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
     if (!folder.isEmpty() && QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        stylesheet::showStatus(statusLabel, QStringLiteral("已打开服务文件位置: %1").arg(folder), themeColorSuccess());
+        stylesheet::showStatus(m_statusLabel, QStringLiteral("已打开服务文件位置: %1").arg(folder),
+                               themeColorSuccess());
     else
-        stylesheet::showStatus(statusLabel, QStringLiteral("无法打开服务文件位置: %1").arg(path), themeColorWarning());
-}
-
-QString ServicePanel::buildDetailsText(const ServiceItem& s) const
-{
-    ServiceManagerService& services = ServiceManagerService::instance();
-    const QString displayName = s.displayName.trimmed();
-    const QString description = s.description.trimmed();
-    const QString command = s.binaryPath.trimmed();
-    const QString resolved = servicebinary::resolveBinaryPath(s);
-    return QStringList{
-        QStringLiteral("TamberLode 服务详情"),
-        QStringLiteral("生成时间: %1").arg(nowText()),
-        QStringLiteral("服务键名: %1").arg(s.name),
-        QStringLiteral("显示名: %1").arg(displayName.isEmpty() ? s.name : displayName),
-        QStringLiteral("状态: %1").arg(formatServiceState(s.state)),
-        QStringLiteral("启动类型: %1").arg(formatServiceStartType(s.startType)),
-        QStringLiteral("PID: %1").arg(ServiceModel::pidText(s.pid)),
-        QStringLiteral("描述: %1").arg(description.isEmpty() ? QStringLiteral("(无)") : description),
-        QStringLiteral("二进制命令: %1").arg(command.isEmpty() ? QStringLiteral("(未记录)") : command),
-        QStringLiteral("解析文件: %1").arg(resolved.isEmpty() ? QStringLiteral("(未解析)") : resolved),
-        QStringLiteral("此服务依赖: %1").arg(namesOrNone(services.dependencies(s.name))),
-        QStringLiteral("依赖此服务: %1").arg(namesOrNone(services.dependents(s.name))),
-    }
-        .join(QLatin1Char('\n'));
+        stylesheet::showStatus(m_statusLabel, QStringLiteral("无法打开服务文件位置: %1").arg(path),
+                               themeColorWarning());
 }
 
 void ServicePanel::onCopyDetailsClicked()
@@ -721,57 +680,22 @@ void ServicePanel::onCopyDetailsClicked()
     const ServiceItem s = selectedService();
     if (s.name.isEmpty())
         return;
-    QGuiApplication::clipboard()->setText(buildDetailsText(s));
-    stylesheet::showStatus(statusLabel, QStringLiteral("已复制服务详情: %1").arg(shownName(s)), themeColorSuccess());
+    ServiceManagerService& services = ServiceManagerService::instance();
+    const QString report = servicereports::details(s, servicebinary::resolveBinaryPath(s),
+                                                   {services.dependencies(s.name), services.dependents(s.name)},
+                                                   QDateTime::currentDateTime());
+    clipboardreport::copy(m_statusLabel, report, QStringLiteral("已复制服务详情: %1").arg(shownName(s)));
 }
 
 void ServicePanel::onCopySnapshotClicked()
 {
-    const int visible = proxy->rowCount();
-    if (visible == 0)
+    const QList<ServiceItem> visible = visibleServices();
+    if (visible.isEmpty())
         return;
-    int running = 0;
-    int stopped = 0;
-    int pending = 0;
-    int disabled = 0;
-    int automatic = 0;
-    int manual = 0;
-    QStringList serviceLines;
-    for (int row = 0; row < visible; ++row) {
-        const QModelIndex source = proxy->mapToSource(proxy->index(row, 0));
-        if (!source.isValid())
-            continue;
-        const ServiceItem& r = model->rowAt(source.row());
-        running += r.state == 3;
-        stopped += r.state == 0;
-        pending += isPending(r.state);
-        disabled += r.startType == 5;
-        automatic += r.startType == 2 || r.startType == 3;
-        manual += r.startType == 4;
-        const QString displayName = r.displayName.trimmed();
-        const QString path = r.binaryPath.trimmed();
-        serviceLines << QStringLiteral("- %1 | %2 | 状态 %3 | 启动 %4 | PID %5")
-                            .arg(r.name, displayName.isEmpty() ? r.name : displayName, formatServiceState(r.state),
-                                 formatServiceStartType(r.startType), ServiceModel::pidText(r.pid))
-                     << QStringLiteral("  路径: %1").arg(path.isEmpty() ? QStringLiteral("(未记录路径)") : path);
-    }
-    const QString search = searchEdit->text().trimmed();
-    const QStringList report =
-        QStringList{
-            QStringLiteral("TamberLode 服务管理快照"),
-            QStringLiteral("生成时间: %1").arg(nowText()),
-            QStringLiteral("搜索条件: %1").arg(search.isEmpty() ? QStringLiteral("(无)") : search),
-            QStringLiteral("可见/总数: %1 / %2").arg(QString::number(visible), QString::number(model->rowCount())),
-            QStringLiteral("运行状态: 运行中 %1 · 已停止 %2 · 变更中 %3")
-                .arg(QString::number(running), QString::number(stopped), QString::number(pending)),
-            QStringLiteral("启动类型: 自动 %1 · 手动 %2 · 已禁用 %3")
-                .arg(QString::number(automatic), QString::number(manual), QString::number(disabled)),
-            QStringLiteral("可见服务:"),
-        }
-        + serviceLines;
-    QGuiApplication::clipboard()->setText(report.join(QLatin1Char('\n')));
-    stylesheet::showStatus(statusLabel, QStringLiteral("已复制服务管理快照: %1 个可见服务").arg(visible),
-                           themeColorSuccess());
+    const QString report =
+        servicereports::snapshot(visible, {m_searchEdit->text(), m_model->rowCount(), QDateTime::currentDateTime()});
+    clipboardreport::copy(m_statusLabel, report,
+                          QStringLiteral("已复制服务管理快照: %1 个可见服务").arg(visible.size()));
 }
 
 } // namespace tamberlode

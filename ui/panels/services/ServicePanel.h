@@ -65,7 +65,7 @@ private:
     void updateDetailCard(const ServiceItem& s);
     void addDependencyGroup(const QString& title, const QStringList& names);
     void jumpToService(const QString& name);
-    QString buildDetailsText(const ServiceItem& s) const;
+    QList<ServiceItem> visibleServices() const;
 
     // Consent, the service call, its record and what the user sees; `change` runs only after consent.
     void changeService(const ServiceItem& s, const QString& actionId, const QString& title, const QString& summary,
@@ -73,34 +73,34 @@ private:
     void recordServiceAction(const QString& actionId, const QString& title, const ServiceItem& s,
                              const ToolResult& result);
 
-    ServiceModel* model = nullptr;
-    QSortFilterProxyModel* proxy = nullptr;
-    QTableView* table = nullptr;
-    QLineEdit* searchEdit = nullptr;
-    QPushButton* refreshButton = nullptr;
-    QPushButton* startButton = nullptr;
-    QPushButton* stopButton = nullptr;
-    QToolButton* startTypeButton = nullptr;
-    QPushButton* copySnapshotButton = nullptr;
-    HoverIconButton* explainButton = nullptr;
-    QLabel* statusLabel = nullptr;
-    QLabel* visibleCountLabel = nullptr;
-    QLabel* runningCountLabel = nullptr;
-    QLabel* stoppedCountLabel = nullptr;
-    QLabel* disabledCountLabel = nullptr;
-    QLabel* pendingCountLabel = nullptr;
-    QSplitter* splitter = nullptr;
+    ServiceModel* m_model = nullptr;
+    QSortFilterProxyModel* m_proxy = nullptr;
+    QTableView* m_table = nullptr;
+    QLineEdit* m_searchEdit = nullptr;
+    QPushButton* m_refreshButton = nullptr;
+    QPushButton* m_startButton = nullptr;
+    QPushButton* m_stopButton = nullptr;
+    QToolButton* m_startTypeButton = nullptr;
+    QPushButton* m_copySnapshotButton = nullptr;
+    HoverIconButton* m_explainButton = nullptr;
+    QLabel* m_statusLabel = nullptr;
+    QLabel* m_visibleCountLabel = nullptr;
+    QLabel* m_runningCountLabel = nullptr;
+    QLabel* m_stoppedCountLabel = nullptr;
+    QLabel* m_disabledCountLabel = nullptr;
+    QLabel* m_pendingCountLabel = nullptr;
+    QSplitter* m_splitter = nullptr;
 
-    QLabel* detailHintLabel = nullptr;
-    QWidget* detailContent = nullptr;
-    QLabel* detailTitleLabel = nullptr;
-    QLabel* detailKeyLabel = nullptr;
-    QLabel* detailStateLabel = nullptr;
-    QLabel* detailDescriptionLabel = nullptr;
-    QLabel* detailPathLabel = nullptr;
-    QPushButton* openLocationButton = nullptr;
-    QPushButton* copyDetailsButton = nullptr;
-    QTreeWidget* dependencyTree = nullptr;
+    QLabel* m_detailHintLabel = nullptr;
+    QWidget* m_detailContent = nullptr;
+    QLabel* m_detailTitleLabel = nullptr;
+    QLabel* m_detailKeyLabel = nullptr;
+    QLabel* m_detailStateLabel = nullptr;
+    QLabel* m_detailDescriptionLabel = nullptr;
+    QLabel* m_detailPathLabel = nullptr;
+    QPushButton* m_openLocationButton = nullptr;
+    QPushButton* m_copyDetailsButton = nullptr;
+    QTreeWidget* m_dependencyTree = nullptr;
 };
 
 } // namespace tamberlode

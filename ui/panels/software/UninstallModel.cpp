@@ -202,13 +202,8 @@ QString formatSizeKbOrDash(qint64 kilobytes)
 }
 
 UninstallModel::UninstallModel(QObject* parent)
-    : QAbstractTableModel(parent)
+    : RecordListModel(parent)
 {
-}
-
-int UninstallModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_entries.size());
 }
 
 int UninstallModel::columnCount(const QModelIndex& parent) const
@@ -218,9 +213,9 @@ int UninstallModel::columnCount(const QModelIndex& parent) const
 
 QVariant UninstallModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= m_entries.size())
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_records.size())
         return {};
-    const UninstallEntry& entry = m_entries.at(index.row());
+    const UninstallEntry& entry = m_records.at(index.row());
     const ReviewState review = reviewAt(index.row());
     const int column = index.column();
     switch (role) {
@@ -249,32 +244,10 @@ QVariant UninstallModel::headerData(int section, Qt::Orientation orientation, in
     return headers.at(section);
 }
 
-void UninstallModel::setEntries(const QList<UninstallEntry>& entries)
-{
-    beginResetModel();
-    m_entries = entries;
-    m_reviews = QList<ReviewState>(entries.size());
-    endResetModel();
-}
-
-void UninstallModel::clear()
-{
-    beginResetModel();
-    m_entries.clear();
-    m_reviews.clear();
-    endResetModel();
-}
-
-const UninstallEntry& UninstallModel::rowAt(int row) const
-{
-    static const UninstallEntry empty;
-    return row >= 0 && row < m_entries.size() ? m_entries.at(row) : empty;
-}
-
 int UninstallModel::rowOfId(const QString& id) const
 {
-    for (int row = 0; row < m_entries.size(); ++row) {
-        if (entryId(m_entries.at(row)) == id)
+    for (int row = 0; row < m_records.size(); ++row) {
+        if (entryId(m_records.at(row)) == id)
             return row;
     }
     return -1;
@@ -320,8 +293,8 @@ ReviewState* UninstallModel::reviewOf(const QString& id, int* row)
     *row = rowOfId(id);
     if (*row < 0)
         return nullptr;
-    if (m_reviews.size() < m_entries.size())
-        m_reviews.resize(m_entries.size());
+    if (m_reviews.size() < m_records.size())
+        m_reviews.resize(m_records.size());
     return &m_reviews[*row];
 }
 
@@ -329,6 +302,12 @@ void UninstallModel::notifyReviewChanged(int row)
 {
     const QModelIndex cell = index(row, ReviewColumn);
     emit dataChanged(cell, cell);
+}
+
+void UninstallModel::recordsReplaced()
+{
+    // A new list drops every review.
+    m_reviews = QList<ReviewState>(m_records.size());
 }
 
 } // namespace tamberlode

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/records/UninstallEntry.h"
+#include "ui/widgets/RecordListModel.h"
 
-#include <QAbstractTableModel>
 #include <QList>
 #include <QStringList>
 
@@ -36,7 +36,7 @@ QString formatSizeKbOrDash(qint64 kilobytes);
 
 // The installed programs as the service listed them, seven columns, with the review state
 // of every row. It never sorts; the page's proxy does, by the size under Qt::UserRole.
-class UninstallModel : public QAbstractTableModel {
+class UninstallModel : public RecordListModel<UninstallEntry> {
     Q_OBJECT
 
 public:
@@ -53,16 +53,10 @@ public:
 
     explicit UninstallModel(QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // Replaces every row and drops every review.
-    void setEntries(const QList<UninstallEntry>& entries);
-    void clear();
-    // An empty entry for a row outside the list.
-    const UninstallEntry& rowAt(int row) const;
     // The first row with this id, or -1.
     int rowOfId(const QString& id) const;
     ReviewState reviewAt(int row) const;
@@ -72,11 +66,11 @@ public:
     void setReviewVerdict(const QString& id, const QString& verdict, const QString& reason);
 
 private:
+    void recordsReplaced() override;
     // The review of the id's first row, or null; `notify` repaints only that row's review cell.
     ReviewState* reviewOf(const QString& id, int* row);
     void notifyReviewChanged(int row);
 
-    QList<UninstallEntry> m_entries;
     QList<ReviewState> m_reviews;
 };
 

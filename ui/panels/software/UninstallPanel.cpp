@@ -2,8 +2,9 @@
 
 #include "ai/AiService.h"
 #include "app/Theme.h"
-#include "mcp/ConsentDialog.h"
+#include "mcp/ConsentRequest.h"
 #include "services/UninstallService.h"
+#include "ui/ClipboardReport.h"
 #include "ui/IconHelper.h"
 #include "ui/MessageBoxes.h"
 #include "ui/StyleSheets.h"
@@ -15,7 +16,6 @@
 #include "ui/widgets/TableStyle.h"
 
 #include <QCheckBox>
-#include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -146,7 +146,7 @@ UninstallPanel::UninstallPanel(QWidget* parent)
     layout->addWidget(buildToolbar());
     layout->addWidget(buildSummaryBar());
     buildTable();
-    layout->addWidget(table, 1);
+    layout->addWidget(m_table, 1);
     layout->addWidget(buildActionRow());
     layout->addWidget(buildAdviceStrip());
     connectFilters();
@@ -160,37 +160,37 @@ QWidget* UninstallPanel::buildToolbar()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
 
-    searchEdit = new QLineEdit(bar);
-    searchEdit->setObjectName(QStringLiteral("uninstall-search"));
-    searchEdit->setPlaceholderText(QStringLiteral("搜索软件名 / 发布者..."));
-    searchEdit->setClearButtonEnabled(true);
-    searchEdit->setStyleSheet(stylesheet::textField());
-    row->addWidget(searchEdit, 1);
+    m_searchEdit = new QLineEdit(bar);
+    m_searchEdit->setObjectName(QStringLiteral("uninstall-search"));
+    m_searchEdit->setPlaceholderText(QStringLiteral("搜索软件名 / 发布者..."));
+    m_searchEdit->setClearButtonEnabled(true);
+    m_searchEdit->setStyleSheet(stylesheet::textField());
+    row->addWidget(m_searchEdit, 1);
 
     // The items and the check state come before the connections (connectFilters), so building
     // the page runs none of the filter slots.
-    adviceCombo = new QComboBox(bar);
-    adviceCombo->setObjectName(QStringLiteral("uninstall-advice"));
-    adviceCombo->addItem(QStringLiteral("全部建议"), QString());
+    m_adviceCombo = new QComboBox(bar);
+    m_adviceCombo->setObjectName(QStringLiteral("uninstall-advice"));
+    m_adviceCombo->addItem(QStringLiteral("全部建议"), QString());
     for (const QString& label : {QStringLiteral("可卸载"), QStringLiteral("谨慎"), QStringLiteral("不建议")})
-        adviceCombo->addItem(label, label);
-    adviceCombo->setStyleSheet(stylesheet::comboBox());
-    row->addWidget(adviceCombo);
+        m_adviceCombo->addItem(label, label);
+    m_adviceCombo->setStyleSheet(stylesheet::comboBox());
+    row->addWidget(m_adviceCombo);
 
-    hideSystemCheck = new QCheckBox(QStringLiteral("隐藏系统组件"), bar);
-    hideSystemCheck->setObjectName(QStringLiteral("uninstall-hide-system"));
-    hideSystemCheck->setChecked(true);
-    hideSystemCheck->setCursor(Qt::PointingHandCursor);
-    hideSystemCheck->setToolTip(
+    m_hideSystemCheck = new QCheckBox(QStringLiteral("隐藏系统组件"), bar);
+    m_hideSystemCheck->setObjectName(QStringLiteral("uninstall-hide-system"));
+    m_hideSystemCheck->setChecked(true);
+    m_hideSystemCheck->setCursor(Qt::PointingHandCursor);
+    m_hideSystemCheck->setToolTip(
         QStringLiteral("隐藏 Microsoft / Windows / 驱动 / 运行库等系统组件 (建议=不建议 的项), 减少干扰"));
-    hideSystemCheck->setStyleSheet(
+    m_hideSystemCheck->setStyleSheet(
         QStringLiteral("QCheckBox { %1 }").arg(stylesheet::label(themeColorTextSecondary(), 12)));
-    row->addWidget(hideSystemCheck);
+    row->addWidget(m_hideSystemCheck);
 
-    refreshButton = stylesheet::button(QStringLiteral("刷新"), stylesheet::outlineButton(), bar);
-    refreshButton->setObjectName(QStringLiteral("uninstall-refresh"));
-    connect(refreshButton, &QPushButton::clicked, this, &UninstallPanel::onRefresh);
-    row->addWidget(refreshButton);
+    m_refreshButton = stylesheet::button(QStringLiteral("刷新"), stylesheet::outlineButton(), bar);
+    m_refreshButton->setObjectName(QStringLiteral("uninstall-refresh"));
+    connect(m_refreshButton, &QPushButton::clicked, this, &UninstallPanel::onRefresh);
+    row->addWidget(m_refreshButton);
     return bar;
 }
 
@@ -203,25 +203,26 @@ QWidget* UninstallPanel::buildSummaryBar()
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(18);
     const QString style = stylesheet::label(themeColorTextSecondary(), 12);
-    summaryLabel = stylesheet::plainLabel(QStringLiteral("软件枚举准备就绪 · 完成后生成 建议摘要"), style, bar);
-    summaryLabel->setObjectName(QStringLiteral("uninstall-summary"));
-    row->addWidget(summaryLabel, 1);
+    m_summaryLabel = stylesheet::plainLabel(QStringLiteral("软件枚举准备就绪 · 完成后生成 建议摘要"), style, bar);
+    m_summaryLabel->setObjectName(QStringLiteral("uninstall-summary"));
+    row->addWidget(m_summaryLabel, 1);
     row->addWidget(stylesheet::plainLabel(QStringLiteral("绿色: 可卸载 · 橙色: 谨慎 · 红色: 不建议"), style, bar));
     return bar;
 }
 
 void UninstallPanel::buildTable()
 {
-    model = new UninstallModel(this);
-    proxy = new UninstallFilterProxy(this);
-    proxy->setSourceModel(model);
-    tablestyle::configureListProxy(proxy);
-    table = tablestyle::listTable(this, proxy, QAbstractItemView::SingleSelection, UninstallModel::SizeColumn,
-                                  Qt::DescendingOrder, {230, 96, 150, 86, 72, 128});
-    table->setObjectName(QStringLiteral("uninstall-table"));
-    table->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &UninstallPanel::onSelectionChanged);
-    connect(table, &QWidget::customContextMenuRequested, this, &UninstallPanel::onContextMenu);
+    m_model = new UninstallModel(this);
+    m_proxy = new UninstallFilterProxy(this);
+    m_proxy->setSourceModel(m_model);
+    tablestyle::configureListProxy(m_proxy);
+    m_table = tablestyle::listTable(this, m_proxy, QAbstractItemView::SingleSelection, UninstallModel::SizeColumn,
+                                    Qt::DescendingOrder, {230, 96, 150, 86, 72, 128});
+    m_table->setObjectName(QStringLiteral("uninstall-table"));
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &UninstallPanel::onSelectionChanged);
+    connect(m_table, &QWidget::customContextMenuRequested, this, &UninstallPanel::onContextMenuRequested);
 }
 
 QWidget* UninstallPanel::buildActionRow()
@@ -230,10 +231,10 @@ QWidget* UninstallPanel::buildActionRow()
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    statusLabel = stylesheet::plainLabel(QStringLiteral("正在读取已安装软件列表…"),
-                                         stylesheet::label(themeColorTextSecondary(), 11), bar);
-    statusLabel->setObjectName(QStringLiteral("uninstall-status"));
-    row->addWidget(statusLabel, 1);
+    m_statusLabel = stylesheet::plainLabel(QStringLiteral("正在读取已安装软件列表…"),
+                                           stylesheet::label(themeColorTextSecondary(), 11), bar);
+    m_statusLabel->setObjectName(QStringLiteral("uninstall-status"));
+    row->addWidget(m_statusLabel, 1);
 
     const auto add = [this, bar, row](QPushButton* button, const char* objectName, const QString& toolTip) {
         button->setObjectName(QLatin1String(objectName));
@@ -244,35 +245,37 @@ QWidget* UninstallPanel::buildActionRow()
         return button;
     };
     const QString outline = stylesheet::outlineButton();
-    openLocationButton =
+    m_openLocationButton =
         add(stylesheet::button(QStringLiteral("打开安装位置"), outline, bar), "uninstall-open-location", QString());
-    copyCommandButton =
+    m_copyCommandButton =
         add(stylesheet::button(QStringLiteral("复制卸载命令"), outline, bar), "uninstall-copy-command", QString());
-    copyDetailsButton = add(stylesheet::button(QStringLiteral("复制软件详情"), outline, bar), "uninstall-copy-details",
-                            QStringLiteral("复制选中软件的版本、发布者、位置、建议和卸载命令"));
-    copySnapshotButton = add(stylesheet::button(QStringLiteral("复制卸载快照"), outline, bar),
-                             "uninstall-copy-snapshot", QStringLiteral("复制当前筛选条件、建议统计和可见卸载项列表"));
-    uninstallButton = add(stylesheet::button(QStringLiteral("执行卸载"), stylesheet::dangerOutlineFillButton(), bar),
-                          "uninstall-run", QStringLiteral("启动该软件的 UninstallString,需要按 uninstaller 向导完成"));
+    m_copyDetailsButton =
+        add(stylesheet::button(QStringLiteral("复制软件详情"), outline, bar), "uninstall-copy-details",
+            QStringLiteral("复制选中软件的版本、发布者、位置、建议和卸载命令"));
+    m_copySnapshotButton = add(stylesheet::button(QStringLiteral("复制卸载快照"), outline, bar),
+                               "uninstall-copy-snapshot", QStringLiteral("复制当前筛选条件、建议统计和可见卸载项列表"));
+    m_uninstallButton =
+        add(stylesheet::button(QStringLiteral("执行卸载"), stylesheet::dangerOutlineFillButton(), bar), "uninstall-run",
+            QStringLiteral("启动该软件的 UninstallString,需要按 uninstaller 向导完成"));
 
-    aiReviewButton = new HoverIconButton(bar);
-    aiReviewButton->setText(QStringLiteral("AI 复核谨慎项"));
-    aiReviewButton->setCursor(Qt::PointingHandCursor);
-    aiReviewButton->setStyleSheet(stylesheet::aiButton());
+    m_aiReviewButton = new HoverIconButton(bar);
+    m_aiReviewButton->setText(QStringLiteral("AI 复核谨慎项"));
+    m_aiReviewButton->setCursor(Qt::PointingHandCursor);
+    m_aiReviewButton->setStyleSheet(stylesheet::aiButton());
     const QString sparkles = QStringLiteral("app/sparkles.svg");
-    aiReviewButton->setIcons(IconHelper::icon(sparkles, QColor(QLatin1String(themeColorAccent())), 14),
-                             IconHelper::icon(sparkles, Qt::white, 14));
-    aiReviewButton->setIconSize(QSize(14, 14));
-    add(aiReviewButton, "uninstall-ai-review",
+    m_aiReviewButton->setIcons(IconHelper::icon(sparkles, QColor(QLatin1String(themeColorAccent())), 14),
+                               IconHelper::icon(sparkles, Qt::white, 14));
+    m_aiReviewButton->setIconSize(QSize(14, 14));
+    add(m_aiReviewButton, "uninstall-ai-review",
         QStringLiteral("让 AI 给第二意见 (可卸/谨慎/勿动 + 理由), 就地填到「AI 复核」列, 不跳转。\n"
                        "未选中 → 复核全部「谨慎」项; 选中行 → 只复核选中。\n想追问可右键「在 AI 对话中追问」。"));
 
-    connect(openLocationButton, &QPushButton::clicked, this, &UninstallPanel::onOpenLocationClicked);
-    connect(copyCommandButton, &QPushButton::clicked, this, &UninstallPanel::onCopyCommandClicked);
-    connect(copyDetailsButton, &QPushButton::clicked, this, &UninstallPanel::onCopyDetailsClicked);
-    connect(copySnapshotButton, &QPushButton::clicked, this, &UninstallPanel::onCopySnapshotClicked);
-    connect(uninstallButton, &QPushButton::clicked, this, &UninstallPanel::onUninstallClicked);
-    connect(aiReviewButton, &QPushButton::clicked, this, &UninstallPanel::onAiReview);
+    connect(m_openLocationButton, &QPushButton::clicked, this, &UninstallPanel::onOpenLocationClicked);
+    connect(m_copyCommandButton, &QPushButton::clicked, this, &UninstallPanel::onCopyCommandClicked);
+    connect(m_copyDetailsButton, &QPushButton::clicked, this, &UninstallPanel::onCopyDetailsClicked);
+    connect(m_copySnapshotButton, &QPushButton::clicked, this, &UninstallPanel::onCopySnapshotClicked);
+    connect(m_uninstallButton, &QPushButton::clicked, this, &UninstallPanel::onUninstallClicked);
+    connect(m_aiReviewButton, &QPushButton::clicked, this, &UninstallPanel::onAiReview);
     return bar;
 }
 
@@ -292,60 +295,60 @@ QWidget* UninstallPanel::buildAdviceStrip()
     row->addWidget(stylesheet::plainLabel(
         QStringLiteral("卸载建议"),
         stylesheet::label(themeColorAccent(), 12, 400) + QStringLiteral(" background: transparent;"), strip));
-    detailLabel = stylesheet::plainLabel(
+    m_detailLabel = stylesheet::plainLabel(
         kNoSelectionHint,
         stylesheet::label(themeColorTextSecondary(), 12) + QStringLiteral(" background: transparent;"), strip);
-    detailLabel->setObjectName(QStringLiteral("uninstall-detail"));
-    detailLabel->setWordWrap(true);
-    row->addWidget(detailLabel, 1);
+    m_detailLabel->setObjectName(QStringLiteral("uninstall-detail"));
+    m_detailLabel->setWordWrap(true);
+    row->addWidget(m_detailLabel, 1);
     return strip;
 }
 
 void UninstallPanel::connectFilters()
 {
-    connect(searchEdit, &QLineEdit::textChanged, this, &UninstallPanel::onSearchTextChanged);
-    connect(adviceCombo, &QComboBox::currentIndexChanged, this, &UninstallPanel::onAdviceFilterChanged);
-    connect(hideSystemCheck, &QCheckBox::toggled, this, &UninstallPanel::onHideSystemToggled);
+    connect(m_searchEdit, &QLineEdit::textChanged, this, &UninstallPanel::onSearchTextChanged);
+    connect(m_adviceCombo, &QComboBox::currentIndexChanged, this, &UninstallPanel::onAdviceFilterChanged);
+    connect(m_hideSystemCheck, &QCheckBox::toggled, this, &UninstallPanel::onHideSystemToggled);
 }
 
 void UninstallPanel::onRefresh()
 {
-    refreshButton->setEnabled(false);
-    refreshButton->setText(QStringLiteral("枚举中…"));
+    m_refreshButton->setEnabled(false);
+    m_refreshButton->setText(QStringLiteral("枚举中…"));
     UninstallService& service = UninstallService::instance();
     const QList<UninstallEntry> entries = service.listEntries();
     const QString error = service.lastError();
     if (entries.isEmpty() && !error.isEmpty()) {
-        showStatus(QStringLiteral("枚举失败: %1").arg(error), themeColorDanger());
+        stylesheet::showStatus(m_statusLabel, QStringLiteral("枚举失败: %1").arg(error), themeColorDanger());
     } else {
-        model->setEntries(entries);
+        m_model->setRecords(entries);
         updateSummary();
         updateActionButtons();
     }
-    refreshButton->setEnabled(true);
-    refreshButton->setText(QStringLiteral("刷新"));
+    m_refreshButton->setEnabled(true);
+    m_refreshButton->setText(QStringLiteral("刷新"));
     updateDetailCard();
 }
 
 void UninstallPanel::onSearchTextChanged(const QString& text)
 {
-    proxy->setFilterFixedString(text);
+    m_proxy->setFilterFixedString(text);
     updateSummary();
     updateDetailCard();
 }
 
 void UninstallPanel::onAdviceFilterChanged(int index)
 {
-    proxy->adviceFilter = adviceCombo->itemData(index).toString();
-    proxy->invalidate();
+    m_proxy->adviceFilter = m_adviceCombo->itemData(index).toString();
+    m_proxy->invalidate();
     updateSummary();
     updateDetailCard();
 }
 
 void UninstallPanel::onHideSystemToggled(bool hide)
 {
-    proxy->hideSystem = hide;
-    proxy->invalidate();
+    m_proxy->hideSystem = hide;
+    m_proxy->invalidate();
     updateSummary();
     updateDetailCard();
 }
@@ -365,13 +368,14 @@ void UninstallPanel::onAiReview()
         items.append(selected);
     } else {
         // From the model, not the view: rows the filters hide are reviewed too.
-        for (int row = 0; row < model->rowCount(); ++row) {
-            if (uninstallAdvice(model->rowAt(row)) == AdviceCaution)
-                items.append(model->rowAt(row));
+        for (int row = 0; row < m_model->rowCount(); ++row) {
+            if (uninstallAdvice(m_model->rowAt(row)) == AdviceCaution)
+                items.append(m_model->rowAt(row));
         }
     }
     if (items.isEmpty()) {
-        showStatus(QStringLiteral("没有「谨慎」项需要复核; 想复核某项可先选中它再点"), themeColorTextSecondary());
+        stylesheet::showStatus(m_statusLabel, QStringLiteral("没有「谨慎」项需要复核; 想复核某项可先选中它再点"),
+                               themeColorTextSecondary());
         return;
     }
     reviewItems(items);
@@ -379,16 +383,17 @@ void UninstallPanel::onAiReview()
 
 void UninstallPanel::reviewItems(const QList<UninstallEntry>& items)
 {
-    if (reviewing) {
-        statusLabel->setText(QStringLiteral("AI 复核进行中, 请稍候…"));
+    if (m_reviewing) {
+        m_statusLabel->setText(QStringLiteral("AI 复核进行中, 请稍候…"));
         return;
     }
     if (items.isEmpty())
         return;
     const softwarereview::Request request = softwarereview::buildRequest(items);
-    reviewing = true;
-    model->setReviewPending(request.ids);
-    showStatus(QStringLiteral("AI 复核中… (%1 项)").arg(request.ids.size()), themeColorTextSecondary());
+    m_reviewing = true;
+    m_model->setReviewPending(request.ids);
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("AI 复核中… (%1 项)").arg(request.ids.size()),
+                           themeColorTextSecondary());
     updateActionButtons();
     // A theme change may destroy the page before the answer comes; its result is then dropped.
     const QPointer<UninstallPanel> page(this);
@@ -408,27 +413,29 @@ void UninstallPanel::reviewItems(const QList<UninstallEntry>& items)
 
 void UninstallPanel::onReviewReply(const QStringList& ids, const QString& reply)
 {
-    reviewing = false;
+    m_reviewing = false;
     QSet<QString> answered;
     for (const softwarereview::Verdict& verdict : softwarereview::parseReply(reply)) {
-        model->setReviewVerdict(verdict.id, verdict.verdict, verdict.reason);
+        m_model->setReviewVerdict(verdict.id, verdict.verdict, verdict.reason);
         answered.insert(verdict.id);
     }
     for (const QString& id : ids) {
         if (!answered.contains(id))
-            model->setReviewFailed(id, QStringLiteral("AI 未返回该项结论"));
+            m_model->setReviewFailed(id, QStringLiteral("AI 未返回该项结论"));
     }
-    showStatus(QStringLiteral("AI 复核完成 (%1/%2)").arg(QString::number(answered.size()), QString::number(ids.size())),
-               themeColorSuccess());
+    stylesheet::showStatus(
+        m_statusLabel,
+        QStringLiteral("AI 复核完成 (%1/%2)").arg(QString::number(answered.size()), QString::number(ids.size())),
+        themeColorSuccess());
     updateActionButtons();
 }
 
 void UninstallPanel::onReviewFailed(const QStringList& ids, const QString& message)
 {
-    reviewing = false;
+    m_reviewing = false;
     for (const QString& id : ids)
-        model->setReviewFailed(id, message);
-    showStatus(QStringLiteral("AI 复核失败: %1").arg(message), themeColorDanger());
+        m_model->setReviewFailed(id, message);
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("AI 复核失败: %1").arg(message), themeColorDanger());
     updateActionButtons();
 }
 
@@ -439,20 +446,20 @@ void UninstallPanel::onExplainClicked()
         emit explainSoftwareRequested(entry);
 }
 
-void UninstallPanel::onContextMenu(const QPoint& pos)
+void UninstallPanel::onContextMenuRequested(const QPoint& pos)
 {
-    const QModelIndex index = table->indexAt(pos);
+    const QModelIndex index = m_table->indexAt(pos);
     if (!index.isValid())
         return;
-    table->selectRow(index.row());
+    m_table->selectRow(index.row());
     const UninstallEntry entry = selectedEntry();
     if (entry.displayName.isEmpty())
         return;
     QMenu menu(this);
     QAction* review = menu.addAction(QStringLiteral("AI 复核此项"));
-    review->setEnabled(!reviewing);
+    review->setEnabled(!m_reviewing);
     QAction* explain = menu.addAction(QStringLiteral("在 AI 对话中追问…"));
-    QAction* chosen = menu.exec(table->viewport()->mapToGlobal(pos));
+    QAction* chosen = menu.exec(m_table->viewport()->mapToGlobal(pos));
     if (chosen == review)
         reviewItems({entry});
     else if (chosen == explain)
@@ -467,14 +474,15 @@ void UninstallPanel::onOpenLocationClicked()
         return;
     const QFileInfo folder(location);
     if (!folder.isDir()) {
-        showStatus(QStringLiteral("安装位置不存在或不可访问: %1").arg(location), themeColorWarning());
+        stylesheet::showStatus(m_statusLabel, QStringLiteral("安装位置不存在或不可访问: %1").arg(location),
+                               themeColorWarning());
         return;
     }
     const QString path = folder.absoluteFilePath();
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        showStatus(QStringLiteral("已打开安装位置: %1").arg(path), themeColorSuccess());
+        stylesheet::showStatus(m_statusLabel, QStringLiteral("已打开安装位置: %1").arg(path), themeColorSuccess());
     else
-        showStatus(QStringLiteral("打开安装位置失败: %1").arg(path), themeColorDanger());
+        stylesheet::showStatus(m_statusLabel, QStringLiteral("打开安装位置失败: %1").arg(path), themeColorDanger());
 }
 
 void UninstallPanel::onCopyCommandClicked()
@@ -483,21 +491,23 @@ void UninstallPanel::onCopyCommandClicked()
     const QString command = entry.uninstallString.trimmed();
     if (entry.displayName.isEmpty() || command.isEmpty())
         return;
-    copyReport(command, QStringLiteral("已复制卸载命令: %1").arg(entry.displayName));
+    clipboardreport::copy(m_statusLabel, command, QStringLiteral("已复制卸载命令: %1").arg(entry.displayName));
 }
 
 void UninstallPanel::onCopyDetailsClicked()
 {
     const UninstallEntry entry = selectedEntry();
     if (!entry.displayName.isEmpty())
-        copyReport(detailsReport(entry), QStringLiteral("已复制软件详情: %1").arg(entry.displayName));
+        clipboardreport::copy(m_statusLabel, detailsReport(entry),
+                              QStringLiteral("已复制软件详情: %1").arg(entry.displayName));
 }
 
 void UninstallPanel::onCopySnapshotClicked()
 {
-    if (proxy->rowCount() == 0)
+    if (m_proxy->rowCount() == 0)
         return;
-    copyReport(snapshotReport(), QStringLiteral("已复制卸载管理快照: %1 个可见条目").arg(proxy->rowCount()));
+    clipboardreport::copy(m_statusLabel, snapshotReport(),
+                          QStringLiteral("已复制卸载管理快照: %1 个可见条目").arg(m_proxy->rowCount()));
 }
 
 void UninstallPanel::onUninstallClicked()
@@ -505,24 +515,22 @@ void UninstallPanel::onUninstallClicked()
     const UninstallEntry entry = selectedEntry();
     if (entry.displayName.isEmpty())
         return;
-    ConsentDialog consent(uninstallConsent(entry));
-    consent.exec();
-    if (!consent.granted())
+    if (!messagebox::askConsent(uninstallConsent(entry)))
         return;
     const ToolResult result = UninstallService::instance().launchUninstaller(entry);
     if (result.ok)
-        showStatus(result.message, themeColorSuccess());
+        stylesheet::showStatus(m_statusLabel, result.message, themeColorSuccess());
     else
         messagebox::exec(this, QMessageBox::Warning, QStringLiteral("启动卸载失败"), result.message);
 }
 
 UninstallEntry UninstallPanel::selectedEntry() const
 {
-    const QModelIndexList rows = table->selectionModel()->selectedRows();
+    const QModelIndexList rows = m_table->selectionModel()->selectedRows();
     if (rows.isEmpty())
         return {};
-    const QModelIndex source = proxy->mapToSource(rows.first());
-    return source.isValid() ? model->rowAt(source.row()) : UninstallEntry();
+    const QModelIndex source = m_proxy->mapToSource(rows.first());
+    return source.isValid() ? m_model->rowAt(source.row()) : UninstallEntry();
 }
 
 void UninstallPanel::updateActionButtons()
@@ -532,89 +540,78 @@ void UninstallPanel::updateActionButtons()
     const bool hasLocation = selected && !isBlank(entry.installLocation);
     const bool hasCommand = selected && !isBlank(entry.uninstallString);
 
-    aiReviewButton->setEnabled(model->rowCount() > 0 && !reviewing);
-    aiReviewButton->setText(reviewing      ? QStringLiteral("AI 复核中…")
-                                : selected ? QStringLiteral("AI 复核选中")
-                                           : QStringLiteral("AI 复核谨慎项"));
-    copyDetailsButton->setEnabled(selected);
-    openLocationButton->setEnabled(hasLocation);
-    openLocationButton->setToolTip(hasLocation ? QStringLiteral("在文件管理器中打开安装位置")
-                                               : QStringLiteral("该软件未记录安装位置"));
-    copyCommandButton->setEnabled(hasCommand);
-    copyCommandButton->setToolTip(hasCommand ? QStringLiteral("复制注册表中的 UninstallString")
-                                             : QStringLiteral("该软件未提供 UninstallString,无法复制卸载命令"));
-    uninstallButton->setEnabled(hasCommand);
-    uninstallButton->setToolTip(selected && !hasCommand
-                                    ? QStringLiteral("该软件未提供 UninstallString,可能是系统应用或 MSIX/Store 应用")
-                                    : QStringLiteral("启动该软件的 UninstallString,需要按 uninstaller 向导完成"));
+    m_aiReviewButton->setEnabled(m_model->rowCount() > 0 && !m_reviewing);
+    m_aiReviewButton->setText(m_reviewing    ? QStringLiteral("AI 复核中…")
+                                  : selected ? QStringLiteral("AI 复核选中")
+                                             : QStringLiteral("AI 复核谨慎项"));
+    m_copyDetailsButton->setEnabled(selected);
+    m_openLocationButton->setEnabled(hasLocation);
+    m_openLocationButton->setToolTip(hasLocation ? QStringLiteral("在文件管理器中打开安装位置")
+                                                 : QStringLiteral("该软件未记录安装位置"));
+    m_copyCommandButton->setEnabled(hasCommand);
+    m_copyCommandButton->setToolTip(hasCommand ? QStringLiteral("复制注册表中的 UninstallString")
+                                               : QStringLiteral("该软件未提供 UninstallString,无法复制卸载命令"));
+    m_uninstallButton->setEnabled(hasCommand);
+    m_uninstallButton->setToolTip(selected && !hasCommand
+                                      ? QStringLiteral("该软件未提供 UninstallString,可能是系统应用或 MSIX/Store 应用")
+                                      : QStringLiteral("启动该软件的 UninstallString,需要按 uninstaller 向导完成"));
 }
 
 void UninstallPanel::updateSummary()
 {
-    const int visible = proxy->rowCount();
-    const int total = model->rowCount();
+    const int visible = m_proxy->rowCount();
+    const int total = m_model->rowCount();
     AdviceTotals totals;
     for (int row = 0; row < visible; ++row)
-        totals.add(model->rowAt(proxy->mapToSource(proxy->index(row, 0)).row()));
-    summaryLabel->setText(QStringLiteral("扫描结果 %1 / %2 · 可卸载 %3 · 谨慎 %4 · 不建议 %5 · 估算占用 %6")
-                              .arg(QString::number(visible), QString::number(total),
-                                   QString::number(totals.uninstallable), QString::number(totals.caution),
-                                   QString::number(totals.notRecommended), formatSizeKb(totals.sizeKb)));
+        totals.add(m_model->rowAt(m_proxy->mapToSource(m_proxy->index(row, 0)).row()));
+    m_summaryLabel->setText(QStringLiteral("扫描结果 %1 / %2 · 可卸载 %3 · 谨慎 %4 · 不建议 %5 · 估算占用 %6")
+                                .arg(QString::number(visible), QString::number(total),
+                                     QString::number(totals.uninstallable), QString::number(totals.caution),
+                                     QString::number(totals.notRecommended), formatSizeKb(totals.sizeKb)));
     QString status = visible == total
         ? QStringLiteral("共 %1 个已安装软件").arg(total)
         : QStringLiteral("匹配 %1 / %2 个").arg(QString::number(visible), QString::number(total));
     const UninstallEntry selected = selectedEntry();
     if (!selected.displayName.isEmpty())
         status += QStringLiteral(" · 已选 %1 (%2)").arg(selected.displayName, formatSizeKbOrDash(selected.sizeKb));
-    showStatus(status, themeColorTextSecondary());
-    copySnapshotButton->setEnabled(visible > 0);
+    stylesheet::showStatus(m_statusLabel, status, themeColorTextSecondary());
+    m_copySnapshotButton->setEnabled(visible > 0);
 }
 
 void UninstallPanel::updateDetailCard()
 {
     const UninstallEntry entry = selectedEntry();
     if (entry.displayName.isEmpty()) {
-        detailLabel->setText(kNoSelectionHint);
-        detailLabel->setStyleSheet(stylesheet::label(themeColorTextSecondary(), 12));
+        m_detailLabel->setText(kNoSelectionHint);
+        m_detailLabel->setStyleSheet(stylesheet::label(themeColorTextSecondary(), 12));
         return;
     }
-    detailLabel->setText(
+    m_detailLabel->setText(
         QStringLiteral("%1 · %2 · %3").arg(adviceLabel(entry), entry.displayName, adviceExplanation(entry)));
-    detailLabel->setStyleSheet(stylesheet::label(uninstallAdviceColor(uninstallAdvice(entry)), 12));
-}
-
-void UninstallPanel::showStatus(const QString& text, const char* color)
-{
-    stylesheet::showStatus(statusLabel, text, color);
-}
-
-void UninstallPanel::copyReport(const QString& report, const QString& confirmation)
-{
-    QGuiApplication::clipboard()->setText(report);
-    showStatus(confirmation, themeColorSuccess());
+    m_detailLabel->setStyleSheet(stylesheet::label(uninstallAdviceColor(uninstallAdvice(entry)), 12));
 }
 
 QString UninstallPanel::snapshotReport() const
 {
     AdviceTotals totals;
     QStringList rows;
-    for (int row = 0; row < proxy->rowCount(); ++row) {
-        const QModelIndex source = proxy->mapToSource(proxy->index(row, 0));
+    for (int row = 0; row < m_proxy->rowCount(); ++row) {
+        const QModelIndex source = m_proxy->mapToSource(m_proxy->index(row, 0));
         if (!source.isValid())
             continue;
-        const UninstallEntry& entry = model->rowAt(source.row());
+        const UninstallEntry& entry = m_model->rowAt(source.row());
         totals.add(entry);
         rows += snapshotLines(entry);
     }
-    const QString adviceData = adviceCombo->currentData().toString();
+    const QString adviceData = m_adviceCombo->currentData().toString();
     QStringList lines{
         QStringLiteral("TamberLode 卸载管理快照"),
         QStringLiteral("生成时间: %1").arg(QDateTime::currentDateTime().toString(Qt::ISODate)),
-        QStringLiteral("搜索条件: %1").arg(trimmedOr(searchEdit->text(), QStringLiteral("(无)"))),
+        QStringLiteral("搜索条件: %1").arg(trimmedOr(m_searchEdit->text(), QStringLiteral("(无)"))),
         QStringLiteral("建议筛选: %1")
-            .arg(adviceData.isEmpty() ? QStringLiteral("全部判断") : adviceCombo->currentText()),
+            .arg(adviceData.isEmpty() ? QStringLiteral("全部判断") : m_adviceCombo->currentText()),
         QStringLiteral("可见/总数: %1 / %2")
-            .arg(QString::number(proxy->rowCount()), QString::number(model->rowCount())),
+            .arg(QString::number(m_proxy->rowCount()), QString::number(m_model->rowCount())),
         QStringLiteral("可见估算占用: %1").arg(formatSizeKb(totals.sizeKb)),
         QStringLiteral("建议统计: 可卸载 %1 · 谨慎 %2 · 不建议 %3")
             .arg(QString::number(totals.uninstallable), QString::number(totals.caution),

@@ -38,7 +38,7 @@ private slots:
     void onSelectionChanged();
     void onAiReview();
     void onExplainClicked();
-    void onContextMenu(const QPoint& pos);
+    void onContextMenuRequested(const QPoint& pos);
     void onOpenLocationClicked();
     void onCopyCommandClicked();
     void onCopyDetailsClicked();
@@ -57,8 +57,6 @@ private:
     void updateActionButtons();
     void updateSummary();
     void updateDetailCard();
-    void showStatus(const QString& text, const char* color);
-    void copyReport(const QString& report, const QString& confirmation);
     QString snapshotReport() const;
 
     // One AI review request for the items; the verdicts land in the model's review column.
@@ -66,23 +64,23 @@ private:
     void onReviewReply(const QStringList& ids, const QString& reply);
     void onReviewFailed(const QStringList& ids, const QString& message);
 
-    UninstallModel* model = nullptr;
-    UninstallFilterProxy* proxy = nullptr;
-    QTableView* table = nullptr;
-    QLineEdit* searchEdit = nullptr;
-    QComboBox* adviceCombo = nullptr;
-    QCheckBox* hideSystemCheck = nullptr;
-    QPushButton* refreshButton = nullptr;
-    QLabel* summaryLabel = nullptr;
-    QLabel* statusLabel = nullptr;
-    QLabel* detailLabel = nullptr;
-    QPushButton* openLocationButton = nullptr;
-    QPushButton* copyCommandButton = nullptr;
-    QPushButton* copyDetailsButton = nullptr;
-    QPushButton* copySnapshotButton = nullptr;
-    QPushButton* uninstallButton = nullptr;
-    HoverIconButton* aiReviewButton = nullptr;
-    bool reviewing = false;
+    UninstallModel* m_model = nullptr;
+    UninstallFilterProxy* m_proxy = nullptr;
+    QTableView* m_table = nullptr;
+    QLineEdit* m_searchEdit = nullptr;
+    QComboBox* m_adviceCombo = nullptr;
+    QCheckBox* m_hideSystemCheck = nullptr;
+    QPushButton* m_refreshButton = nullptr;
+    QLabel* m_summaryLabel = nullptr;
+    QLabel* m_statusLabel = nullptr;
+    QLabel* m_detailLabel = nullptr;
+    QPushButton* m_openLocationButton = nullptr;
+    QPushButton* m_copyCommandButton = nullptr;
+    QPushButton* m_copyDetailsButton = nullptr;
+    QPushButton* m_copySnapshotButton = nullptr;
+    QPushButton* m_uninstallButton = nullptr;
+    HoverIconButton* m_aiReviewButton = nullptr;
+    bool m_reviewing = false;
 };
 
 } // namespace tamberlode

@@ -22,7 +22,7 @@ bool StartupFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sour
     const auto* model = qobject_cast<const StartupModel*>(sourceModel());
     if (!model)
         return true;
-    return startuptexts::isSuspicious(model->itemAt(sourceRow));
+    return startuptexts::isSuspicious(model->rowAt(sourceRow));
 }
 
 } // namespace tamberlode

@@ -48,11 +48,6 @@ const char* signatureColor(int status)
 
 } // namespace
 
-int StartupModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(items.size());
-}
-
 int StartupModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : ColumnCount;
@@ -60,9 +55,9 @@ int StartupModel::columnCount(const QModelIndex& parent) const
 
 QVariant StartupModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= items.size())
+    if (!index.isValid() || index.row() >= m_records.size())
         return {};
-    const StartupItem& item = items.at(index.row());
+    const StartupItem& item = m_records.at(index.row());
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole: return displayData(item, column);
@@ -127,10 +122,10 @@ QVariant StartupModel::foregroundData(const StartupItem& item, int column) const
 bool StartupModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (!index.isValid() || index.column() != EnabledColumn || role != Qt::CheckStateRole
-        || index.row() >= items.size())
+        || index.row() >= m_records.size())
         return false;
     const bool newEnabled = value.toInt() == Qt::Checked;
-    const StartupItem& item = items.at(index.row());
+    const StartupItem& item = m_records.at(index.row());
     if (newEnabled == item.enabled)
         return false;
     // The item keeps its state: it changes when the page has called the service and reloaded.
@@ -159,26 +154,6 @@ Qt::ItemFlags StartupModel::flags(const QModelIndex& index) const
     if (index.isValid() && index.column() == EnabledColumn)
         result |= Qt::ItemIsUserCheckable;
     return result;
-}
-
-void StartupModel::setItems(const QList<StartupItem>& list)
-{
-    beginResetModel();
-    items = list;
-    endResetModel();
-}
-
-void StartupModel::clear()
-{
-    beginResetModel();
-    items.clear();
-    endResetModel();
-}
-
-const StartupItem& StartupModel::itemAt(int row) const
-{
-    static const StartupItem none;
-    return row >= 0 && row < items.size() ? items.at(row) : none;
 }
 
 } // namespace tamberlode

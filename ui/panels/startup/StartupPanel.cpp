@@ -5,6 +5,7 @@
 #include "core/records/SignatureStatus.h"
 #include "services/ServiceManagerService.h"
 #include "services/StartupService.h"
+#include "ui/ClipboardReport.h"
 #include "ui/IconHelper.h"
 #include "ui/MessageBoxes.h"
 #include "ui/StyleSheets.h"
@@ -19,7 +20,6 @@
 #include "ui/widgets/VisibleRowVerifier.h"
 
 #include <QCheckBox>
-#include <QClipboard>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDialog>
@@ -410,7 +410,7 @@ void StartupPanel::showScanning()
     cards->addWidget(placeholder);
     cards->addStretch(1);
     m_statusLabel->setText(QStringLiteral("正在扫描…"));
-    setSummary(QStringLiteral("正在扫描启动项…"), themeColorTextSecondary());
+    stylesheet::showStatus(m_summaryLabel, QStringLiteral("正在扫描启动项…"), themeColorTextSecondary());
 }
 
 void StartupPanel::rebuildCards()
@@ -419,7 +419,7 @@ void StartupPanel::rebuildCards()
     auto* cards = static_cast<QVBoxLayout*>(m_cardContainer->layout());
     const QList<int> rows = visibleModelRows();
     for (int row : rows)
-        cards->addWidget(buildCard(m_model->itemAt(row), row));
+        cards->addWidget(buildCard(m_model->rowAt(row), row));
     if (m_proxy->rowCount() == 0) {
         auto* empty = new QLabel(m_cardContainer);
         empty->setObjectName(QStringLiteral("startup-empty"));
@@ -572,12 +572,6 @@ QList<int> StartupPanel::visibleModelRows() const
     return rows;
 }
 
-void StartupPanel::setSummary(const QString& text, const char* textColor)
-{
-    m_summaryLabel->setText(text);
-    m_summaryLabel->setStyleSheet(stylesheet::label(textColor, 11));
-}
-
 void StartupPanel::updateSummary()
 {
     const int visible = m_proxy->rowCount();
@@ -594,7 +588,7 @@ void StartupPanel::updateSummary()
     int suggested = 0;
     const QList<int> rows = visibleModelRows();
     for (int row : rows) {
-        const StartupItem& item = m_model->itemAt(row);
+        const StartupItem& item = m_model->rowAt(row);
         ++(item.enabled ? enabled : disabled);
         if (startuptexts::isSuggestedForDisabling(item))
             ++suggested;
@@ -603,7 +597,7 @@ void StartupPanel::updateSummary()
     const int saving = suggested * 2;
     text +=
         QStringLiteral(" · AI 建议禁用 %1 项 · 可节省 ≈ %2s").arg(QString::number(suggested), QString::number(saving));
-    setSummary(text, themeColorTextSecondary());
+    stylesheet::showStatus(m_summaryLabel, text, themeColorTextSecondary());
     m_statusLabel->setText(QStringLiteral("启用 %1 · 禁用 %2 · 建议禁用 %3 · 预计节省 ≈ %4s")
                                .arg(QString::number(enabled), QString::number(disabled), QString::number(suggested),
                                     QString::number(saving)));
@@ -630,7 +624,7 @@ StartupItem StartupPanel::selectedItem() const
 {
     if (m_selectedRow < 0)
         return {};
-    return m_model->itemAt(m_selectedRow);
+    return m_model->rowAt(m_selectedRow);
 }
 
 void StartupPanel::selectRow(int row)
@@ -673,18 +667,18 @@ void StartupPanel::onEnumFinished()
         return;
     }
     if (!result.items.isEmpty() || result.error.isEmpty()) {
-        m_model->setItems(result.items);
+        m_model->setRecords(result.items);
         if (m_selectedRow >= m_model->itemCount())
             m_selectedRow = -1;
         rebuildCards();
         onSelectionChanged();
     } else {
-        m_model->setItems({});
+        m_model->setRecords({});
         m_selectedRow = -1;
         rebuildCards();
         // The counts and buttons follow the emptied list; the failure text stays in the summary.
         onSelectionChanged();
-        setSummary(QStringLiteral("枚举失败: %1").arg(result.error), themeColorDanger());
+        stylesheet::showStatus(m_summaryLabel, QStringLiteral("枚举失败: %1").arg(result.error), themeColorDanger());
     }
     m_refreshButton->setEnabled(true);
     m_refreshButton->setText(QStringLiteral("刷新"));
@@ -747,14 +741,16 @@ void StartupPanel::runBatch(bool enable)
     QList<StartupItem> taken;
     const QList<int> rows = visibleModelRows();
     for (int row : rows) {
-        const StartupItem& item = m_model->itemAt(row);
+        const StartupItem& item = m_model->rowAt(row);
         if (enable ? !item.enabled : startuptexts::isSuggestedForDisabling(item))
             taken.append(item);
     }
     if (taken.isEmpty()) {
-        setSummary(enable ? QStringLiteral("没有需要还原的启动项 · 当前可见列表中没有已禁用项")
-                          : QStringLiteral("没有可应用的 AI 建议 · 当前可见列表中没有启用且签名不可信的启动项"),
-                   themeColorTextSecondary());
+        stylesheet::showStatus(
+            m_summaryLabel,
+            enable ? QStringLiteral("没有需要还原的启动项 · 当前可见列表中没有已禁用项")
+                   : QStringLiteral("没有可应用的 AI 建议 · 当前可见列表中没有启用且签名不可信的启动项"),
+            themeColorTextSecondary());
         return;
     }
     const QString question = enable
@@ -788,9 +784,10 @@ void StartupPanel::runBatch(bool enable)
         return;
     }
     // Stands in place of the scanning text until the listing ends.
-    setSummary(enable ? QStringLiteral("已重新启用 %1 个启动项").arg(succeeded)
-                      : QStringLiteral("已按 AI 建议禁用 %1 个启动项").arg(succeeded),
-               themeColorSuccess());
+    stylesheet::showStatus(m_summaryLabel,
+                           enable ? QStringLiteral("已重新启用 %1 个启动项").arg(succeeded)
+                                  : QStringLiteral("已按 AI 建议禁用 %1 个启动项").arg(succeeded),
+                           themeColorSuccess());
 }
 
 // --- other actions -------------------------------------------------------------------------
@@ -802,13 +799,15 @@ void StartupPanel::onOpenLocationClicked()
         return;
     const QString dir = QFileInfo(item.exePath).absolutePath();
     if (dir.isEmpty() || !QDir(dir).exists()) {
-        setSummary(QStringLiteral("启动项路径不可访问: %1").arg(item.exePath), themeColorDanger());
+        stylesheet::showStatus(m_summaryLabel, QStringLiteral("启动项路径不可访问: %1").arg(item.exePath),
+                               themeColorDanger());
         return;
     }
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(dir)))
-        setSummary(QStringLiteral("已打开启动项目录: %1").arg(dir), themeColorTextSecondary());
+        stylesheet::showStatus(m_summaryLabel, QStringLiteral("已打开启动项目录: %1").arg(dir),
+                               themeColorTextSecondary());
     else
-        setSummary(QStringLiteral("无法打开启动项目录: %1").arg(dir), themeColorDanger());
+        stylesheet::showStatus(m_summaryLabel, QStringLiteral("无法打开启动项目录: %1").arg(dir), themeColorDanger());
 }
 
 void StartupPanel::onCopyCommandClicked()
@@ -819,8 +818,8 @@ void StartupPanel::onCopyCommandClicked()
     const QString text = startuptexts::commandText(item);
     if (text.isEmpty())
         return;
-    QGuiApplication::clipboard()->setText(text);
-    setSummary(QStringLiteral("已复制启动命令: %1").arg(text), themeColorTextSecondary());
+    clipboardreport::copy(m_summaryLabel, text, QStringLiteral("已复制启动命令: %1").arg(text),
+                          themeColorTextSecondary());
 }
 
 void StartupPanel::onExplainClicked()
@@ -912,8 +911,8 @@ void StartupPanel::onCopyDetailsClicked()
     const StartupItem item = selectedItem();
     if (item.name.isEmpty())
         return;
-    QGuiApplication::clipboard()->setText(startupreports::details(item, m_selectedRow));
-    setSummary(QStringLiteral("已复制启动项详情: %1").arg(item.name), themeColorTextSecondary());
+    clipboardreport::copy(m_summaryLabel, startupreports::details(item, m_selectedRow),
+                          QStringLiteral("已复制启动项详情: %1").arg(item.name), themeColorTextSecondary());
 }
 
 void StartupPanel::onCopySnapshotClicked()
@@ -923,11 +922,11 @@ void StartupPanel::onCopySnapshotClicked()
     QList<startupreports::VisibleItem> visible;
     const QList<int> rows = visibleModelRows();
     for (int row : rows)
-        visible.append({m_model->itemAt(row), row});
+        visible.append({m_model->rowAt(row), row});
     const startupreports::SnapshotView view{m_searchEdit->text(), m_suspiciousCheck->isChecked(), m_model->itemCount(),
                                             QDateTime::currentDateTime()};
-    QGuiApplication::clipboard()->setText(startupreports::snapshot(visible, view));
-    setSummary(QStringLiteral("已复制启动项快照: %1 个可见启动项").arg(m_proxy->rowCount()), themeColorSuccess());
+    clipboardreport::copy(m_summaryLabel, startupreports::snapshot(visible, view),
+                          QStringLiteral("已复制启动项快照: %1 个可见启动项").arg(m_proxy->rowCount()));
 }
 
 // --- signature verification ----------------------------------------------------------------
@@ -940,7 +939,7 @@ void StartupPanel::buildVerifier()
     settings.repaintRoles = {Qt::DisplayRole, Qt::ToolTipRole, Qt::ForegroundRole};
     // The run's texts keep the colour the summary line last had.
     m_verifier = new VisibleRowVerifier(
-        m_proxy, [this](int sourceRow) { return m_model->itemAt(sourceRow).exePath; }, m_verifyButton, m_progressBar,
+        m_proxy, [this](int sourceRow) { return m_model->rowAt(sourceRow).exePath; }, m_verifyButton, m_progressBar,
         [this](const QString& text, const char*) { m_summaryLabel->setText(text); }, settings, this);
     connect(m_verifier, &VisibleRowVerifier::finished, this, &StartupPanel::onVerifyFinished);
 }

@@ -86,7 +86,6 @@ private:
     QIcon iconFor(const StartupItem& item);
     void updateSummary();
     void updateSelectionButtons();
-    void setSummary(const QString& text, const char* color);
     void onSuspiciousToggled(bool checked);
 
     // Model rows of the visible cards, in view order.

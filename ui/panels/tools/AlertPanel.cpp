@@ -2,6 +2,7 @@
 
 #include "app/Theme.h"
 #include "services/AlertService.h"
+#include "ui/ClipboardReport.h"
 #include "ui/IconHelper.h"
 #include "ui/StyleSheets.h"
 #include "ui/panels/tools/AlertModel.h"
@@ -10,7 +11,6 @@
 #include "ui/widgets/PanelHeader.h"
 
 #include <QCheckBox>
-#include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
 #include <QFrame>
@@ -268,10 +268,7 @@ QLabel* AlertPanel::makeMetricCard(const QString& title, const char* dotColor, Q
 {
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("metricCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#metricCard { background: palette(base); border: 1px solid %1; "
-                                       "border-radius: 10px; }"
-                                       "QFrame#metricCard QLabel { background: transparent; }")
-                            .arg(QLatin1String(themeColorBorder())));
+    card->setStyleSheet(stylesheet::card(QStringLiteral("metricCard"), 10, QStringLiteral("palette(base)")));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 13, 16, 13);
     layout->setSpacing(6);
@@ -515,7 +512,7 @@ void AlertPanel::onAlertReceived(const AlertEvent& event)
 
 void AlertPanel::onWorkerFailed(const QString& reason)
 {
-    showMessage(QStringLiteral("⚠ worker 失败: %1").arg(reason), themeColorDanger());
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("⚠ worker 失败: %1").arg(reason), themeColorDanger());
 }
 
 void AlertPanel::onTypeFilterChanged(int index)
@@ -565,7 +562,8 @@ void AlertPanel::onPauseClicked()
     rebuildCards(true);
     updateMetrics();
     updateStatus();
-    showMessage(QStringLiteral("已回放暂停期间收到的 %1 条告警").arg(replay.size()), themeColorAccent());
+    stylesheet::showStatus(m_statusLabel, QStringLiteral("已回放暂停期间收到的 %1 条告警").arg(replay.size()),
+                           themeColorAccent());
 }
 
 void AlertPanel::onClearClicked()
@@ -625,9 +623,10 @@ void AlertPanel::onCopySnapshotClicked()
                      .arg(alertLevelLabel(e.level), alertSourceLabel(e.source), e.time.toString(timeFormat), titleOf(e),
                           shortened(e.detail, kSnapshotDetailLength));
     }
-    QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
-    showMessage(QStringLiteral("已复制告警快照: 匹配 %1 / %2 条").arg(QString::number(visible), QString::number(total)),
-                themeColorAccent());
+    clipboardreport::copy(
+        m_statusLabel, lines.join(QLatin1Char('\n')),
+        QStringLiteral("已复制告警快照: 匹配 %1 / %2 条").arg(QString::number(visible), QString::number(total)),
+        themeColorAccent());
 }
 
 void AlertPanel::onRestoreIgnoredClicked()
@@ -643,7 +642,8 @@ void AlertPanel::onRestoreIgnoredClicked()
     updateMetrics();
     updateStatus();
     onSelectionChanged();
-    showMessage(
+    stylesheet::showStatus(
+        m_statusLabel,
         QStringLiteral("已恢复忽略告警: %1 · %2").arg(alertSourceLabel(m_lastIgnored.source), m_lastIgnored.title),
         themeColorAccent());
 }
@@ -653,12 +653,13 @@ void AlertPanel::onCopyClueClicked()
     const AlertEvent e = selectedEvent();
     if (e.title.isEmpty())
         return;
-    QGuiApplication::clipboard()->setText(QStringLiteral("来源: %1\n级别: %2\n标题: %3\n时间: %4\n详情: %5")
-                                              .arg(alertSourceLabel(e.source), alertLevelLabel(e.level), e.title,
-                                                   e.time.toString(QStringLiteral("HH:mm:ss")), e.detail));
-    showMessage(QStringLiteral("已复制告警线索: %1 · %2 · %3")
-                    .arg(alertSourceLabel(e.source), alertLevelLabel(e.level), e.title),
-                themeColorAccent());
+    clipboardreport::copy(m_statusLabel,
+                          QStringLiteral("来源: %1\n级别: %2\n标题: %3\n时间: %4\n详情: %5")
+                              .arg(alertSourceLabel(e.source), alertLevelLabel(e.level), e.title,
+                                   e.time.toString(QStringLiteral("HH:mm:ss")), e.detail),
+                          QStringLiteral("已复制告警线索: %1 · %2 · %3")
+                              .arg(alertSourceLabel(e.source), alertLevelLabel(e.level), e.title),
+                          themeColorAccent());
 }
 
 void AlertPanel::onExplainClicked()
@@ -754,7 +755,7 @@ void AlertPanel::updateStatus()
     else
         text = QStringLiteral("%1 个未处理告警 · 匹配 %2 / %3 条 · %4")
                    .arg(QString::number(unhandled), QString::number(visible), QString::number(total), state);
-    showMessage(text + suffix, themeColorTextSecondary());
+    stylesheet::showStatus(m_statusLabel, text + suffix, themeColorTextSecondary());
     m_snapshotButton->setEnabled(visible > 0);
 }
 
@@ -793,9 +794,10 @@ void AlertPanel::locateAlert(int row)
     selectRow(row);
     const AlertEvent e = selectedEvent();
     if (!e.title.isEmpty())
-        showMessage(QStringLiteral("已定位告警线索: %1 · %2 · %3")
-                        .arg(alertSourceLabel(e.source), alertLevelLabel(e.level), e.title),
-                    themeColorAccent());
+        stylesheet::showStatus(m_statusLabel,
+                               QStringLiteral("已定位告警线索: %1 · %2 · %3")
+                                   .arg(alertSourceLabel(e.source), alertLevelLabel(e.level), e.title),
+                               themeColorAccent());
 }
 
 void AlertPanel::ignoreAlert(int row)
@@ -813,7 +815,9 @@ void AlertPanel::ignoreAlert(int row)
     updateStatus();
     onSelectionChanged();
     if (m_hasIgnored)
-        showMessage(QStringLiteral("已忽略告警: %1 · 可点“恢复忽略”撤销").arg(m_lastIgnored.title), themeColorAccent());
+        stylesheet::showStatus(m_statusLabel,
+                               QStringLiteral("已忽略告警: %1 · 可点“恢复忽略”撤销").arg(m_lastIgnored.title),
+                               themeColorAccent());
 }
 
 void AlertPanel::scheduleRefresh()
@@ -854,12 +858,6 @@ void AlertPanel::rebuildIfRowsMoved()
     // event a hundred rows further on.
     if (m_cardsStale)
         rebuildCards(true);
-}
-
-void AlertPanel::showMessage(const QString& text, const char* color)
-{
-    m_statusLabel->setStyleSheet(stylesheet::label(color, 11));
-    m_statusLabel->setText(text);
 }
 
 AlertEvent AlertPanel::selectedEvent() const

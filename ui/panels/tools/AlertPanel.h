@@ -73,7 +73,6 @@ private:
     void onRefreshTimeout();
     void onModelRowsRemoved(int first, int last);
     void rebuildIfRowsMoved();
-    void showMessage(const QString& text, const char* color);
     void refilter();
     AlertEvent selectedEvent() const;
 

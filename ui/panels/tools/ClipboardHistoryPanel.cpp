@@ -18,6 +18,9 @@ namespace tamberlode {
 
 namespace {
 
+// The page's status line: 12 px, led by a dot.
+constexpr stylesheet::StatusLook kStatusLook{12, true};
+
 constexpr int kTimeColumn = 0;
 constexpr int kTextColumn = 1;
 
@@ -81,7 +84,7 @@ QWidget* ClipboardHistoryPanel::buildBottomRow()
     m_status = new QLabel(row);
     m_status->setObjectName(QStringLiteral("clipboard-status"));
     m_status->setTextFormat(Qt::PlainText);
-    setStatus(QStringLiteral("就绪"));
+    stylesheet::showStatus(m_status, QStringLiteral("就绪"), themeColorTextSecondary(), kStatusLook);
     layout->addWidget(m_status, 1);
 
     const QString outline = stylesheet::outlineButton() + stylesheet::plainBorderWhenDisabled();
@@ -125,7 +128,8 @@ void ClipboardHistoryPanel::reload()
     }
     applyFilter();
     updateButtons();
-    setStatus(QStringLiteral("共 %1 条历史").arg(items.size()));
+    stylesheet::showStatus(m_status, QStringLiteral("共 %1 条历史").arg(items.size()), themeColorTextSecondary(),
+                           kStatusLook);
 }
 
 void ClipboardHistoryPanel::applyFilter()
@@ -157,19 +161,14 @@ void ClipboardHistoryPanel::updateButtons()
     m_deleteButton->setEnabled(usable);
 }
 
-void ClipboardHistoryPanel::setStatus(const QString& text)
-{
-    m_status->setText(QStringLiteral("● %1").arg(text));
-    m_status->setStyleSheet(stylesheet::label(themeColorTextSecondary(), 12));
-}
-
 void ClipboardHistoryPanel::onCopyBack()
 {
     const int row = actionRow();
     if (row < 0)
         return;
     ClipboardService::instance().copyBack(m_table->item(row, kTextColumn)->data(Qt::UserRole).toString());
-    setStatus(QStringLiteral("已回填到剪贴板, 可 Ctrl+V 粘贴"));
+    stylesheet::showStatus(m_status, QStringLiteral("已回填到剪贴板, 可 Ctrl+V 粘贴"), themeColorTextSecondary(),
+                           kStatusLook);
 }
 
 void ClipboardHistoryPanel::onDeleteClicked()
@@ -178,7 +177,7 @@ void ClipboardHistoryPanel::onDeleteClicked()
     if (row < 0)
         return;
     ClipboardService::instance().remove(row);
-    setStatus(QStringLiteral("已删除 1 条"));
+    stylesheet::showStatus(m_status, QStringLiteral("已删除 1 条"), themeColorTextSecondary(), kStatusLook);
 }
 
 void ClipboardHistoryPanel::onClearClicked()
@@ -191,7 +190,7 @@ void ClipboardHistoryPanel::onClearClicked()
         != QMessageBox::Yes)
         return;
     ClipboardService::instance().clear();
-    setStatus(QStringLiteral("已清空"));
+    stylesheet::showStatus(m_status, QStringLiteral("已清空"), themeColorTextSecondary(), kStatusLook);
 }
 
 } // namespace tamberlode

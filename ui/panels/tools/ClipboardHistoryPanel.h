@@ -29,7 +29,6 @@ private:
     void reload();
     void applyFilter();
     void updateButtons();
-    void setStatus(const QString& text);
     // The row whose entry the actions work on, or -1.
     int actionRow() const;
 

@@ -25,6 +25,9 @@ namespace tamberlode {
 
 namespace {
 
+// The page's status line: 12 px, led by a dot.
+constexpr stylesheet::StatusLook kStatusLook{12, true};
+
 // Words that mark a variable holding a credential; its values are kept out of the log's texts.
 bool holdsSecret(const QString& name)
 {
@@ -45,24 +48,10 @@ QString loggedValue(const QString& name, const QString& value)
     return holdsSecret(name) ? QStringLiteral("(已隐藏)") : value;
 }
 
-QString scopeButtonSheet()
-{
-    return QStringLiteral("QToolButton { background: palette(base); border: 1px solid %1; border-radius: 8px; "
-                          "padding: 6px 16px; font-size: 12px; color: %2; }"
-                          "QToolButton:hover { border-color: %3; }"
-                          "QToolButton:checked { background: %4; border-color: %3; color: %3; font-weight: 500; }")
-        .arg(QLatin1String(themeColorBorderStrong()), QLatin1String(themeColorTextSecondary()),
-             QLatin1String(themeColorAccent()), QLatin1String(themeColorAccentSoft()));
-}
-
 QToolButton* makeScopeButton(const QString& text, const QString& toolTip, QWidget* parent)
 {
-    auto* button = new QToolButton(parent);
-    button->setText(text);
+    QToolButton* button = stylesheet::segmentButton(text, parent);
     button->setToolTip(toolTip);
-    button->setCheckable(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(scopeButtonSheet());
     return button;
 }
 
@@ -93,7 +82,7 @@ void EnvironmentEditorPanel::buildLayout()
     buildTable();
     layout->addWidget(m_table, 1);
     layout->addWidget(buildActionRow());
-    setStatus(QStringLiteral("就绪"), false);
+    stylesheet::showStatus(m_status, QStringLiteral("就绪"), themeColorTextSecondary(), kStatusLook);
     updateButtons();
 }
 
@@ -184,10 +173,12 @@ void EnvironmentEditorPanel::refresh()
         m_table->setItem(row, 1, value);
     }
     updateButtons();
-    setStatus(QStringLiteral("%1 · 共 %2 个变量")
-                  .arg(m_scope == EnvScope::System ? QStringLiteral("系统变量") : QStringLiteral("用户变量"),
-                       QString::number(variables.size())),
-              false);
+    stylesheet::showStatus(
+        m_status,
+        QStringLiteral("%1 · 共 %2 个变量")
+            .arg(m_scope == EnvScope::System ? QStringLiteral("系统变量") : QStringLiteral("用户变量"),
+                 QString::number(variables.size())),
+        themeColorTextSecondary(), kStatusLook);
 }
 
 void EnvironmentEditorPanel::updateButtons()
@@ -195,12 +186,6 @@ void EnvironmentEditorPanel::updateButtons()
     const bool selected = !m_table->selectedItems().isEmpty();
     m_editButton->setEnabled(selected);
     m_deleteButton->setEnabled(selected);
-}
-
-void EnvironmentEditorPanel::setStatus(const QString& text, bool isError)
-{
-    m_status->setText(QStringLiteral("● %1").arg(text));
-    m_status->setStyleSheet(stylesheet::label(isError ? themeColorDanger() : themeColorTextSecondary(), 12));
 }
 
 QString EnvironmentEditorPanel::currentName() const
@@ -256,7 +241,8 @@ void EnvironmentEditorPanel::onDeleteClicked()
     const ToolResult result = store.remove(m_scope, name);
     recordOperation(QStringLiteral("删除"), name, result.ok, result.message, previous);
     refresh();
-    setStatus(result.message, !result.ok);
+    stylesheet::showStatus(m_status, result.message, result.ok ? themeColorTextSecondary() : themeColorDanger(),
+                           kStatusLook);
 }
 
 void EnvironmentEditorPanel::applyChange(const QString& name, const QString& value, bool expandable,
@@ -272,7 +258,8 @@ void EnvironmentEditorPanel::applyChange(const QString& name, const QString& val
         recordOperation(QStringLiteral("新增"), name, result.ok,
                         QStringLiteral("新值: %1").arg(loggedValue(name, value)), previous);
     refresh();
-    setStatus(result.message, !result.ok);
+    stylesheet::showStatus(m_status, result.message, result.ok ? themeColorTextSecondary() : themeColorDanger(),
+                           kStatusLook);
 }
 
 void EnvironmentEditorPanel::recordOperation(const QString& action, const QString& name, bool success,

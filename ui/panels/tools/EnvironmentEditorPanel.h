@@ -34,7 +34,6 @@ private:
     void setScope(EnvScope scope);
     void refresh();
     void updateButtons();
-    void setStatus(const QString& text, bool isError);
     QString currentName() const;
 
     void onAddClicked();

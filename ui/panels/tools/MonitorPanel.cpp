@@ -4,6 +4,7 @@
 #include "core/DisplayFormatters.h"
 #include "services/MonitorService.h"
 #include "services/ProcessService.h"
+#include "ui/ClipboardReport.h"
 #include "ui/IconHelper.h"
 #include "ui/StyleSheets.h"
 #include "ui/widgets/ChartWidget.h"
@@ -11,7 +12,6 @@
 #include "ui/widgets/HoverIconButton.h"
 #include "ui/widgets/PanelHeader.h"
 
-#include <QClipboard>
 #include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
@@ -28,6 +28,9 @@
 namespace tamberlode {
 
 namespace {
+
+// The page's status line: 12 px.
+constexpr stylesheet::StatusLook kStatusLook{12, false};
 
 constexpr int kTopProcessRows = 6;
 constexpr double kBytesPerMb = 1024.0 * 1024.0;
@@ -348,7 +351,7 @@ void MonitorPanel::onTogglePaused()
     if (m_paused) {
         stopListening();
         m_pauseButton->setText(QStringLiteral("继续"));
-        setStatus(kPausedText, themeColorWarning());
+        stylesheet::showStatus(m_statusLabel, kPausedText, themeColorWarning(), kStatusLook);
         return;
     }
     m_pauseButton->setText(QStringLiteral("暂停"));
@@ -360,19 +363,21 @@ void MonitorPanel::onTogglePaused()
 void MonitorPanel::onCopySnapshotClicked()
 {
     if (!m_lastSampleTime.isValid()) {
-        setStatus(QStringLiteral("采样启动中 · 收到首个系统样本后可复制监控快照"), themeColorWarning());
+        stylesheet::showStatus(m_statusLabel, QStringLiteral("采样启动中 · 收到首个系统样本后可复制监控快照"),
+                               themeColorWarning(), kStatusLook);
         return;
     }
-    QGuiApplication::clipboard()->setText(snapshotText());
-    setStatus(m_paused ? QStringLiteral("已复制暂停前最后一次监控快照") : QStringLiteral("已复制当前监控快照"),
-              themeColorSuccess());
+    clipboardreport::copy(m_statusLabel, snapshotText(),
+                          m_paused ? QStringLiteral("已复制暂停前最后一次监控快照")
+                                   : QStringLiteral("已复制当前监控快照"),
+                          themeColorSuccess(), kStatusLook);
 }
 
 void MonitorPanel::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (m_paused) {
-        setStatus(kPausedText, themeColorWarning());
+        stylesheet::showStatus(m_statusLabel, kPausedText, themeColorWarning(), kStatusLook);
         return;
     }
     startListening();
@@ -465,16 +470,11 @@ void MonitorPanel::refreshTopProcesses()
 void MonitorPanel::onExplainClicked()
 {
     if (!m_lastSampleTime.isValid()) {
-        setStatus(QStringLiteral("采样启动中 · 收到首个系统样本后可进行 AI 诊断"), themeColorWarning());
+        stylesheet::showStatus(m_statusLabel, QStringLiteral("采样启动中 · 收到首个系统样本后可进行 AI 诊断"),
+                               themeColorWarning(), kStatusLook);
         return;
     }
     emit explainMemoryRequested(MonitorService::instance().lastSample());
-}
-
-void MonitorPanel::setStatus(const QString& text, const char* color)
-{
-    m_statusLabel->setStyleSheet(stylesheet::label(color, 12));
-    m_statusLabel->setText(text);
 }
 
 QString MonitorPanel::snapshotText() const

@@ -52,7 +52,6 @@ private:
     void showCommit(const SystemMetrics& m);
     void refreshTopProcesses();
     void onExplainClicked();
-    void setStatus(const QString& text, const char* color);
     QString snapshotText() const;
 
     QDateTime m_lastSampleTime;

@@ -15,6 +15,9 @@ namespace tamberlode {
 
 namespace {
 
+// The page's status line: 12 px.
+constexpr stylesheet::StatusLook kStatusLook{12, false};
+
 QString token(const char* color)
 {
     return QString::fromLatin1(color);
@@ -102,7 +105,7 @@ void NetToolsPanel::setupUi()
 
     m_status = plainLabel(QString(), QString(), this);
     m_status->setObjectName(QStringLiteral("nettools-status"));
-    setNeutralStatus(QStringLiteral("就绪"));
+    stylesheet::showStatus(m_status, QStringLiteral("就绪"), themeColorTextSecondary(), kStatusLook);
     layout->addWidget(m_status);
 
     loadHosts();
@@ -118,8 +121,10 @@ QWidget* NetToolsPanel::buildHostsButtonRow()
         stylesheet::button(QStringLiteral("保存并刷新 DNS"),
                            stylesheet::primaryButton() + QStringLiteral("QPushButton { font-weight: 400; }"), row);
     connect(reload, &QPushButton::clicked, this, &NetToolsPanel::loadHosts);
-    connect(save, &QPushButton::clicked, this,
-            [this] { setStatus(SystemToolsService::instance().saveHosts(m_editor->toPlainText())); });
+    connect(save, &QPushButton::clicked, this, [this] {
+        stylesheet::showOutcome(m_status, SystemToolsService::instance().saveHosts(m_editor->toPlainText()),
+                                kStatusLook);
+    });
     layout->addWidget(reload);
     layout->addWidget(save);
     return row;
@@ -132,7 +137,8 @@ QWidget* NetToolsPanel::buildPresetRow()
     const auto addDnsPreset = [&](const QString& label, const QString& primary, const QString& secondary) {
         QPushButton* button = stylesheet::button(label, narrowOutlineButton(), row);
         connect(button, &QPushButton::clicked, this, [this, primary, secondary] {
-            setStatus(SystemToolsService::instance().setDnsServers(primary, secondary));
+            stylesheet::showOutcome(m_status, SystemToolsService::instance().setDnsServers(primary, secondary),
+                                    kStatusLook);
         });
         layout->addWidget(button);
     };
@@ -152,7 +158,8 @@ QWidget* NetToolsPanel::buildFlushRow()
     QHBoxLayout* layout = rowLayout(row, 8);
     layout->setContentsMargins(0, 4, 0, 0);
     QPushButton* flush = stylesheet::button(QStringLiteral("刷新 DNS 缓存"), narrowOutlineButton(), row);
-    connect(flush, &QPushButton::clicked, this, [this] { setStatus(SystemToolsService::instance().flushDns()); });
+    connect(flush, &QPushButton::clicked, this,
+            [this] { stylesheet::showOutcome(m_status, SystemToolsService::instance().flushDns(), kStatusLook); });
     layout->addWidget(flush);
     layout->addWidget(plainLabel(QStringLiteral("ipconfig /flushdns · 域名解析异常 / 改 hosts 后用"),
                                  stylesheet::label(themeColorTextSecondary(), 11), row));
@@ -170,23 +177,12 @@ void NetToolsPanel::loadHosts()
     if (!SystemToolsService::readHostsFile(path, &text, &error)) {
         // An empty editor under "loaded" would pass an unreadable file off as an empty one.
         m_editor->clear();
-        setStatus(false, QStringLiteral("读取 hosts 失败:%1").arg(error));
+        stylesheet::showStatus(m_status, QStringLiteral("读取 hosts 失败:%1").arg(error), themeColorDanger(),
+                               kStatusLook);
         return;
     }
     m_editor->setPlainText(text);
-    setNeutralStatus(QStringLiteral("已加载 %1").arg(path));
-}
-
-void NetToolsPanel::setStatus(bool ok, const QString& message)
-{
-    m_status->setStyleSheet(stylesheet::label(ok ? themeColorSuccess() : themeColorDanger(), 12));
-    m_status->setText(message);
-}
-
-void NetToolsPanel::setNeutralStatus(const QString& message)
-{
-    m_status->setStyleSheet(stylesheet::label(themeColorTextSecondary(), 12));
-    m_status->setText(message);
+    stylesheet::showStatus(m_status, QStringLiteral("已加载 %1").arg(path), themeColorTextSecondary(), kStatusLook);
 }
 
 } // namespace tamberlode

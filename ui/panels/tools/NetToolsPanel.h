@@ -26,10 +26,6 @@ private:
     QWidget* buildPresetRow();
     QWidget* buildFlushRow();
 
-    void setStatus(bool ok, const QString& message);
-    void setStatus(const ToolResult& result) { setStatus(result.ok, result.message); }
-    void setNeutralStatus(const QString& message);
-
     QPlainTextEdit* m_editor = nullptr;
     QLabel* m_status = nullptr;
 };

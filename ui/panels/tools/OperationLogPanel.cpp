@@ -192,13 +192,8 @@ void OperationLogPanel::buildTable()
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("oplog-table"));
     m_table->setModel(m_model);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setAlternatingRowColors(true);
-    m_table->setShowGrid(false);
+    tablestyle::setUpListTable(m_table);
     m_table->setWordWrap(false);
-    m_table->verticalHeader()->hide();
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     QHeaderView* header = m_table->horizontalHeader();
     for (int column : {0, 1, 2, 4})

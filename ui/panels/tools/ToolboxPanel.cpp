@@ -23,6 +23,13 @@
 
 namespace tamberlode {
 
+namespace {
+
+// The page's status line: 12 px.
+constexpr stylesheet::StatusLook kStatusLook{12, false};
+
+} // namespace
+
 ToolboxPanel::ToolboxPanel(QWidget* parent)
     : QWidget(parent)
 {
@@ -94,25 +101,14 @@ void ToolboxPanel::setupUi()
     }
     m_status = stylesheet::plainLabel(QString(), QString(), this);
     m_status->setObjectName(QStringLiteral("toolbox-status"));
-    setStatus(QStringLiteral("就绪"), themeColorTextSecondary());
+    stylesheet::showStatus(m_status, QStringLiteral("就绪"), themeColorTextSecondary(), kStatusLook);
     layout->addWidget(m_status);
-}
-
-void ToolboxPanel::showResult(const ToolResult& result)
-{
-    setStatus(result.message, result.ok ? themeColorSuccess() : themeColorDanger());
-}
-
-void ToolboxPanel::setStatus(const QString& text, const char* color)
-{
-    m_status->setStyleSheet(stylesheet::label(color, 12));
-    m_status->setText(text);
 }
 
 void ToolboxPanel::onKeepAwakeToggled(bool on, ToggleSwitch* toggle)
 {
     const ToolResult result = SystemToolsService::instance().setKeepAwake(on);
-    showResult(result);
+    stylesheet::showOutcome(m_status, result, kStatusLook);
     if (!result.ok) {
         const QSignalBlocker blocker(toggle);
         toggle->setChecked(!on);
@@ -124,8 +120,9 @@ void ToolboxPanel::onNumLockToggled(bool on, ToggleSwitch* toggle)
     NumLockGuardService& guard = NumLockGuardService::instance();
     guard.setEnabled(on);
     const bool enabled = guard.isEnabled();
-    setStatus(enabled ? QStringLiteral("已开启 NumLock 锁定守护") : QStringLiteral("已关闭 NumLock 锁定守护"),
-              themeColorSuccess());
+    stylesheet::showStatus(
+        m_status, enabled ? QStringLiteral("已开启 NumLock 锁定守护") : QStringLiteral("已关闭 NumLock 锁定守护"),
+        themeColorSuccess(), kStatusLook);
     if (toggle->isChecked() != enabled) {
         const QSignalBlocker blocker(toggle);
         toggle->setChecked(enabled);
@@ -139,12 +136,12 @@ void ToolboxPanel::onEmptyRecycleBin()
                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    showResult(SystemToolsService::instance().emptyRecycleBin());
+    stylesheet::showOutcome(m_status, SystemToolsService::instance().emptyRecycleBin(), kStatusLook);
 }
 
 void ToolboxPanel::onRestartExplorer()
 {
-    showResult(SystemToolsService::instance().restartExplorer());
+    stylesheet::showOutcome(m_status, SystemToolsService::instance().restartExplorer(), kStatusLook);
 }
 
 void ToolboxPanel::onUnblockFile()
@@ -152,19 +149,20 @@ void ToolboxPanel::onUnblockFile()
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("选择要解除阻止的文件"));
     if (path.isEmpty())
         return;
-    showResult(SystemToolsService::instance().unblockFile(path));
+    stylesheet::showOutcome(m_status, SystemToolsService::instance().unblockFile(path), kStatusLook);
 }
 
 void ToolboxPanel::onCreateRestorePoint(QPushButton* button)
 {
     button->setEnabled(false);
-    setStatus(QStringLiteral("正在创建系统还原点(可能需要数十秒)…"), themeColorTextSecondary());
+    stylesheet::showStatus(m_status, QStringLiteral("正在创建系统还原点(可能需要数十秒)…"), themeColorTextSecondary(),
+                           kStatusLook);
     // Parented to the page: a page closed meanwhile takes the watcher along, and the task's
     // result then reaches nobody.
     auto* watcher = new QFutureWatcher<ToolResult>(this);
     connect(watcher, &QFutureWatcher<ToolResult>::finished, this, [this, watcher, button] {
         const ToolResult result = watcher->result();
-        showResult(result);
+        stylesheet::showOutcome(m_status, result, kStatusLook);
         OperationLogService::instance().recordSimple(QStringLiteral("系统还原"), QStringLiteral("创建还原点"),
                                                      QStringLiteral("手动"), result.ok, result.message,
                                                      QStringLiteral("GUI"));

@@ -24,9 +24,6 @@ public:
 private:
     void setupUi();
 
-    void showResult(const ToolResult& result);
-    void setStatus(const QString& text, const char* color);
-
     void onKeepAwakeToggled(bool on, ToggleSwitch* toggle);
     void onNumLockToggled(bool on, ToggleSwitch* toggle);
     void onEmptyRecycleBin();

@@ -67,13 +67,8 @@ QVariant cellForeground(const ProcessInfo& process, int column)
 } // namespace
 
 ProcessTableModel::ProcessTableModel(QObject* parent)
-    : QAbstractTableModel(parent)
+    : RecordListModel(parent)
 {
-}
-
-int ProcessTableModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 int ProcessTableModel::columnCount(const QModelIndex& parent) const
@@ -83,10 +78,10 @@ int ProcessTableModel::columnCount(const QModelIndex& parent) const
 
 QVariant ProcessTableModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= m_rows.size() || index.column() < 0
+    if (!index.isValid() || index.row() < 0 || index.row() >= m_records.size() || index.column() < 0
         || index.column() >= ColumnCount)
         return {};
-    const ProcessInfo& process = m_rows.at(index.row());
+    const ProcessInfo& process = m_records.at(index.row());
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole: return cellText(process, column);
@@ -146,32 +141,6 @@ bool ProcessTableModel::setData(const QModelIndex& index, const QVariant& value,
     return true;
 }
 
-void ProcessTableModel::setProcesses(const QList<ProcessInfo>& list)
-{
-    beginResetModel();
-    m_rows = list;
-    m_checked = QList<quint8>(list.size(), 1);
-    endResetModel();
-    emit checkedCountChanged(checkedCount());
-}
-
-void ProcessTableModel::clear()
-{
-    if (m_rows.isEmpty())
-        return;
-    beginResetModel();
-    m_rows.clear();
-    m_checked.clear();
-    endResetModel();
-    emit checkedCountChanged(0);
-}
-
-const ProcessInfo& ProcessTableModel::rowAt(int row) const
-{
-    static const ProcessInfo empty;
-    return row >= 0 && row < m_rows.size() ? m_rows.at(row) : empty;
-}
-
 int ProcessTableModel::checkedCount() const
 {
     return int(m_checked.count(quint8(1)));
@@ -180,9 +149,9 @@ int ProcessTableModel::checkedCount() const
 QList<quint32> ProcessTableModel::checkedPids() const
 {
     QList<quint32> pids;
-    for (int row = 0; row < m_rows.size(); ++row) {
+    for (int row = 0; row < m_records.size(); ++row) {
         if (isChecked(row))
-            pids.append(m_rows.at(row).pid);
+            pids.append(m_records.at(row).pid);
     }
     return pids;
 }
@@ -204,6 +173,23 @@ QString ProcessTableModel::displayName(const ProcessInfo& process)
 bool ProcessTableModel::isChecked(int row) const
 {
     return row >= 0 && row < m_checked.size() && m_checked.at(row) != 0;
+}
+
+void ProcessTableModel::recordsReplaced()
+{
+    // Every new result starts checked.
+    m_checked = QList<quint8>(m_records.size(), 1);
+}
+
+void ProcessTableModel::recordsReset()
+{
+    emit checkedCountChanged(checkedCount());
+}
+
+void ProcessTableModel::clear()
+{
+    if (rowCount() > 0)
+        RecordListModel::clear();
 }
 
 } // namespace tamberlode

@@ -20,15 +20,10 @@ ProcessTableView::ProcessTableView(QWidget* parent)
     : QTableView(parent)
 {
     applyStyle();
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setShowGrid(false);
-    setAlternatingRowColors(true);
+    tablestyle::setUpListTable(this);
     setSortingEnabled(false);
     setWordWrap(false);
     setTextElideMode(Qt::ElideMiddle);
-    verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(kRowHeight);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(false);

@@ -2,17 +2,18 @@
 
 #include "app/Theme.h"
 #include "services/UnlockerManager.h"
+#include "ui/ClipboardReport.h"
 #include "ui/IconHelper.h"
 #include "ui/StyleSheets.h"
 #include "ui/panels/unlocker/DropBrokerService.h"
 #include "ui/panels/unlocker/DropZone.h"
 #include "ui/panels/unlocker/ProcessTableModel.h"
 #include "ui/panels/unlocker/ProcessTableView.h"
+#include "ui/panels/unlocker/UnlockerReports.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/PanelHeader.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -28,6 +29,9 @@
 namespace tamberlode {
 
 namespace {
+
+// The page's status line: 12 px, led by a dot.
+constexpr stylesheet::StatusLook kStatusLook{12, true};
 
 constexpr int kIconSize = 14;
 constexpr int kChipIconSize = 12;
@@ -213,7 +217,7 @@ void UnlockerPanel::buildActions(QVBoxLayout* layout)
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     m_status = new ElidedLabel(QString(), this);
-    showStatus(kSessionOpen, themeColorSuccess());
+    stylesheet::showStatus(m_status, kSessionOpen, themeColorSuccess(), kStatusLook);
     row->addWidget(m_status, 1);
 
     const QString outline = outlineButtonSheet();
@@ -293,15 +297,17 @@ void UnlockerPanel::startQuery(const QStringList& paths)
     m_removedPaths.clear();
     rebuildChips();
     setTableTitle(QStringLiteral("占用进程 · 查询中"));
-    showStatus(QStringLiteral("查询中 · %1 个路径").arg(m_targetPaths.size()), themeColorAccent());
+    stylesheet::showStatus(m_status, QStringLiteral("查询中 · %1 个路径").arg(m_targetPaths.size()), themeColorAccent(),
+                           kStatusLook);
     m_manager->query(m_targetPaths);
 }
 
 void UnlockerPanel::onProcessesUpdated(const QList<ProcessInfo>& procs)
 {
-    m_model->setProcesses(procs);
+    m_model->setRecords(procs);
     setTableTitle(QStringLiteral("占用进程 · %1 个").arg(m_model->rowCount()));
-    showStatus(QStringLiteral("查询完成 · 发现 %1 个占用进程").arg(m_model->rowCount()), themeColorSuccess());
+    stylesheet::showStatus(m_status, QStringLiteral("查询完成 · 发现 %1 个占用进程").arg(m_model->rowCount()),
+                           themeColorSuccess(), kStatusLook);
     m_deleteOnReboot->setEnabled(!m_targetPaths.isEmpty());
 }
 
@@ -311,7 +317,7 @@ void UnlockerPanel::onQueryFailed(const QString& reason)
 {
     m_model->clear();
     setTableTitle(QStringLiteral("占用进程 · 查询失败"));
-    showStatus(QStringLiteral("查询失败 · %1").arg(reason), themeColorDanger());
+    stylesheet::showStatus(m_status, QStringLiteral("查询失败 · %1").arg(reason), themeColorDanger(), kStatusLook);
     QMessageBox box(QMessageBox::Warning, QStringLiteral("查询失败"),
                     QStringLiteral("无法查询占用进程:\n\n%1").arg(reason), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
@@ -325,7 +331,8 @@ void UnlockerPanel::onCheckedCountChanged(int count)
     m_closeHandles->setEnabled(count > 0);
     m_forceKill->setEnabled(count > 0);
     setTableTitle(QStringLiteral("占用进程 · %1 个 · 已选 %2 个").arg(QString::number(rows), QString::number(count)));
-    showStatus(QStringLiteral("已选 %1 个进程").arg(count), count > 0 ? themeColorAccent() : themeColorTextSecondary());
+    stylesheet::showStatus(m_status, QStringLiteral("已选 %1 个进程").arg(count),
+                           count > 0 ? themeColorAccent() : themeColorTextSecondary(), kStatusLook);
 }
 
 void UnlockerPanel::onToggleAll()
@@ -367,81 +374,45 @@ void UnlockerPanel::onOpenLocation()
     const QString first = m_targetPaths.first();
     const QString folder = locationOf(first);
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        showStatus(QStringLiteral("路径不可访问 · %1").arg(first), themeColorWarning());
+        stylesheet::showStatus(m_status, QStringLiteral("路径不可访问 · %1").arg(first), themeColorWarning(),
+                               kStatusLook);
         return;
     }
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-        showStatus(QStringLiteral("已打开目标位置 · %1").arg(folder), themeColorSuccess());
+        stylesheet::showStatus(m_status, QStringLiteral("已打开目标位置 · %1").arg(folder), themeColorSuccess(),
+                               kStatusLook);
     else
-        showStatus(QStringLiteral("打开目标位置失败 · %1").arg(folder), themeColorDanger());
+        stylesheet::showStatus(m_status, QStringLiteral("打开目标位置失败 · %1").arg(folder), themeColorDanger(),
+                               kStatusLook);
 }
 
 void UnlockerPanel::onCopyPaths()
 {
     if (m_targetPaths.isEmpty())
         return;
-    QApplication::clipboard()->setText(m_targetPaths.join(QLatin1Char('\n')));
-    showStatus(QStringLiteral("已复制 %1 个目标路径").arg(m_targetPaths.size()), themeColorSuccess());
+    clipboardreport::copy(m_status, m_targetPaths.join(QLatin1Char('\n')),
+                          QStringLiteral("已复制 %1 个目标路径").arg(m_targetPaths.size()), themeColorSuccess(),
+                          kStatusLook);
 }
 
 void UnlockerPanel::onCopyReport()
 {
     if (m_targetPaths.isEmpty() && m_removedPaths.isEmpty() && pageLogText().isEmpty())
         return;
-    QApplication::clipboard()->setText(buildReport());
-    showStatus(QStringLiteral("已复制文件解锁报告 · %1 个路径 / %2 个进程")
-                   .arg(QString::number(m_targetPaths.size()), QString::number(m_model->rowCount())),
-               themeColorSuccess());
-}
-
-QString UnlockerPanel::buildReport() const
-{
-    QStringList lines{QStringLiteral("TamberLode 文件解锁报告"),
-                      QStringLiteral("生成时间: %1")
-                          .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
-                      QStringLiteral("目标路径: %1 个").arg(m_targetPaths.size())};
-    if (m_targetPaths.isEmpty())
-        lines.append(QStringLiteral("- 当前路径列表为空"));
-    for (const QString& path : m_targetPaths)
-        lines.append(QStringLiteral("- ") + path);
-    if (!m_removedPaths.isEmpty()) {
-        lines << QString() << QStringLiteral("最近移除路径:");
-        for (const QString& path : m_removedPaths)
-            lines.append(QStringLiteral("- ") + path);
-    }
-
-    lines << QString()
-          << QStringLiteral("占用进程: %1 个, 已勾选: %2 个")
-                 .arg(QString::number(m_model->rowCount()), QString::number(m_model->checkedCount()));
-    const QList<quint32> checked = m_model->checkedPids();
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        const ProcessInfo& process = m_model->rowAt(row);
-        lines.append(QStringLiteral("- [%1] PID %2 | %3 | %4 | %5")
-                         .arg(checked.contains(process.pid) ? QStringLiteral("已勾选") : QStringLiteral("未勾选"),
-                              QString::number(process.pid), ProcessTableModel::displayName(process),
-                              process.needsAdmin ? QStringLiteral("需要管理员") : QStringLiteral("普通权限"),
-                              process.path.isEmpty() ? QStringLiteral("路径不可访问") : process.path));
-    }
-    if (m_model->rowCount() == 0)
-        lines.append(QStringLiteral("- 占用进程列表为空: 当前未发现占用进程, 或本次未对目标路径执行查询"));
-
-    lines << QString() << QStringLiteral("操作日志:");
-    const QString log = pageLogText();
-    if (log.isEmpty())
-        lines.append(QStringLiteral("- 当前页未产生操作日志,拖入文件、查询占用或执行解锁后会追加记录"));
-    for (const QString& line : log.split(QLatin1Char('\n'))) {
-        const QString trimmed = line.trimmed();
-        if (!trimmed.isEmpty())
-            lines.append(QStringLiteral("- ") + trimmed);
-    }
-    return lines.join(QLatin1Char('\n'));
+    clipboardreport::copy(
+        m_status,
+        unlockerreports::report({m_targetPaths, m_removedPaths, m_model->records(), m_model->checkedPids(),
+                                 pageLogText(), QDateTime::currentDateTime()}),
+        QStringLiteral("已复制文件解锁报告 · %1 个路径 / %2 个进程")
+            .arg(QString::number(m_targetPaths.size()), QString::number(m_model->rowCount())),
+        themeColorSuccess(), kStatusLook);
 }
 
 void UnlockerPanel::onClearLog()
 {
     m_log->clear();
     updateClearLogEnabled();
-    showStatus(QStringLiteral("已清空当前页操作日志"), themeColorTextSecondary());
+    stylesheet::showStatus(m_status, QStringLiteral("已清空当前页操作日志"), themeColorTextSecondary(), kStatusLook);
 }
 
 void UnlockerPanel::appendLog(const QString& message, int level)
@@ -485,7 +456,7 @@ void UnlockerPanel::rebuildChips()
     m_copyPaths->setEnabled(hasTargets);
     m_copyReport->setEnabled(hasTargets);
     if (!hasTargets) {
-        showStatus(kSessionOpen, themeColorSuccess());
+        stylesheet::showStatus(m_status, kSessionOpen, themeColorSuccess(), kStatusLook);
         return;
     }
     for (int i = 0; i < m_targetPaths.size(); ++i)
@@ -535,8 +506,9 @@ void UnlockerPanel::removePath(const QString& path)
     appendLog(QStringLiteral("用户移除路径: %1").arg(path), FileUnlockService::Info);
     rebuildChips();
     if (!m_targetPaths.isEmpty()) {
-        showStatus(QStringLiteral("已移除 1 个路径 · 重新查询剩余 %1 个路径").arg(m_targetPaths.size()),
-                   themeColorAccent());
+        stylesheet::showStatus(m_status,
+                               QStringLiteral("已移除 1 个路径 · 重新查询剩余 %1 个路径").arg(m_targetPaths.size()),
+                               themeColorAccent(), kStatusLook);
         m_deleteOnReboot->setEnabled(true);
         m_manager->query(m_targetPaths);
         return;
@@ -547,13 +519,8 @@ void UnlockerPanel::removePath(const QString& path)
     m_copyReport->setEnabled(!pageLogText().isEmpty());
     m_deleteOnReboot->setEnabled(false);
     setTableTitle(kIdleTitle);
-    showStatus(QStringLiteral("已移除最后一个路径 · 查询结果已清空"), themeColorTextSecondary());
-}
-
-void UnlockerPanel::showStatus(const QString& text, const char* colorToken)
-{
-    m_status->setText(QStringLiteral("● ") + text);
-    m_status->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(color(colorToken)));
+    stylesheet::showStatus(m_status, QStringLiteral("已移除最后一个路径 · 查询结果已清空"), themeColorTextSecondary(),
+                           kStatusLook);
 }
 
 void UnlockerPanel::setTableTitle(const QString& text)

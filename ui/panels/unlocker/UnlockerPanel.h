@@ -62,11 +62,9 @@ private:
     QWidget* makeChip(const QString& path);
     void removePath(const QString& path);
 
-    void showStatus(const QString& text, const char* color);
     void setTableTitle(const QString& text);
     bool confirm(const QString& title, const QString& text);
     QString pageLogText() const;
-    QString buildReport() const;
 
     UnlockerManager* m_manager = nullptr;
     DropBrokerService* m_broker = nullptr;

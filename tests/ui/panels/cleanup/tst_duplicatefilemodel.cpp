@@ -48,7 +48,7 @@ private slots:
         QFETCH(qint64, bytes);
         QFETCH(QString, text);
         DuplicateFileModel model;
-        model.setItems({item(QStringLiteral("D:/a.bin"), bytes)});
+        model.setRecords({item(QStringLiteral("D:/a.bin"), bytes)});
         QCOMPARE(cell(model, 0, DuplicateFileModel::SizeColumn).toString(), text);
         QCOMPARE(cell(model, 0, DuplicateFileModel::SizeColumn, Qt::UserRole).toLongLong(), bytes);
         QVERIFY(cell(model, 0, 0, Qt::ToolTipRole).toString().contains(QStringLiteral("大小: %1  ·").arg(text)));
@@ -78,7 +78,7 @@ private slots:
         QFETCH(QStringList, display);
         QFETCH(QString, toolTip);
         DuplicateFileModel model;
-        model.setItems({record});
+        model.setRecords({record});
         for (int column = 0; column < 5; ++column) {
             QCOMPARE(cell(model, 0, column).toString(), display.at(column));
             QCOMPARE(cell(model, 0, column, Qt::ToolTipRole).toString(), toolTip);
@@ -99,7 +99,7 @@ private slots:
     void headers()
     {
         DuplicateFileModel model;
-        model.setItems({item(QStringLiteral("D:/a.bin"))});
+        model.setRecords({item(QStringLiteral("D:/a.bin"))});
         const QStringList titles{"文件名", "大小", "修改时间", "重复组", "路径"};
         for (int section = 0; section < 5; ++section) {
             QCOMPARE(model.headerData(section, Qt::Horizontal).toString(), titles.at(section));
@@ -113,8 +113,8 @@ private slots:
     void removePathTakesTheFirstExactMatch()
     {
         DuplicateFileModel model;
-        model.setItems({item(QStringLiteral("D:/a.bin"), 1), item(QStringLiteral("D:/A.bin"), 2),
-                        item(QStringLiteral("D:/a.bin"), 3)});
+        model.setRecords({item(QStringLiteral("D:/a.bin"), 1), item(QStringLiteral("D:/A.bin"), 2),
+                          item(QStringLiteral("D:/a.bin"), 3)});
         QVERIFY(!model.removePath(QStringLiteral("D:/a.bi")));
         QVERIFY(!model.removePath(QStringLiteral("d:/a.bin")));
         QCOMPARE(model.rowCount(), 3);
@@ -122,8 +122,8 @@ private slots:
         QVERIFY(model.removePath(QStringLiteral("D:/a.bin")));
         QCOMPARE(removed.size(), 1);
         QCOMPARE(removed.first().at(1).toInt(), 0);
-        QCOMPARE(model.itemAt(0).sizeBytes, 2);
-        QCOMPARE(model.itemAt(1).sizeBytes, 3);
+        QCOMPARE(model.rowAt(0).sizeBytes, 2);
+        QCOMPARE(model.rowAt(1).sizeBytes, 3);
         QVERIFY(model.removePath(QStringLiteral("D:/a.bin")));
         QCOMPARE(model.rowCount(), 1);
         QVERIFY(!model.removePath(QStringLiteral("D:/a.bin")));
@@ -135,7 +135,7 @@ private slots:
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
         model.clear();
         QCOMPARE(resets.size(), 1);
-        model.setItems({item(QStringLiteral("D:/a.bin"))});
+        model.setRecords({item(QStringLiteral("D:/a.bin"))});
         model.clear();
         QCOMPARE(resets.size(), 3);
         QCOMPARE(model.rowCount(), 0);

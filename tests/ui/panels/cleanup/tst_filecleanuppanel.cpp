@@ -95,7 +95,7 @@ private slots:
         FileCleanupPanel page;
         const LargeFileItem file{QStringLiteral("D:/Downloads/setup.iso"), 3LL << 30,
                                  QDateTime(QDate(2024, 2, 3), QTime(4, 5, 6))};
-        page.findChild<LargeFileModel*>()->setItems({file});
+        page.findChild<LargeFileModel*>()->setRecords({file});
         auto* large = page.findChild<LargeFilePanel*>();
         large->findChild<QTableView*>()->selectRow(0);
         QSignalSpy forwarded(&page, &FileCleanupPanel::explainFileRequested);

@@ -185,7 +185,7 @@ private slots:
         QFETCH(QStringList, sent);
         answerWith(QStringLiteral("[]"));
         JunkCleanPanel page;
-        modelOf(&page)->setItems(fixture());
+        modelOf(&page)->setRecords(fixture());
         if (selectedRow >= 0)
             page.findChild<QTableView*>()->selectRow(selectedRow);
         aiButton(&page)->click();
@@ -215,7 +215,7 @@ private slots:
         QCOMPARE(idsOf(request), sent);
         QCOMPARE(m_server->requests().size(), 1); // the refused second review sent nothing
         for (const QJsonValue& entry : request) {
-            const JunkItem& row = modelOf(&page)->itemAt(modelOf(&page)->indexOfId(entry["id"].toString()));
+            const JunkItem& row = modelOf(&page)->rowAt(modelOf(&page)->indexOfId(entry["id"].toString()));
             QCOMPARE(entry["name"].toString(), row.name);
             QCOMPARE(entry["desc"].toString(), row.description);
             QCOMPARE(entry["rule"].toString(), row.safety == 0 ? QStringLiteral("安全删") : QStringLiteral("谨慎删"));
@@ -236,7 +236,7 @@ private slots:
     void withoutCautionRowsOnlyAHint()
     {
         JunkCleanPanel page;
-        modelOf(&page)->setItems({fixture().at(0)});
+        modelOf(&page)->setRecords({fixture().at(0)});
         aiButton(&page)->click();
         QCOMPARE(statusOf(&page)->text(), QStringLiteral("没有「谨慎删」项需要复核; 想复核某项可先选中它再点"));
         QTest::qWait(50);
@@ -280,7 +280,7 @@ private slots:
         QFETCH(QString, status);
         answerWith(reply);
         JunkCleanPanel page;
-        modelOf(&page)->setItems(fixture());
+        modelOf(&page)->setRecords(fixture());
         aiButton(&page)->click();
         QVERIFY(QTest::qWaitFor([&] { return reviewEnded(&page); }, 10000));
         QCOMPARE(reviewTexts(&page), texts);
@@ -298,11 +298,11 @@ private slots:
     {
         answerWith(verdicts({{"prefetch", "可删", "a"}, {"windows_update", "勿删", "b"}, {"go_cache", "谨慎", "c"}}));
         JunkCleanPanel page;
-        modelOf(&page)->setItems(fixture());
+        modelOf(&page)->setRecords(fixture());
         aiButton(&page)->click();
         // The new scan's rows arrive before the answer: prefetch has moved, windows_update is gone.
         const QList<JunkItem> old = fixture();
-        modelOf(&page)->setItems({old.at(3), old.at(0), old.at(1)});
+        modelOf(&page)->setRecords({old.at(3), old.at(0), old.at(1)});
         QCOMPARE(reviewTexts(&page), QStringList({"—", "—", "—"}));
         QVERIFY(QTest::qWaitFor([&] { return reviewEnded(&page); }, 10000));
         QCOMPARE(reviewTexts(&page), QStringList({"✦ 谨慎", "—", "✦ 可删"}));
@@ -313,7 +313,7 @@ private slots:
     {
         answerWith(verdicts({{"prefetch", "可删"}}));
         auto page = std::make_unique<JunkCleanPanel>();
-        modelOf(page.get())->setItems(fixture());
+        modelOf(page.get())->setRecords(fixture());
         aiButton(page.get())->click();
         page.reset();
         QVERIFY(QTest::qWaitFor([&] { return m_server->requests().size() == 1; }, 10000));
@@ -336,7 +336,7 @@ private slots:
             QFile::remove(AiProfileService::storePath());
         m_server->setJson(kMessagesPath, R"({"error":{"message":"overloaded"}})", 529);
         JunkCleanPanel page;
-        modelOf(&page)->setItems(fixture());
+        modelOf(&page)->setRecords(fixture());
         page.findChild<QTableView*>()->selectRow(1);
         aiButton(&page)->click();
         if (!profile) {
@@ -368,7 +368,7 @@ private slots:
             page.resize(1100, 720);
             page.show();
             QVERIFY(QTest::qWaitForWindowExposed(&page));
-            modelOf(&page)->setItems(fixture());
+            modelOf(&page)->setRecords(fixture());
             answerWith(verdicts({{"prefetch", "谨慎", "更新时会重建"}, {"windows_update", "勿删", "回滚补丁需要"}}));
             aiButton(&page)->click();
             QVERIFY(QTest::qWaitFor([&] { return reviewEnded(&page); }, 10000));

@@ -164,7 +164,7 @@ private slots:
 
         QCOMPARE(shownIds(&page), QStringList({"user_temp", "gradle_cache", "maven_repo", "generic_cache"}));
         QCOMPARE(checkStates(&page), QList<int>({2, 2, 0, 2}));
-        QCOMPARE(modelOf(&page)->itemAt(0).samplePaths, QStringList({temp("a.log"), temp("sub")}));
+        QCOMPARE(modelOf(&page)->rowAt(0).samplePaths, QStringList({temp("a.log"), temp("sub")}));
         QCOMPARE(textOf(&page, "summary"), QStringLiteral("发现 4 类垃圾 · 共可释放 6.5 MB"));
         QCOMPARE(textOf(&page, "status"), kCleanHint);
         QVERIFY(hasColor(statusOf(&page), themeColorTextSecondary()));
@@ -223,7 +223,7 @@ private slots:
             m_tree->file(home(QStringLiteral(".cache/d%1/f%2").arg(i % 30).arg(i)), QByteArray());
         JunkCleanPanel page;
         page.show();
-        modelOf(&page)->setItems({fixtureItem("old", "旧结果", MiB, 1, {})});
+        modelOf(&page)->setRecords({fixtureItem("old", "旧结果", MiB, 1, {})});
         button(&page, QStringLiteral("开始扫描"))->click();
         QVERIFY(button(&page, QStringLiteral("取消"))->isVisible());
         QVERIFY(!button(&page, QStringLiteral("开始扫描"))->isVisible());
@@ -412,8 +412,8 @@ private slots:
         platform.processes = QList<ProcessSnapshot>{chrome};
         JunkCleanPanel page;
         JunkModel* model = modelOf(&page);
-        model->setItems({fixtureItem("user_temp", "用户临时文件", MiB, 3, {}),
-                         fixtureItem("chrome_cache", "Chrome 缓存", 2 * MiB, 5, {"chrome.exe", "msedge.exe"})});
+        model->setRecords({fixtureItem("user_temp", "用户临时文件", MiB, 3, {}),
+                           fixtureItem("chrome_cache", "Chrome 缓存", 2 * MiB, 5, {"chrome.exe", "msedge.exe"})});
 
         // Only the held one checked: nothing can be cleaned, and no consent is asked.
         model->setData(model->index(0, 0), Qt::Unchecked, Qt::CheckStateRole);
@@ -453,7 +453,7 @@ private slots:
         page.resize(1100, 720);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
-        modelOf(&page)->setItems(
+        modelOf(&page)->setRecords(
             {fixtureItem("user_temp", "用户临时文件", MiB, 3, {}), fixtureItem("prefetch", "预读取", MiB, 2, {})});
         QSignalSpy explained(&page, &JunkCleanPanel::explainJunkRequested);
         QTableView* table = tableOf(&page);

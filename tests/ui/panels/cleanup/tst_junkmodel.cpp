@@ -46,11 +46,11 @@ class TestJunkModel : public QObject {
     Q_OBJECT
 
 private slots:
-    void setItemsChecksExactlyTheSafeRows()
+    void setRecordsChecksExactlyTheSafeRows()
     {
         JunkModel model;
         QSignalSpy checks(&model, &JunkModel::checkStateChanged);
-        model.setItems(mixed());
+        model.setRecords(mixed());
         QCOMPARE(checks.size(), 1);
         QCOMPARE(model.rowCount(), 3);
         QCOMPARE(model.columnCount(), 7);
@@ -72,7 +72,7 @@ private slots:
             checkedIds << checked.id;
         QCOMPARE(checkedIds, QStringList({"user_temp", "crash_dumps"}));
         QVERIFY(!cell(model, 3, 0).isValid());
-        QCOMPARE(model.itemAt(3).id, QString());
+        QCOMPARE(model.rowAt(3).id, QString());
         QCOMPARE(model.idAt(-1), QString());
         QVERIFY(!model.isChecked(9));
 
@@ -111,7 +111,7 @@ private slots:
         QFETCH(bool, checkedAfter);
         QFETCH(int, emitted);
         JunkModel model;
-        model.setItems(mixed());
+        model.setRecords(mixed());
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         QSignalSpy checks(&model, &JunkModel::checkStateChanged);
         QCOMPARE(model.setData(model.index(row, column), value, role), accepted);
@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(emptyChecks.size(), 0);
 
         JunkModel model;
-        model.setItems(mixed());
+        model.setRecords(mixed());
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         QSignalSpy checks(&model, &JunkModel::checkStateChanged);
         apply(model);
@@ -183,7 +183,7 @@ private slots:
         QFETCH(qint64, bytes);
         QFETCH(QString, text);
         JunkModel model;
-        model.setItems({item("x", 0, bytes, 12)});
+        model.setRecords({item("x", 0, bytes, 12)});
         QCOMPARE(cell(model, 0, JunkModel::SizeColumn).toString(), text);
         QCOMPARE(cell(model, 0, JunkModel::SizeColumn, Qt::ToolTipRole).toString(),
                  QStringLiteral("可释放 %1 bytes").arg(bytes));
@@ -194,7 +194,7 @@ private slots:
     void rowTextsToolTipsAndColours()
     {
         JunkModel model;
-        model.setItems({item("a", 0, MiB, 12, 1), item("b", 2, MiB, 1, 5)});
+        model.setRecords({item("a", 0, MiB, 12, 1), item("b", 2, MiB, 1, 5)});
         QCOMPARE(cell(model, 0, 0).toString(), QStringLiteral("a 名"));
         QCOMPARE(cell(model, 0, 0, Qt::ToolTipRole).toString(), QStringLiteral("a 说明"));
         QCOMPARE(cell(model, 0, 1).toString(), QStringLiteral("浏览器缓存"));
@@ -273,7 +273,7 @@ private slots:
         QFETCH(QString, toolTip);
         QFETCH(QString, color);
         JunkModel model;
-        model.setItems(mixed());
+        model.setRecords(mixed());
         QSignalSpy checks(&model, &JunkModel::checkStateChanged);
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
         QString verdictBeforeFailure;
@@ -306,7 +306,7 @@ private slots:
     void removeByIdAdjustsTheCheckedTotals()
     {
         JunkModel model;
-        model.setItems(mixed());
+        model.setRecords(mixed());
         model.setReviewResult(QStringLiteral("crash_dumps"), QStringLiteral("可删"), QString());
         QSignalSpy checks(&model, &JunkModel::checkStateChanged);
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);

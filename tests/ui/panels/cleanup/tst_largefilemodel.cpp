@@ -77,7 +77,7 @@ private slots:
         QCOMPARE(largeFileAdviceLabel(item(path)), label);
 
         LargeFileModel model;
-        model.setItems({item(path)});
+        model.setRecords({item(path)});
         QCOMPARE(cell(model, 0, LargeFileModel::AdviceColumn, Qt::DisplayRole).toString(), label);
         const QString tip = cell(model, 0, LargeFileModel::AdviceColumn, Qt::ToolTipRole).toString();
         QVERIFY2(tip.startsWith(label + QStringLiteral(": ")), qPrintable(tip));
@@ -90,7 +90,7 @@ private slots:
     void adviceExplanations()
     {
         LargeFileModel model;
-        model.setItems({item("D:/Downloads/a.bin"), item("D:/a.bin"), item("C:/swapfile.sys")});
+        model.setRecords({item("D:/Downloads/a.bin"), item("D:/a.bin"), item("C:/swapfile.sys")});
         const QStringList tips{
             QStringLiteral("安全删: 下载、缓存、临时文件或安装包特征明显,仍建议确认不再需要。"),
             QStringLiteral("谨慎删: 未命中明确缓存/临时目录,建议先打开文件位置确认用途。"),
@@ -124,7 +124,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, color);
         LargeFileModel model;
-        model.setItems({item("D:/a.bin", bytes)});
+        model.setRecords({item("D:/a.bin", bytes)});
         QCOMPARE(cell(model, 0, LargeFileModel::SizeColumn, Qt::DisplayRole).toString(), text);
         QCOMPARE(cell(model, 0, LargeFileModel::SizeColumn, Qt::ToolTipRole).toString(),
                  QStringLiteral("%1 bytes").arg(bytes));
@@ -148,7 +148,7 @@ private slots:
         QFETCH(QDateTime, modified);
         QFETCH(QString, age);
         LargeFileModel model;
-        model.setItems({item("D:/a.bin", 1, modified)});
+        model.setRecords({item("D:/a.bin", 1, modified)});
         QCOMPARE(cell(model, 0, LargeFileModel::ModifiedColumn, Qt::DisplayRole).toString(),
                  modified.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
         QCOMPARE(cell(model, 0, LargeFileModel::ModifiedColumn, Qt::ToolTipRole).toString(),
@@ -158,7 +158,7 @@ private slots:
     void invalidTime()
     {
         LargeFileModel model;
-        model.setItems({item("D:/a.bin")});
+        model.setRecords({item("D:/a.bin")});
         QCOMPARE(cell(model, 0, LargeFileModel::ModifiedColumn, Qt::DisplayRole).toString(), QString());
         QCOMPARE(cell(model, 0, LargeFileModel::ModifiedColumn, Qt::ToolTipRole).toString(),
                  QStringLiteral("修改时间不可用"));
@@ -167,7 +167,7 @@ private slots:
     void columnsAndHeaders()
     {
         LargeFileModel model;
-        model.setItems({item("D:/Games/data.pak", 3 * GiB)});
+        model.setRecords({item("D:/Games/data.pak", 3 * GiB)});
         QCOMPARE(model.columnCount(), 5);
         QCOMPARE(model.rowCount(model.index(0, 0)), 0);
         QCOMPARE(model.columnCount(model.index(0, 0)), 0);
@@ -212,8 +212,8 @@ private slots:
         QFETCH(QStringList, ascending);
         const QDateTime base(QDate(2024, 5, 1), QTime(12, 0));
         LargeFileModel model;
-        model.setItems({item("D:/x/a.bin", 200, base.addDays(2)), item("C:/Windows/System32/B.dll", 300, base),
-                        item("D:/Downloads/c.iso", 100, base.addDays(1))});
+        model.setRecords({item("D:/x/a.bin", 200, base.addDays(2)), item("C:/Windows/System32/B.dll", 300, base),
+                          item("D:/Downloads/c.iso", 100, base.addDays(1))});
         QSortFilterProxyModel proxy;
         proxy.setSourceModel(&model);
         proxy.setSortRole(Qt::UserRole);
@@ -232,11 +232,11 @@ private slots:
         model.clear();
         QCOMPARE(resets.size(), 1);
         QCOMPARE(model.rowCount(), 0);
-        QVERIFY(model.itemAt(0).path.isEmpty());
-        QVERIFY(model.itemAt(-1).path.isEmpty());
+        QVERIFY(model.rowAt(0).path.isEmpty());
+        QVERIFY(model.rowAt(-1).path.isEmpty());
         QVERIFY(!model.removeItem(item("D:/a.bin")));
 
-        model.setItems({item("D:/a.bin", 1), item("D:/A.bin", 2), item("D:/a.bin", 3)});
+        model.setRecords({item("D:/a.bin", 1), item("D:/A.bin", 2), item("D:/a.bin", 3)});
         QCOMPARE(resets.size(), 2);
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
         QVERIFY(model.removeItem(item("D:/a.bin", 99)));
@@ -244,10 +244,10 @@ private slots:
         QCOMPARE(removed.first().at(1).toInt(), 0);
         QCOMPARE(removed.first().at(2).toInt(), 0);
         QCOMPARE(model.rowCount(), 2);
-        QCOMPARE(model.itemAt(0).sizeBytes, 2);
-        QCOMPARE(model.itemAt(1).sizeBytes, 3);
+        QCOMPARE(model.rowAt(0).sizeBytes, 2);
+        QCOMPARE(model.rowAt(1).sizeBytes, 3);
         QVERIFY(!model.removeItem(item("d:/a.BIN")));
-        QCOMPARE(model.itemAt(2).sizeBytes, 0);
+        QCOMPARE(model.rowAt(2).sizeBytes, 0);
     }
 };
 

@@ -116,7 +116,7 @@ QList<LargeFileItem> filterFixture()
 
 void setRows(LargeFilePanel& page, const QList<LargeFileItem>& items)
 {
-    page.findChild<LargeFileModel*>()->setItems(items);
+    page.findChild<LargeFileModel*>()->setRecords(items);
 }
 
 void selectRow(LargeFilePanel& page, int row)

@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(riskLabel(connection), risk);
 
         NetMonitorModel model;
-        model.setConnections({connection});
+        model.setRecords({connection});
         QCOMPARE(model.index(0, NetMonitorModel::RiskColumn).data().toString(), risk);
     }
 
@@ -224,7 +224,7 @@ private slots:
         QFETCH(QString, color);
 
         NetMonitorModel model;
-        model.setConnections({connection});
+        model.setRecords({connection});
         const QModelIndex cell = model.index(0, column);
         QCOMPARE(cell.data(Qt::DisplayRole).toString(), text);
         const QVariant tip = cell.data(Qt::ToolTipRole);
@@ -242,7 +242,7 @@ private slots:
         NetMonitorModel model;
         NetConnection listener = tcp(TcpListen, "");
         listener.pid = 9;
-        model.setConnections({tcp(TcpEstablished, "8.8.8.8"), listener});
+        model.setRecords({tcp(TcpEstablished, "8.8.8.8"), listener});
         QCOMPARE(model.rowCount(), 2);
         QCOMPARE(model.columnCount(), 7);
         QCOMPARE(model.rowCount(model.index(0, 0)), 0);
@@ -262,7 +262,7 @@ private slots:
         QVERIFY(!model.index(0, 1).data(Qt::TextAlignmentRole).isValid());
 
         NetMonitorModel other;
-        other.setConnections({tcp(TcpEstablished, "8.8.8.8")});
+        other.setRecords({tcp(TcpEstablished, "8.8.8.8")});
         QVERIFY(!model.data(other.index(0, 0)).isValid());
 
         QCOMPARE(model.rowAt(1).pid, 9u);

@@ -45,7 +45,7 @@ private slots:
         QVERIFY(!model.headerData(0, Qt::Vertical).isValid());
         QVERIFY(!model.headerData(2, Qt::Horizontal, Qt::ToolTipRole).isValid());
         QVERIFY(!model.headerData(7, Qt::Horizontal).isValid());
-        model.setProcesses({process(1, "a", {})});
+        model.setRecords({process(1, "a", {})});
         QCOMPARE(model.columnCount(model.index(0, 0)), 0);
         QCOMPARE(model.rowCount(model.index(0, 0)), 0);
     }
@@ -88,7 +88,7 @@ private slots:
         QFETCH(QVariant, sortValue);
         QFETCH(QVariant, color);
         ProcessExplorerModel model;
-        model.setProcesses({row});
+        model.setRecords({row});
         const QModelIndex index = model.index(0, column);
         QCOMPARE(index.data(Qt::DisplayRole).toString(), text);
         QCOMPARE(index.data(Qt::EditRole), sortValue);
@@ -100,7 +100,7 @@ private slots:
     void cpuToolTipOnlyWhileNotSampled()
     {
         ProcessExplorerModel model;
-        model.setProcesses({process(1, "a", {}, 0, 0, -1), process(2, "b", {}, 0, 0, 0)});
+        model.setRecords({process(1, "a", {}, 0, 0, -1), process(2, "b", {}, 0, 0, 0)});
         QCOMPARE(model.index(0, 2).data(Qt::ToolTipRole).toString(),
                  QStringLiteral("采样建立中 / 受保护进程 — 采样刷新后更新"));
         QVERIFY(!model.index(1, 2).data(Qt::ToolTipRole).isValid());
@@ -111,7 +111,7 @@ private slots:
     void unsampledCpuSortsLowest()
     {
         ProcessExplorerModel model;
-        model.setProcesses(
+        model.setRecords(
             {process(1, "a", {}, 0, 0, 0.0), process(2, "b", {}, 0, 0, -1), process(3, "c", {}, 0, 0, 55)});
         ProcessFilterProxy proxy;
         proxy.setSourceModel(&model);
@@ -168,7 +168,7 @@ private slots:
             SignatureService::instance().signer(path);
         }
         ProcessExplorerModel model;
-        model.setProcesses({process(10, "tool.exe", path)});
+        model.setRecords({process(10, "tool.exe", path)});
         const QModelIndex cell = model.index(0, 5);
         QCOMPARE(cell.data().toString(), text);
         QCOMPARE(cell.data(Qt::ToolTipRole).toString(), toolTip);
@@ -179,7 +179,7 @@ private slots:
     void rowWithoutPath()
     {
         ProcessExplorerModel model;
-        model.setProcesses({process(8, "System", {})});
+        model.setRecords({process(8, "System", {})});
         QCOMPARE(model.index(0, 6).data().toString(), QStringLiteral("—"));
         QCOMPARE(model.index(0, 6).data(Qt::ToolTipRole).toString(),
                  QStringLiteral("受保护进程 / 无权限读取可执行路径"));
@@ -192,14 +192,14 @@ private slots:
     void rowAtAndOutOfRange()
     {
         ProcessExplorerModel model;
-        model.setProcesses({process(5, "a", {}, 0, 0, 3)});
+        model.setRecords({process(5, "a", {}, 0, 0, 3)});
         for (int row : {-1, 1}) {
             QCOMPARE(model.rowAt(row).pid, 0u);
             QCOMPARE(model.rowAt(row).cpuPercent, -1.0);
         }
         QCOMPARE(model.rowAt(0).pid, 5u);
         ProcessExplorerModel other;
-        other.setProcesses({process(5, "a", {}), process(6, "b", {})});
+        other.setRecords({process(5, "a", {}), process(6, "b", {})});
         QVERIFY(!model.data(other.index(1, 0)).isValid());
         QVERIFY(!model.data(model.index(0, 7)).isValid());
     }
@@ -209,10 +209,10 @@ private slots:
     {
         const QString path = test::freshPath(QStringLiteral("icon.exe"));
         ProcessExplorerModel model;
-        model.setProcesses({process(1, "a", path)});
+        model.setRecords({process(1, "a", path)});
         const qint64 first = model.iconFor(model.rowAt(0)).cacheKey();
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
-        model.setProcesses({process(2, "b", {}), process(3, "c", path)});
+        model.setRecords({process(2, "b", {}), process(3, "c", path)});
         QCOMPARE(resets.size(), 1);
         QCOMPARE(model.iconFor(model.rowAt(1)).cacheKey(), first);
         QCOMPARE(model.iconFor(model.rowAt(0)).cacheKey(), model.iconFor(process(9, "z", {})).cacheKey());

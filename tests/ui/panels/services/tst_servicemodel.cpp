@@ -52,7 +52,7 @@ private slots:
         QVERIFY(!model.headerData(0, Qt::Horizontal, Qt::ToolTipRole).isValid());
         QCOMPARE(model.runningCount(), 0);
         // A flat table: nothing below a row.
-        model.setServices({service("A", 3, 2, 10)});
+        model.setRecords({service("A", 3, 2, 10)});
         QCOMPARE(model.rowCount(model.index(0, 0)), 0);
         QCOMPARE(model.columnCount(model.index(0, 0)), 0);
     }
@@ -106,7 +106,7 @@ private slots:
         QFETCH(QString, stateColor);
         QFETCH(QString, startTypeColor);
         ServiceModel model;
-        model.setServices({record});
+        model.setRecords({record});
         QStringList shown;
         for (int column = 0; column < 5; ++column)
             shown << model.index(0, column).data().toString();
@@ -127,7 +127,7 @@ private slots:
     void rowAtOutOfRangeIsTheDefaultRecord()
     {
         ServiceModel model;
-        model.setServices({service("A", 3, 2, 10)});
+        model.setRecords({service("A", 3, 2, 10)});
         for (int row : {-1, 1}) {
             const ServiceItem& none = model.rowAt(row);
             QVERIFY(none.name.isEmpty() && none.displayName.isEmpty());
@@ -143,7 +143,7 @@ private slots:
         ServiceModel model;
         ServiceItem described = service("A", 0, 4);
         described.description = QStringLiteral("管理打印作业");
-        model.setServices({described, service("B", 0, 4)});
+        model.setRecords({described, service("B", 0, 4)});
         QCOMPARE(model.index(0, 1).data(Qt::ToolTipRole).toString(), QStringLiteral("管理打印作业"));
         QCOMPARE(model.index(1, 1).data(Qt::ToolTipRole).toString(), QStringLiteral("B 服务"));
     }
@@ -155,7 +155,7 @@ private slots:
         ServiceModel model;
         const QList<ServiceItem> list{service("Stopped", 0, 4), service("Unknown", 7, 4), service("Paused", 6, 4),
                                       service("Odd", 8, 4)};
-        model.setServices(list);
+        model.setRecords(list);
         const auto iconKey = [&model](int row) {
             return model.index(row, 0).data(Qt::DecorationRole).value<QIcon>().cacheKey();
         };
@@ -167,7 +167,7 @@ private slots:
         const qint64 idle = iconKey(0);
         const qint64 active = iconKey(2);
         QCOMPARE(iconKey(0), idle);
-        model.setServices(list);
+        model.setRecords(list);
         QVERIFY(iconKey(0) != idle);
         QVERIFY(iconKey(2) != active);
     }
@@ -175,7 +175,7 @@ private slots:
     void runningCountCoversAllRows()
     {
         ServiceModel model;
-        model.setServices({service("A", 3, 2), service("B", 3, 2), service("C", 0, 4), service("D", 6, 2)});
+        model.setRecords({service("A", 3, 2), service("B", 3, 2), service("C", 0, 4), service("D", 6, 2)});
         QSortFilterProxyModel proxy;
         proxy.setSourceModel(&model);
         proxy.setFilterFixedString(QStringLiteral("C"));
@@ -201,8 +201,8 @@ private slots:
         QFETCH(int, column);
         QFETCH(QStringList, order);
         ServiceModel model;
-        model.setServices({service("Ten", 3, 0, 10), service("Nine", 6, 2, 9), service("Hundred", 1, 4, 100),
-                           service("Idle", 0, 6, 0)});
+        model.setRecords({service("Ten", 3, 0, 10), service("Nine", 6, 2, 9), service("Hundred", 1, 4, 100),
+                          service("Idle", 0, 6, 0)});
         QSortFilterProxyModel proxy;
         proxy.setSourceModel(&model);
         proxy.setSortRole(Qt::EditRole);

@@ -68,7 +68,7 @@ private slots:
         QCOMPARE(isSystemComponent(item), label == QStringLiteral("不建议"));
 
         UninstallModel model;
-        model.setEntries({item});
+        model.setRecords({item});
         QCOMPARE(cell(model, 0, UninstallModel::AdviceColumn, Qt::DisplayRole).toString(), label);
         const char* color = label == QStringLiteral("可卸载") ? themeColorSuccess()
             : label == QStringLiteral("不建议")               ? themeColorDanger()
@@ -118,7 +118,7 @@ private slots:
         UninstallEntry item = entry(QStringLiteral("Sized"));
         item.sizeKb = kb;
         UninstallModel model;
-        model.setEntries({item});
+        model.setRecords({item});
         QCOMPARE(cell(model, 0, UninstallModel::SizeColumn, Qt::DisplayRole).toString(), text);
         QCOMPARE(colorOf(cell(model, 0, UninstallModel::SizeColumn, Qt::ForegroundRole)), color);
         // The raw size sorts, unknown sizes included; no other column has a sort value.
@@ -137,7 +137,7 @@ private slots:
         UninstallEntry user = entry(QStringLiteral("Mine"), {}, {}, {}, UninstallUser);
         user.keyName = QStringLiteral("MineKey");
         UninstallModel model;
-        model.setEntries({odd, user});
+        model.setRecords({odd, user});
         QCOMPARE(cell(model, 0, UninstallModel::NameColumn, Qt::ToolTipRole).toString(), QStringLiteral(" · {ODD}"));
         QCOMPARE(cell(model, 1, UninstallModel::NameColumn, Qt::ToolTipRole).toString(),
                  QStringLiteral("用户 · MineKey"));
@@ -188,7 +188,7 @@ private slots:
         QFETCH(QString, tip);
         QFETCH(QString, color);
         UninstallModel model;
-        model.setEntries({entry(QStringLiteral("App"))});
+        model.setRecords({entry(QStringLiteral("App"))});
         const auto show = [&model](int role) { return cell(model, 0, UninstallModel::ReviewColumn, role); };
         QCOMPARE(show(Qt::DisplayRole).toString(), QStringLiteral("—"));
         QCOMPARE(show(Qt::ToolTipRole).toString(), QStringLiteral("尚未复核 — 点「AI 复核」让 AI 给第二意见"));
@@ -216,7 +216,7 @@ private slots:
         keyed.keyName = QStringLiteral("{KEY}");
         const UninstallEntry twin = entry(QStringLiteral("Twin"));
         UninstallModel model;
-        model.setEntries({keyed, twin, twin});
+        model.setRecords({keyed, twin, twin});
         QCOMPARE(entryId(keyed), QStringLiteral("{KEY}"));
         QCOMPARE(model.rowOfId(QStringLiteral("Twin")), 1);
         QCOMPARE(model.rowOfId(QStringLiteral("twin")), -1);
@@ -242,7 +242,7 @@ private slots:
 
         // A refresh drops every verdict.
         QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
-        model.setEntries({keyed, twin});
+        model.setRecords({keyed, twin});
         QCOMPARE(reset.size(), 1);
         QCOMPARE(cell(model, 0, UninstallModel::ReviewColumn, Qt::DisplayRole).toString(), QStringLiteral("—"));
         QCOMPARE(cell(model, 1, UninstallModel::ReviewColumn, Qt::DisplayRole).toString(), QStringLiteral("—"));

@@ -92,7 +92,7 @@ private slots:
         QFETCH(int, scope);
         QFETCH(int, source);
         StartupModel model;
-        model.setItems({itemWith(QStringLiteral("A"), {}, scope, source)});
+        model.setRecords({itemWith(QStringLiteral("A"), {}, scope, source)});
         const QModelIndex index = model.index(0, StartupModel::SourceColumn);
         QFETCH(QString, label);
         QCOMPARE(index.data().toString(), label);
@@ -146,7 +146,7 @@ private slots:
         if (status >= 0)
             seedSignature(path, status, signer);
         StartupModel model;
-        model.setItems({itemWith(QStringLiteral("A"), path)});
+        model.setRecords({itemWith(QStringLiteral("A"), path)});
         const QModelIndex index = model.index(0, StartupModel::SignatureColumn);
         QFETCH(QString, text);
         QCOMPARE(index.data().toString(), text);
@@ -161,7 +161,7 @@ private slots:
         StartupModel model;
         StartupItem disabled = itemWith(QStringLiteral("Updater"), {}, StartupScopeUser, StartupSourceRunKey, false);
         disabled.command = QStringLiteral("updater --quiet");
-        model.setItems({itemWith(QStringLiteral("Tray"), QStringLiteral("/opt/tray.exe")), disabled});
+        model.setRecords({itemWith(QStringLiteral("Tray"), QStringLiteral("/opt/tray.exe")), disabled});
 
         const QModelIndex on = model.index(0, StartupModel::EnabledColumn);
         const QModelIndex off = model.index(1, StartupModel::EnabledColumn);
@@ -193,16 +193,16 @@ private slots:
         QCOMPARE(model.rowCount(model.index(0, 0)), 0);
 
         // Out of range: the default item and no data.
-        QCOMPARE(model.itemAt(2).name, QString());
-        QCOMPARE(model.itemAt(-1).scope, qint32(StartupScopeUser));
-        QVERIFY(model.itemAt(-1).enabled);
+        QCOMPARE(model.rowAt(2).name, QString());
+        QCOMPARE(model.rowAt(-1).scope, qint32(StartupScopeUser));
+        QVERIFY(model.rowAt(-1).enabled);
     }
 
     // The check box only asks: the item keeps its state until the page reloads the list.
     void setDataOnlyAsksForTheOtherState()
     {
         StartupModel model;
-        model.setItems({itemWith(QStringLiteral("Tray"), {}), itemWith(QStringLiteral("Off"), {}, 1, 0, false)});
+        model.setRecords({itemWith(QStringLiteral("Tray"), {}), itemWith(QStringLiteral("Off"), {}, 1, 0, false)});
         QSignalSpy asked(&model, &StartupModel::toggleEnabledRequested);
         QSignalSpy changed(&model, &StartupModel::dataChanged);
         const QModelIndex on = model.index(0, StartupModel::EnabledColumn);
@@ -270,10 +270,10 @@ private slots:
         seedSignature(QStringLiteral("/opt/filter/unsigned.exe"), 3);
         seedSignature(QStringLiteral("/opt/filter/good.exe"), 1);
         StartupModel model;
-        model.setItems({itemWith(QStringLiteral("Bad"), QStringLiteral("/opt/filter/bad.exe"), 1, 0, false),
-                        itemWith(QStringLiteral("Good"), QStringLiteral("/opt/filter/good.exe")),
-                        itemWith(QStringLiteral("Unsigned"), QStringLiteral("/opt/filter/unsigned.exe"), 0),
-                        itemWith(QStringLiteral("NoPath"), {})});
+        model.setRecords({itemWith(QStringLiteral("Bad"), QStringLiteral("/opt/filter/bad.exe"), 1, 0, false),
+                          itemWith(QStringLiteral("Good"), QStringLiteral("/opt/filter/good.exe")),
+                          itemWith(QStringLiteral("Unsigned"), QStringLiteral("/opt/filter/unsigned.exe"), 0),
+                          itemWith(QStringLiteral("NoPath"), {})});
         StartupFilterProxy proxy;
         proxy.setSourceModel(&model);
         proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);

@@ -65,12 +65,12 @@ private slots:
     {
         ProcessTableModel model;
         SignalLog log(model);
-        model.setProcesses({});
+        model.setRecords({});
         QCOMPARE(log.take(), (QStringList{"reset", "count 0"}));
         model.clear();
         QCOMPARE(log.take(), QStringList());
 
-        model.setProcesses(threeHolders());
+        model.setRecords(threeHolders());
         QCOMPARE(log.take(), (QStringList{"reset", "count 3"}));
         QCOMPARE(model.rowCount(), 3);
         QCOMPARE(model.checkedCount(), 3);
@@ -78,7 +78,7 @@ private slots:
             QCOMPARE(model.index(row, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
 
         model.setData(model.index(1, 0), Qt::Unchecked, Qt::CheckStateRole);
-        model.setProcesses(threeHolders());
+        model.setRecords(threeHolders());
         QCOMPARE(log.take(), (QStringList{"changed 1,0-1,0 check", "count 2", "reset", "count 3"}));
         model.clear();
         QCOMPARE(log.take(), (QStringList{"reset", "count 0"}));
@@ -89,7 +89,7 @@ private slots:
     void checkingOneRow()
     {
         ProcessTableModel model;
-        model.setProcesses(threeHolders());
+        model.setRecords(threeHolders());
         SignalLog log(model);
         const QModelIndex box = model.index(2, 0);
         QVERIFY(model.setData(box, Qt::Unchecked, Qt::CheckStateRole));
@@ -123,7 +123,7 @@ private slots:
         QFETCH(int, column);
         QFETCH(int, role);
         ProcessTableModel model;
-        model.setProcesses(threeHolders());
+        model.setRecords(threeHolders());
         SignalLog log(model);
         QVERIFY(!model.setData(model.index(row, column), Qt::Unchecked, role));
         QCOMPARE(log.take(), QStringList());
@@ -137,7 +137,7 @@ private slots:
         model.setAllChecked(false);
         QCOMPARE(log.take(), QStringList());
 
-        model.setProcesses(threeHolders());
+        model.setRecords(threeHolders());
         log.take();
         model.setAllChecked(true);
         QCOMPARE(log.take(), (QStringList{"changed 0,0-2,0 check", "count 3"}));
@@ -149,7 +149,7 @@ private slots:
     void checkedPidsKeepRowOrderAndDuplicates()
     {
         ProcessTableModel model;
-        model.setProcesses({holder(30, "a"), holder(10, "b"), holder(30, "c"), holder(20, "d")});
+        model.setRecords({holder(30, "a"), holder(10, "b"), holder(30, "c"), holder(20, "d")});
         model.setData(model.index(3, 0), Qt::Unchecked, Qt::CheckStateRole);
         QCOMPARE(model.checkedPids(), (QList<quint32>{30, 10, 30}));
     }
@@ -157,7 +157,7 @@ private slots:
     void rowAtOutOfRangeIsTheSharedEmptyRecord()
     {
         ProcessTableModel model;
-        model.setProcesses(threeHolders());
+        model.setRecords(threeHolders());
         QCOMPARE(model.rowAt(2).pid, 3012u);
         const ProcessInfo& before = model.rowAt(-1);
         QCOMPARE(&model.rowAt(3), &before);
@@ -214,7 +214,7 @@ private slots:
         QFETCH(QVariant, foreground);
         QFETCH(int, alignment);
         ProcessTableModel model;
-        model.setProcesses({process});
+        model.setRecords({process});
         const QModelIndex cell = model.index(0, column);
         QCOMPARE(cell.data(Qt::DisplayRole), display);
         QCOMPARE(cell.data(Qt::ToolTipRole), toolTip);
@@ -238,7 +238,7 @@ private slots:
     void coloursFollowTheThemeWhenAsked()
     {
         ProcessTableModel model;
-        model.setProcesses({holder(1, "a")});
+        model.setRecords({holder(1, "a")});
         SettingsService::instance().setThemeMode(QStringLiteral("dark"));
         const QVariant dark = model.index(0, 4).data(Qt::ForegroundRole);
         SettingsService::instance().setThemeMode(QStringLiteral("light"));
@@ -257,7 +257,7 @@ private slots:
         QVERIFY(!model.headerData(5, Qt::Horizontal).isValid());
         QVERIFY(!model.headerData(1, Qt::Horizontal, Qt::ToolTipRole).isValid());
         QVERIFY(!model.headerData(0, Qt::Vertical).isValid());
-        model.setProcesses(threeHolders());
+        model.setRecords(threeHolders());
         QCOMPARE(model.rowCount(model.index(0, 0)), 0);
         QCOMPARE(model.columnCount(model.index(0, 0)), 0);
     }

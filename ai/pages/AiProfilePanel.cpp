@@ -1,9 +1,9 @@
-#include "ai/AiProfilePanel.h"
+#include "ai/pages/AiProfilePanel.h"
 
 #include "ai/AiProfileService.h"
 #include "ai/AiService.h"
-#include "ai/ProfileConnectionTest.h"
-#include "ai/ProfileEditDialog.h"
+#include "ai/pages/ProfileConnectionTest.h"
+#include "ai/pages/ProfileEditDialog.h"
 #include "app/Theme.h"
 #include "ui/GuardedMessageBox.h"
 #include "ui/IconHelper.h"

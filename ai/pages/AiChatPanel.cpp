@@ -1,9 +1,9 @@
-#include "ai/AiChatPanel.h"
+#include "ai/pages/AiChatPanel.h"
 
 #include "ai/AiProfileService.h"
 #include "ai/AiService.h"
 #include "ai/ChatSessionStore.h"
-#include "ai/MarkdownRenderer.h"
+#include "ai/pages/MarkdownRenderer.h"
 #include "app/Theme.h"
 #include "services/MonitorService.h"
 #include "ui/IconHelper.h"

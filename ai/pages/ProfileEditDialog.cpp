@@ -1,9 +1,9 @@
-#include "ai/ProfileEditDialog.h"
+#include "ai/pages/ProfileEditDialog.h"
 
 #include "ai/AiProfileService.h"
 #include "ai/AiService.h"
-#include "ai/ProfileConnectionTest.h"
 #include "ai/ProviderPreset.h"
+#include "ai/pages/ProfileConnectionTest.h"
 #include "app/Theme.h"
 #include "ui/GuardedMessageBox.h"
 #include "ui/StyleSheets.h"
@@ -47,7 +47,7 @@ QString primaryButtonStyle()
 
 ProfileEditDialog::ProfileEditDialog(const QString& profileId, QWidget* parent)
     : QDialog(parent)
-    , profileId(profileId)
+    , m_profileId(profileId)
 {
     setWindowTitle(profileId.isEmpty() ? QStringLiteral("新建 AI 配置") : QStringLiteral("编辑 AI 配置"));
     setMinimumWidth(480);
@@ -58,14 +58,14 @@ ProfileEditDialog::ProfileEditDialog(const QString& profileId, QWidget* parent)
         loadProfile(profileId);
     } else {
         onProviderChanged(0);
-        nameEdit->setFocus(Qt::OtherFocusReason);
+        m_nameEdit->setFocus(Qt::OtherFocusReason);
     }
 }
 
 ProfileEditDialog::~ProfileEditDialog()
 {
     // The test's handlers die with the dialog; the request itself must not outlive it either.
-    if (testing)
+    if (m_testing)
         AiService::instance().cancel();
 }
 
@@ -75,71 +75,71 @@ void ProfileEditDialog::buildUi()
     outer->setContentsMargins(22, 20, 22, 18);
     outer->setSpacing(14);
 
-    form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    form->setHorizontalSpacing(12);
-    form->setVerticalSpacing(10);
+    m_form = new QFormLayout;
+    m_form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_form->setHorizontalSpacing(12);
+    m_form->setVerticalSpacing(10);
 
-    providerCombo = new QComboBox(this);
-    providerCombo->setObjectName(QStringLiteral("providerCombo"));
+    m_providerCombo = new QComboBox(this);
+    m_providerCombo->setObjectName(QStringLiteral("providerCombo"));
     const QList<ProviderPreset> presets = providerPresets();
     for (int row = 0; row < presets.size(); ++row)
-        providerCombo->addItem(presets.at(row).label, row);
-    connect(providerCombo, &QComboBox::currentIndexChanged, this, &ProfileEditDialog::onProviderChanged);
-    form->addRow(QStringLiteral("Provider:"), providerCombo);
+        m_providerCombo->addItem(presets.at(row).label, row);
+    connect(m_providerCombo, &QComboBox::currentIndexChanged, this, &ProfileEditDialog::onProviderChanged);
+    m_form->addRow(QStringLiteral("Provider:"), m_providerCombo);
 
-    nameEdit = new QLineEdit(this);
-    nameEdit->setObjectName(QStringLiteral("nameEdit"));
-    nameEdit->setPlaceholderText(QStringLiteral("用户备注, 如 'Claude 主力'"));
-    form->addRow(QStringLiteral("名称:"), nameEdit);
+    m_nameEdit = new QLineEdit(this);
+    m_nameEdit->setObjectName(QStringLiteral("nameEdit"));
+    m_nameEdit->setPlaceholderText(QStringLiteral("用户备注, 如 'Claude 主力'"));
+    m_form->addRow(QStringLiteral("名称:"), m_nameEdit);
 
-    baseUrlEdit = new QLineEdit(this);
-    baseUrlEdit->setObjectName(QStringLiteral("baseUrlEdit"));
-    baseUrlEdit->setPlaceholderText(QStringLiteral("留空 = 用 provider 官方端点"));
-    form->addRow(QStringLiteral("Base URL:"), baseUrlEdit);
+    m_baseUrlEdit = new QLineEdit(this);
+    m_baseUrlEdit->setObjectName(QStringLiteral("baseUrlEdit"));
+    m_baseUrlEdit->setPlaceholderText(QStringLiteral("留空 = 用 provider 官方端点"));
+    m_form->addRow(QStringLiteral("Base URL:"), m_baseUrlEdit);
 
     auto* keyRow = new QWidget(this);
     auto* keyLayout = new QHBoxLayout(keyRow);
     keyLayout->setContentsMargins(0, 0, 0, 0);
     keyLayout->setSpacing(6);
-    keyEdit = new QLineEdit(keyRow);
-    keyEdit->setObjectName(QStringLiteral("keyEdit"));
-    keyEdit->setEchoMode(QLineEdit::Password);
-    keyEdit->setPlaceholderText(QStringLiteral("sk-..."));
-    keyLayout->addWidget(keyEdit, 1);
-    keyToggleButton = makeButton(QStringLiteral("显示"), outlineButtonStyle(), keyRow);
-    keyToggleButton->setObjectName(QStringLiteral("keyToggleButton"));
-    connect(keyToggleButton, &QPushButton::clicked, this, &ProfileEditDialog::onToggleKeyVisibility);
-    keyLayout->addWidget(keyToggleButton);
-    form->addRow(QStringLiteral("API Key:"), keyRow);
+    m_keyEdit = new QLineEdit(keyRow);
+    m_keyEdit->setObjectName(QStringLiteral("keyEdit"));
+    m_keyEdit->setEchoMode(QLineEdit::Password);
+    m_keyEdit->setPlaceholderText(QStringLiteral("sk-..."));
+    keyLayout->addWidget(m_keyEdit, 1);
+    m_keyToggleButton = makeButton(QStringLiteral("显示"), outlineButtonStyle(), keyRow);
+    m_keyToggleButton->setObjectName(QStringLiteral("keyToggleButton"));
+    connect(m_keyToggleButton, &QPushButton::clicked, this, &ProfileEditDialog::onToggleKeyVisibility);
+    keyLayout->addWidget(m_keyToggleButton);
+    m_form->addRow(QStringLiteral("API Key:"), keyRow);
 
-    modelCombo = new QComboBox(this);
-    modelCombo->setObjectName(QStringLiteral("modelCombo"));
-    modelCombo->setEditable(true);
-    modelCombo->setInsertPolicy(QComboBox::NoInsert);
-    modelCombo->lineEdit()->setPlaceholderText(QStringLiteral("claude-sonnet-4-6"));
-    modelCombo->setStyleSheet(
+    m_modelCombo = new QComboBox(this);
+    m_modelCombo->setObjectName(QStringLiteral("modelCombo"));
+    m_modelCombo->setEditable(true);
+    m_modelCombo->setInsertPolicy(QComboBox::NoInsert);
+    m_modelCombo->lineEdit()->setPlaceholderText(QStringLiteral("claude-sonnet-4-6"));
+    m_modelCombo->setStyleSheet(
         QStringLiteral("QComboBox { background: palette(base); border: 1px solid %1; border-radius: 8px; "
                        "padding: 4px 8px; font-size: 12px; color: %2; }QComboBox:focus { border-color: %3; }")
             .arg(QLatin1String(themeColorBorderStrong()), QLatin1String(themeColorText()),
                  QLatin1String(themeColorAccent())));
     fillModels(0);
-    form->addRow(QStringLiteral("Model:"), modelCombo);
-    outer->addLayout(form);
+    m_form->addRow(QStringLiteral("Model:"), m_modelCombo);
+    outer->addLayout(m_form);
 
     auto* testRow = new QHBoxLayout;
     testRow->setSpacing(10);
-    testButton = makeButton(QStringLiteral("测试连通"), outlineButtonStyle(), this);
-    testButton->setObjectName(QStringLiteral("testButton"));
-    connect(testButton, &QPushButton::clicked, this, &ProfileEditDialog::onTest);
-    testRow->addWidget(testButton);
-    resultLabel = new QLabel(this);
-    resultLabel->setObjectName(QStringLiteral("resultLabel"));
-    resultLabel->setStyleSheet(stylesheet::label(themeColorTextSecondary(), 12));
-    resultLabel->setTextFormat(Qt::RichText);
-    resultLabel->setWordWrap(true);
-    resultLabel->setMinimumHeight(20);
-    testRow->addWidget(resultLabel, 1);
+    m_testButton = makeButton(QStringLiteral("测试连通"), outlineButtonStyle(), this);
+    m_testButton->setObjectName(QStringLiteral("testButton"));
+    connect(m_testButton, &QPushButton::clicked, this, &ProfileEditDialog::onTest);
+    testRow->addWidget(m_testButton);
+    m_resultLabel = new QLabel(this);
+    m_resultLabel->setObjectName(QStringLiteral("resultLabel"));
+    m_resultLabel->setStyleSheet(stylesheet::label(themeColorTextSecondary(), 12));
+    m_resultLabel->setTextFormat(Qt::RichText);
+    m_resultLabel->setWordWrap(true);
+    m_resultLabel->setMinimumHeight(20);
+    testRow->addWidget(m_resultLabel, 1);
     outer->addLayout(testRow);
 
     outer->addStretch();
@@ -158,12 +158,12 @@ void ProfileEditDialog::buildUi()
 
 int ProfileEditDialog::selectedRow() const
 {
-    return providerCombo->currentData().toInt();
+    return m_providerCombo->currentData().toInt();
 }
 
 void ProfileEditDialog::showBaseUrlRowFor(int row)
 {
-    form->setRowVisible(baseUrlEdit, !providerPresets().at(row).hideBaseUrl);
+    m_form->setRowVisible(m_baseUrlEdit, !providerPresets().at(row).hideBaseUrl);
 }
 
 void ProfileEditDialog::onProviderChanged(int)
@@ -174,24 +174,24 @@ void ProfileEditDialog::onProviderChanged(int)
         return;
     const ProviderPreset& preset = presets.at(row);
     showBaseUrlRowFor(row);
-    baseUrlEdit->setText(preset.hideBaseUrl ? QString() : preset.baseUrl);
+    m_baseUrlEdit->setText(preset.hideBaseUrl ? QString() : preset.baseUrl);
     fillModels(row);
-    modelCombo->setCurrentText(preset.models.value(0));
+    m_modelCombo->setCurrentText(preset.models.value(0));
 }
 
 void ProfileEditDialog::fillModels(int row)
 {
-    modelCombo->clear();
+    m_modelCombo->clear();
     const QList<ProviderPreset> presets = providerPresets();
     if (row >= 0 && row < presets.size())
-        modelCombo->addItems(presets.at(row).models);
+        m_modelCombo->addItems(presets.at(row).models);
 }
 
 void ProfileEditDialog::onToggleKeyVisibility()
 {
-    const bool hidden = keyEdit->echoMode() == QLineEdit::Password;
-    keyEdit->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
-    keyToggleButton->setText(hidden ? QStringLiteral("隐藏") : QStringLiteral("显示"));
+    const bool hidden = m_keyEdit->echoMode() == QLineEdit::Password;
+    m_keyEdit->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
+    m_keyToggleButton->setText(hidden ? QStringLiteral("隐藏") : QStringLiteral("显示"));
 }
 
 AiProfile ProfileEditDialog::collectProfile() const
@@ -202,12 +202,12 @@ AiProfile ProfileEditDialog::collectProfile() const
         row = 0;
     const ProviderPreset& preset = presets.at(row);
     AiProfile profile;
-    profile.id = profileId;
+    profile.id = m_profileId;
     profile.provider = preset.protocol;
-    profile.name = nameEdit->text().trimmed();
-    profile.baseUrl = preset.hideBaseUrl ? QString() : baseUrlEdit->text().trimmed();
-    profile.apiKey = keyEdit->text().trimmed();
-    profile.model = modelCombo->currentText().trimmed();
+    profile.name = m_nameEdit->text().trimmed();
+    profile.baseUrl = preset.hideBaseUrl ? QString() : m_baseUrlEdit->text().trimmed();
+    profile.apiKey = m_keyEdit->text().trimmed();
+    profile.model = m_modelCombo->currentText().trimmed();
     if (profile.name.isEmpty())
         profile.name = profile.provider == AiProvider::OpenAiCompatible ? QStringLiteral("openai_compatible")
                                                                         : QStringLiteral("anthropic");
@@ -227,7 +227,7 @@ void ProfileEditDialog::onOk()
                                 QStringLiteral("保存失败 (DPAPI 加密或文件写入错误,见日志)"));
         return;
     }
-    savedId = id;
+    m_savedId = id;
     accept();
 }
 
@@ -235,23 +235,23 @@ void ProfileEditDialog::onTest()
 {
     const AiProfile profile = collectProfile();
     if (profile.apiKey.isEmpty() || profile.model.isEmpty()) {
-        resultLabel->setText(ProfileConnectionTest::failureLine(QStringLiteral("API Key 和 Model 不能为空")));
+        m_resultLabel->setText(ProfileConnectionTest::failureLine(QStringLiteral("API Key 和 Model 不能为空")));
         return;
     }
     AiProfileService& store = AiProfileService::instance();
     if (!store.saveActiveProfile(profile)) {
-        resultLabel->setText(ProfileConnectionTest::failureLine(QStringLiteral("保存测试配置失败 (DPAPI 加密?)")));
+        m_resultLabel->setText(ProfileConnectionTest::failureLine(QStringLiteral("保存测试配置失败 (DPAPI 加密?)")));
         return;
     }
     // A later Save or Test updates the profile the test stored instead of adding another.
-    profileId = store.activeProfileId();
-    resultLabel->setText(ProfileConnectionTest::callingLine(profile));
-    testButton->setEnabled(false);
-    testing = true;
+    m_profileId = store.activeProfileId();
+    m_resultLabel->setText(ProfileConnectionTest::callingLine(profile));
+    m_testButton->setEnabled(false);
+    m_testing = true;
     ProfileConnectionTest::send(this, [this](bool, const QString& line) {
-        testing = false;
-        testButton->setEnabled(true);
-        resultLabel->setText(line);
+        m_testing = false;
+        m_testButton->setEnabled(true);
+        m_resultLabel->setText(line);
     });
 }
 
@@ -265,20 +265,20 @@ void ProfileEditDialog::loadProfile(const QString& id)
     const AiProfile& profile = *found;
     const int row = presetRowFor(profile.provider, profile.baseUrl);
     {
-        const QSignalBlocker blocker(providerCombo);
-        providerCombo->setCurrentIndex(providerCombo->findData(row));
+        const QSignalBlocker blocker(m_providerCombo);
+        m_providerCombo->setCurrentIndex(m_providerCombo->findData(row));
     }
     showBaseUrlRowFor(row);
-    nameEdit->setText(profile.name);
-    baseUrlEdit->setText(profile.baseUrl);
-    keyEdit->setText(profile.apiKey);
+    m_nameEdit->setText(profile.name);
+    m_baseUrlEdit->setText(profile.baseUrl);
+    m_keyEdit->setText(profile.apiKey);
     fillModels(row);
     if (!profile.model.isEmpty()) {
-        if (modelCombo->findText(profile.model, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
-            modelCombo->addItem(profile.model);
-        modelCombo->setCurrentText(profile.model);
+        if (m_modelCombo->findText(profile.model, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+            m_modelCombo->addItem(profile.model);
+        m_modelCombo->setCurrentText(profile.model);
     }
-    resultLabel->clear();
+    m_resultLabel->clear();
 }
 
 } // namespace tamberlode

@@ -28,7 +28,7 @@ public:
     ~ProfileEditDialog() override;
 
     // The id the profile was stored under by a successful Save; empty before.
-    QString savedProfileId() const { return savedId; }
+    QString savedProfileId() const { return m_savedId; }
 
 private slots:
     void onProviderChanged(int index);
@@ -45,18 +45,18 @@ private:
     AiProfile collectProfile() const;
     void showTestOutcome(const char* color, const QString& label, const QString& text);
 
-    QString profileId;
-    QString savedId;
-    QFormLayout* form = nullptr;
-    QComboBox* providerCombo = nullptr;
-    QLineEdit* nameEdit = nullptr;
-    QLineEdit* baseUrlEdit = nullptr;
-    QLineEdit* keyEdit = nullptr;
-    QPushButton* keyToggleButton = nullptr;
-    QComboBox* modelCombo = nullptr;
-    QPushButton* testButton = nullptr;
-    QLabel* resultLabel = nullptr;
-    bool testing = false;
+    QString m_profileId;
+    QString m_savedId;
+    QFormLayout* m_form = nullptr;
+    QComboBox* m_providerCombo = nullptr;
+    QLineEdit* m_nameEdit = nullptr;
+    QLineEdit* m_baseUrlEdit = nullptr;
+    QLineEdit* m_keyEdit = nullptr;
+    QPushButton* m_keyToggleButton = nullptr;
+    QComboBox* m_modelCombo = nullptr;
+    QPushButton* m_testButton = nullptr;
+    QLabel* m_resultLabel = nullptr;
+    bool m_testing = false;
 };
 
 } // namespace tamberlode

@@ -1,4 +1,4 @@
-#include "ai/ProfileConnectionTest.h"
+#include "ai/pages/ProfileConnectionTest.h"
 
 #include "ai/AiService.h"
 #include "app/Theme.h"
