@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,13 @@ namespace {
 // call, and the kernel answers several of them in parallel far faster than one after the
 // other. Beyond a handful of readers the file system's locks eat the gain.
 constexpr int kMaxDirectoryReaders = 6;
+// Unless the readers wait on the disk: a status query whose inode is not in memory waits for
+// a read, and a device answers many such reads at once about as fast as one. So each read of
+// a directory that waited adds a reader, up to this many.
+constexpr int kMaxWaitingReaders = 64;
+// A directory read counts as waiting when its thread went to sleep this often meanwhile (a
+// read of a directory whose inodes are in memory does not sleep at all).
+constexpr long kWaitingReadSleeps = 2;
 // Read directories waiting for the visitor; readers pause beyond this so a slow visitor
 // does not let memory grow with the size of the tree.
 constexpr std::size_t kMaxWaitingBatches = 256;
@@ -137,6 +145,15 @@ void readDirectory(bool isRoot, DirectoryBatch& batch, std::vector<QByteArray>& 
     closedir(stream);
 }
 
+// How often the calling thread has given up the processor by itself, mostly to wait for
+// the disk; being preempted does not count.
+long threadSleeps()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
+}
+
 // Directories to read, read directories to visit, and the readers that move them.
 class ParallelWalk {
 public:
@@ -155,6 +172,7 @@ public:
 
     void start(int readerCount)
     {
+        std::lock_guard lock(m_mutex);
         for (int i = 0; i < readerCount; ++i)
             m_readers.emplace_back([this] { readLoop(); });
     }
@@ -193,10 +211,16 @@ private:
             lock.unlock();
 
             std::vector<QByteArray> children;
+            const long sleepsBefore = threadSleeps();
             readDirectory(isRoot, batch, children);
+            const bool waited = threadSleeps() - sleepsBefore >= kWaitingReadSleeps;
 
             lock.lock();
             --m_busyReaders;
+            // Grown with the lock held and never once stopped, so the destructor, which
+            // takes the lock to stop the walk, never joins the list while it grows.
+            if (waited && !m_stopped && int(m_readers.size()) < kMaxWaitingReaders)
+                m_readers.emplace_back([this] { readLoop(); });
             for (QByteArray& child : children)
                 m_pending.push_back(std::move(child));
             if (!batch.entries.empty())
@@ -212,7 +236,7 @@ private:
     int m_busyReaders = 0;
     bool m_rootTaken = false;
     bool m_stopped = false;
-    std::vector<std::thread> m_readers;
+    std::vector<std::thread> m_readers; // grows under the mutex while the walk runs
 };
 
 } // namespace
