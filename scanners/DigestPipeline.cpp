@@ -1,6 +1,7 @@
 #include "scanners/DigestPipeline.h"
 
 #include "platform/FileReader.h"
+#include "platform/ThreadSleeps.h"
 #include "scanners/FileContentHasher.h"
 
 #include <algorithm>
@@ -17,6 +18,8 @@ constexpr qint64 kNarrowFromBytes = 4 * FileContentHasher::kFirstBlockBytes;
 // digest finds it in memory; of a larger one the start, which its first block needs and the
 // following full read begins with.
 constexpr qint64 kPrefetchBytes = qint64(128) << 10;
+// Reads that waited on the disk before the prefetcher starts.
+constexpr int kPrefetchAfterWaits = 16;
 // How often a scan thread waiting for a class looks at the cancel flag, which is set
 // without a wake-up.
 constexpr std::chrono::milliseconds kCancelPoll(10);
@@ -29,20 +32,39 @@ DigestPipeline::DigestPipeline(const std::vector<SizeClass>& classes, const std:
     , m_cancel(cancel)
     , m_limits(limits)
 {
-    std::size_t candidates = 0;
     for (const SizeClass& sizeClass : classes)
-        candidates += sizeClass.paths.size();
-    if (candidates == 0)
+        m_candidates += sizeClass.paths.size();
+    if (m_candidates == 0)
         return;
-    {
-        std::lock_guard lock(m_mutex);
-        admitStretches();
-    }
-    const int readers = int(std::clamp<std::size_t>(candidates, 1, std::size_t(std::max(limits.readers, 1))));
-    for (int i = 0; i < readers; ++i)
+    std::lock_guard lock(m_mutex);
+    admitStretches();
+    const int readers = int(std::clamp<std::size_t>(m_candidates, 1, std::size_t(std::max(limits.readers, 1))));
+    for (m_readerCount = 0; m_readerCount < readers; ++m_readerCount)
         m_threads.emplace_back([this] { readLoop(); });
-    if (limits.prefetchFiles > 0)
+    if (limits.prefetchAtStart)
+        startPrefetching();
+}
+
+void DigestPipeline::startPrefetching()
+{
+    if (!m_prefetching && m_limits.prefetchFiles > 0) {
+        m_prefetching = true;
         m_threads.emplace_back([this] { prefetchLoop(); });
+    }
+}
+
+void DigestPipeline::addReaders()
+{
+    if (stopping())
+        return;
+    if (m_readerCount < m_limits.waitingReaders && std::size_t(m_readerCount) < m_candidates) {
+        ++m_readerCount;
+        m_threads.emplace_back([this] { readLoop(); });
+    }
+    // A read now and then sleeps with the files in memory too; a prefetcher would only
+    // cost there.
+    if (++m_waitedReads >= kPrefetchAfterWaits)
+        startPrefetching();
 }
 
 DigestPipeline::~DigestPipeline()
@@ -152,8 +174,12 @@ void DigestPipeline::readLoop()
             m_readerTook.notify_one();
         }
         lock.unlock();
+        const long sleepsBefore = platform::threadSleepCount();
         run(job);
+        const bool waited = platform::threadSleepCount() > sleepsBefore;
         lock.lock();
+        if (waited)
+            addReaders();
         complete(job);
     }
 }

@@ -18,8 +18,9 @@ namespace tamberlode {
 // waits for the scan. The size classes are admitted in their order, a stretch of classes at
 // a time; the files of a stretch are queued in inode order, which on the usual file systems
 // follows their place on the disk. Readers drain the queue continuously, with no pause between
-// stretches, and a prefetcher asks the system for the next files ahead of them, which keeps the
-// device's queue full. The scan thread takes the classes back in their order. At most two
+// stretches. Once their reads wait on the disk, each such read adds a reader, and a prefetcher
+// asks the system for the next files ahead of them, which keeps the device's queue full; with
+// the files in memory neither is needed. The scan thread takes the classes back in their order. At most two
 // stretches are admitted and not yet taken, so what the pipeline holds stays bounded however
 // many candidates there are. Larger classes are first narrowed by their files' first blocks, as
 // a file whose first block no other file of its class shares cannot have a twin.
@@ -35,9 +36,12 @@ public:
     struct Limits {
         std::size_t stretchFiles = 4096;
         qint64 stretchBytes = qint64(512) << 20;
-        int readers = 8; // never more than there are candidates
-        // Files asked for ahead of the readers: about the depth of a device's request queue.
+        int readers = 8;         // at the start; never more than there are candidates
+        int waitingReaders = 64; // at most, while reads wait on the disk
+        // Files asked for ahead of the readers once they wait: about the depth of a device's
+        // request queue. 0: none.
         std::size_t prefetchFiles = 256;
+        bool prefetchAtStart = false; // rather than from the first read that waited
     };
 
     // Starts the threads at once. `cancel` is the scan's flag: once it is set, takeClass()
@@ -76,6 +80,9 @@ private:
     };
 
     void admitStretches();
+    // With the mutex held: another reader, and the prefetcher, for readers that waited.
+    void addReaders();
+    void startPrefetching();
     void queueJobs(std::vector<Job>& jobs, std::deque<Job>& queue);
     void readLoop();
     void prefetchLoop();
@@ -102,7 +109,11 @@ private:
     std::size_t m_queuedCount = 0; // jobs ever queued in m_queue
     std::size_t m_takenCount = 0;  // of those, taken by a reader
     std::size_t m_prefetchedCount = 0;
-    std::vector<std::thread> m_threads;
+    std::size_t m_candidates = 0;
+    int m_readerCount = 0;
+    int m_waitedReads = 0;
+    bool m_prefetching = false;
+    std::vector<std::thread> m_threads; // grows under the mutex until the pipeline stops
 };
 
 } // namespace tamberlode

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
 #include <optional>
@@ -16,10 +17,9 @@ namespace tamberlode {
 namespace {
 
 constexpr int kProgressEvery = 200;
-// Readers in flight at once. On a cold cache each of them mostly waits for the disk, and a
-// solid-state device answers many requests at once far faster than a few; when the files are
-// in memory the extra readers only share the processors the few would have used.
-constexpr int kReaders = 64;
+// Readers that hash at the start: about the processors of a machine, as with the files in
+// memory reading is hashing. Reads that wait on the disk add readers (see DigestPipeline).
+constexpr int kMaxReaders = 8;
 
 struct FileIdentity {
     quint64 device;
@@ -147,7 +147,7 @@ void DuplicateFileScanner::process()
     }
 
     DigestPipeline::Limits limits;
-    limits.readers = kReaders;
+    limits.readers = std::clamp(QThread::idealThreadCount(), 1, kMaxReaders);
     DigestPipeline pipeline(classes, cancelFlag(), limits);
     QList<DuplicateFileItem> items;
     int groupCount = 0;

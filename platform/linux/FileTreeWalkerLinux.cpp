@@ -1,12 +1,13 @@
 #include "platform/FileTreeWalker.h"
 
+#include "platform/ThreadSleeps.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QThread>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,15 +146,6 @@ void readDirectory(bool isRoot, DirectoryBatch& batch, std::vector<QByteArray>& 
     closedir(stream);
 }
 
-// How often the calling thread has given up the processor by itself, mostly to wait for
-// the disk; being preempted does not count.
-long threadSleeps()
-{
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_nvcsw;
-}
-
 // Directories to read, read directories to visit, and the readers that move them.
 class ParallelWalk {
 public:
@@ -165,7 +157,7 @@ public:
             std::lock_guard lock(m_mutex);
             m_stopped = true;
         }
-        m_changed.notify_all();
+        m_readable.notify_all();
         for (std::thread& reader : m_readers)
             reader.join();
     }
@@ -181,12 +173,13 @@ public:
     bool nextBatch(DirectoryBatch& batch)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return !m_ready.empty() || treeDone(); });
+        m_visitable.wait(lock, [this] { return !m_ready.empty() || treeDone(); });
         if (m_ready.empty())
             return false;
         batch = std::move(m_ready.front());
+        if (m_ready.size() == kMaxWaitingBatches)
+            m_readable.notify_all(); // readers may be pausing for the room
         m_ready.pop_front();
-        m_changed.notify_all();
         return true;
     }
 
@@ -197,7 +190,7 @@ private:
     {
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_changed.wait(lock, [this] {
+            m_readable.wait(lock, [this] {
                 return m_stopped || treeDone() || (!m_pending.empty() && m_ready.size() < kMaxWaitingBatches);
             });
             if (m_stopped || treeDone())
@@ -211,9 +204,9 @@ private:
             lock.unlock();
 
             std::vector<QByteArray> children;
-            const long sleepsBefore = threadSleeps();
+            const long sleepsBefore = threadSleepCount();
             readDirectory(isRoot, batch, children);
-            const bool waited = threadSleeps() - sleepsBefore >= kWaitingReadSleeps;
+            const bool waited = threadSleepCount() - sleepsBefore >= kWaitingReadSleeps;
 
             lock.lock();
             --m_busyReaders;
@@ -221,17 +214,27 @@ private:
             // takes the lock to stop the walk, never joins the list while it grows.
             if (waited && !m_stopped && int(m_readers.size()) < kMaxWaitingReaders)
                 m_readers.emplace_back([this] { readLoop(); });
-            for (QByteArray& child : children)
+            for (QByteArray& child : children) {
                 m_pending.push_back(std::move(child));
-            if (!batch.entries.empty())
+                m_readable.notify_one();
+            }
+            if (!batch.entries.empty()) {
                 m_ready.push_back(std::move(batch));
-            m_changed.notify_all();
+                m_visitable.notify_one();
+            }
+            if (treeDone()) {
+                m_readable.notify_all();
+                m_visitable.notify_all();
+            }
         }
     }
 
+    // Two conditions, so that a read directory wakes the visitor and a found subdirectory one
+    // reader, not every reader of a large pool.
     std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<QByteArray> m_pending; // depth first: the newest directory is read next
+    std::condition_variable m_readable;  // readers wait on it
+    std::condition_variable m_visitable; // the visitor waits on it
+    std::vector<QByteArray> m_pending;   // depth first: the newest directory is read next
     std::deque<DirectoryBatch> m_ready;
     int m_busyReaders = 0;
     bool m_rootTaken = false;

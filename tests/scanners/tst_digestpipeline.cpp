@@ -101,6 +101,7 @@ private slots:
         limits.stretchFiles = 32;
         limits.readers = readers;
         limits.prefetchFiles = std::size_t(prefetchFiles);
+        limits.prefetchAtStart = true;
         DigestPipeline pipeline(fixture.classes, cancel, limits);
         QCOMPARE(takeAll(pipeline, fixture.classes.size()), fixture.expected);
     }
