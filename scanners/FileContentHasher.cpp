@@ -13,7 +13,8 @@ namespace tamberlode {
 
 namespace {
 
-// Large enough that the system call per read disappears against the hashing.
+// Large enough that the system call per read disappears against the hashing, small enough
+// that the many readers of a scan on a cold disk hold little memory between them.
 constexpr qint64 kReadBufferBytes = 256 << 10;
 
 struct HashContextDeleter {
