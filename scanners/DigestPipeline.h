@@ -20,10 +20,10 @@ namespace tamberlode {
 // follows their place on the disk. Readers drain the queue continuously, with no pause between
 // stretches. Once their reads wait on the disk, each such read adds a reader, and a prefetcher
 // asks the system for the next files ahead of them, which keeps the device's queue full; with
-// the files in memory neither is needed. The scan thread takes the classes back in their order. At most two
-// stretches are admitted and not yet taken, so what the pipeline holds stays bounded however
-// many candidates there are. Larger classes are first narrowed by their files' first blocks, as
-// a file whose first block no other file of its class shares cannot have a twin.
+// the files in memory neither is needed. The scan thread takes the classes back in their
+// order. A new stretch is admitted only while fewer than two stretches' worth of files are
+// held, so what the pipeline holds stays bounded however many candidates there are. Larger classes are first narrowed
+// by their files' first blocks, as a file whose first block no other file of its class shares cannot have a twin.
 class DigestPipeline {
 public:
     // The files of one size, each a different file; paths in the platform's encoding.
@@ -41,7 +41,7 @@ public:
         // Files asked for ahead of the readers once they wait: about the depth of a device's
         // request queue. 0: none.
         std::size_t prefetchFiles = 256;
-        bool prefetchAtStart = false; // rather than from the first read that waited
+        bool prefetchAtStart = false; // rather than once reads wait on the disk
     };
 
     // Starts the threads at once. `cancel` is the scan's flag: once it is set, takeClass()
