@@ -36,8 +36,8 @@ public:
     struct Limits {
         std::size_t stretchFiles = 4096;
         qint64 stretchBytes = qint64(512) << 20;
-        int readers = 8;         // at the start; never more than there are candidates
-        int waitingReaders = 64; // at most, while reads wait on the disk
+        int readers = 8;          // at the start; never more than there are candidates
+        int waitingReaders = 128; // at most, while reads wait on the disk
         // Files asked for ahead of the readers once they wait: about the depth of a device's
         // request queue. 0: none.
         std::size_t prefetchFiles = 256;
