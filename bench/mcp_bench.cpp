@@ -1,13 +1,17 @@
 // Measures the stdio MCP server tamberlode-mcp against the floor of its own pipes
 // (mcp_echo_floor: the same reader-thread hand-over with a fixed answer of the same size),
 // in microseconds per request over one persistent connection: tools/list and get_app_info,
-// one request at a time and pipelined. It also times a find_large_files answer with many
-// hits against find on the same tree, both as whole processes. Ratios are ours / the other,
-// lower is better; the last line is the worst stdio ratio.
+// one request at a time and pipelined, in alternating rounds after a warm-up. It also times a
+// find_large_files answer with many hits against find on the same tree (generated, under
+// --work DIR if given, or --root DIR), both as whole processes in alternating rounds after one
+// discarded round each, and compares the sizes and paths they list; with --cold (as root) the
+// page cache is dropped before each of those runs. Every figure shows its median with the
+// minimum and maximum; ratios are ours / the other round by round, median [min .. max], lower
+// is better. The last line is the worst stdio ratio.
 //
-//   mcp_bench [--server PATH] [--floor PATH] [--requests N] [--rounds N] [--root DIR]
+//   mcp_bench [--server PATH] [--floor PATH] [--requests N] [--rounds N] [--root DIR | --work DIR] [--cold]
 
-#include "BenchProcess.h"
+#include "BenchRounds.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,8 +41,10 @@ struct Options {
     QString server;
     QString floor;
     QString root;
+    QString work;
     int requests = 10000;
     int rounds = 5;
+    bool cold = false;
 };
 
 double nowSeconds()
@@ -46,13 +52,6 @@ double nowSeconds()
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 using RequestMaker = std::function<QByteArray(int id)>;
@@ -95,8 +94,8 @@ bool pipelined(BenchProcess& process, const RequestMaker& request, int count, in
 }
 
 struct Figure {
-    double ours = -1;
-    double floor = -1;
+    bool ok = false;
+    BenchRounds::Result ours, floor; // microseconds per request, round by round
 };
 
 double timeRound(BenchProcess& process, const RequestMaker& request, bool pipelinedMode, int count, int firstId)
@@ -107,8 +106,8 @@ double timeRound(BenchProcess& process, const RequestMaker& request, bool pipeli
     return ok ? (nowSeconds() - start) * 1e6 / count : -1;
 }
 
-// Median microseconds per request of the server and the floor, each over one connection
-// after the warm-up. Their rounds alternate, so a change in the machine's load falls on both.
+// Microseconds per request of the server and the floor, each over one connection after the
+// warm-up. Their rounds alternate, so a change in the machine's load falls on both.
 Figure microsPerRequest(const QStringList& floorArguments, const RequestMaker& request, bool pipelinedMode,
                         const Options& options)
 {
@@ -116,20 +115,26 @@ Figure microsPerRequest(const QStringList& floorArguments, const RequestMaker& r
     if (!ours.start(options.server, {}) || !floor.start(options.floor, floorArguments)
         || !oneAtATime(ours, request, kWarmUp, 1) || !oneAtATime(floor, request, kWarmUp, 1))
         return {};
-    std::vector<double> oursRounds, floorRounds;
+    Figure figure;
     int nextId = kWarmUp + 1;
     for (int round = 0; round < options.rounds; ++round) {
-        oursRounds.push_back(timeRound(ours, request, pipelinedMode, options.requests, nextId));
-        floorRounds.push_back(timeRound(floor, request, pipelinedMode, options.requests, nextId));
+        figure.ours.walls.push_back(timeRound(ours, request, pipelinedMode, options.requests, nextId));
+        figure.floor.walls.push_back(timeRound(floor, request, pipelinedMode, options.requests, nextId));
         nextId += options.requests;
     }
     ours.finish();
     floor.finish();
-    if (std::min(*std::min_element(oursRounds.begin(), oursRounds.end()),
-                 *std::min_element(floorRounds.begin(), floorRounds.end()))
-        <= 0)
-        return {};
-    return {median(oursRounds), median(floorRounds)};
+    figure.ours.wall = BenchRounds::spreadOf(figure.ours.walls);
+    figure.floor.wall = BenchRounds::spreadOf(figure.floor.walls);
+    figure.ok = std::min(figure.ours.wall.min, figure.floor.wall.min) > 0;
+    return figure;
+}
+
+QString describeMicros(const char* label, const BenchRounds::Spread& spread)
+{
+    return QStringLiteral("%1 %2 us [%3 .. %4]")
+        .arg(QLatin1String(label), QString::number(spread.median, 'f', 1), QString::number(spread.min, 'f', 1),
+             QString::number(spread.max, 'f', 1));
 }
 
 qsizetype answerSize(const QString& server, const RequestMaker& request)
@@ -157,17 +162,19 @@ double compareStdio(QTextStream& out, const Options& options)
             return -1;
         const QStringList floorArguments{QString::number(size)};
         for (const bool pipelinedMode : {false, true}) {
-            const auto [ours, floor] = microsPerRequest(floorArguments, method.request, pipelinedMode, options);
-            if (ours <= 0 || floor <= 0)
+            const Figure figure = microsPerRequest(floorArguments, method.request, pipelinedMode, options);
+            if (!figure.ok)
                 return -1;
-            const QString figure = QStringLiteral("%1_%2").arg(QLatin1String(method.name),
-                                                               pipelinedMode ? QStringLiteral("pipelined")
-                                                                             : QStringLiteral("one_at_a_time"));
-            out << QStringLiteral("%1: answer %2 bytes | ours %3 us, floor %4 us | %1_ratio_vs_floor=%5")
-                       .arg(figure, QString::number(size), QString::number(ours, 'f', 1),
-                            QString::number(floor, 'f', 1), QString::number(ours / floor, 'f', 3))
+            const QString name = QStringLiteral("%1_%2").arg(QLatin1String(method.name),
+                                                             pipelinedMode ? QStringLiteral("pipelined")
+                                                                           : QStringLiteral("one_at_a_time"));
+            const BenchRounds::Spread ratio = BenchRounds::ratio(figure.ours, figure.floor);
+            out << QStringLiteral("%1: answer %2 bytes | %3, %4 | %5")
+                       .arg(name, QString::number(size), describeMicros("ours", figure.ours.wall),
+                            describeMicros("floor", figure.floor.wall),
+                            BenchRounds::describeRatio(name + QStringLiteral("_ratio_vs_floor"), ratio))
                 << Qt::endl;
-            worst = std::max(worst, ours / floor);
+            worst = std::max(worst, ratio.median);
         }
     }
     return worst;
@@ -195,59 +202,28 @@ bool makeLargeFileTree(const QString& root)
     return true;
 }
 
-struct Timing {
-    double wall = 0, cpu = 0, rssMiB = 0;
-    std::set<QString> paths;
-    bool ok = true;
-};
+using SizedPaths = std::set<std::pair<qint64, QString>>;
 
-Timing medianRuns(int rounds, const std::function<BenchProcess::Usage()>& run,
-                  const std::function<std::set<QString>(const QByteArray&)>& paths)
-{
-    run(); // warms the caches for every tool alike
-    std::vector<double> walls, cpus, rss;
-    Timing timing;
-    for (int round = 0; round < rounds; ++round) {
-        const BenchProcess::Usage usage = run();
-        timing.ok = timing.ok && usage.exitedCleanly;
-        walls.push_back(usage.wallSeconds);
-        cpus.push_back(usage.cpuSeconds);
-        rss.push_back(double(usage.peakRssKiB) / 1024);
-        if (round == 0)
-            timing.paths = paths(usage.output);
-    }
-    timing.wall = median(walls);
-    timing.cpu = median(cpus);
-    timing.rssMiB = median(rss);
-    return timing;
-}
-
-std::set<QString> answeredPaths(const QByteArray& output)
+SizedPaths answeredFiles(const QByteArray& output)
 {
     const QJsonObject response = QJsonDocument::fromJson(output.trimmed()).object();
     const QString text = response["result"]["content"][0]["text"].toString();
-    std::set<QString> paths;
+    SizedPaths files;
     for (const QJsonValue& file : QJsonDocument::fromJson(text.toUtf8())["files"].toArray())
-        paths.insert(file["path"].toString());
-    return paths;
+        files.insert({file["size_bytes"].toInteger(), file["path"].toString()});
+    return files;
 }
 
-std::set<QString> printedPaths(const QByteArray& output)
+// find -printf '%s %p\n': a size and a path a line.
+SizedPaths printedFiles(const QByteArray& output)
 {
-    std::set<QString> paths;
+    SizedPaths files;
     for (const QByteArray& line : output.split('\n')) {
         const qsizetype space = line.indexOf(' ');
         if (space > 0)
-            paths.insert(QFile::decodeName(line.mid(space + 1)));
+            files.insert({line.left(space).toLongLong(), QFile::decodeName(line.mid(space + 1))});
     }
-    return paths;
-}
-
-QString describe(const char* name, const Timing& timing)
-{
-    return QStringLiteral("%1 %2 s (cpu %3 s, peak %4 MiB)")
-        .arg(QLatin1String(name), QString::number(timing.wall, 'f', 3), QString::number(timing.cpu, 'f', 3),
-             QString::number(timing.rssMiB, 'f', 1));
+    return files;
 }
 
 bool compareLargeFiles(QTextStream& out, const Options& options, const QString& root)
@@ -262,24 +238,31 @@ bool compareLargeFiles(QTextStream& out, const Options& options, const QString& 
              {"arguments",
               QJsonObject{{"root_path", root}, {"min_size_bytes", kLargeFileThreshold}, {"max_results", 100000000}}}}}};
     const QByteArray request = QJsonDocument(call).toJson(QJsonDocument::Compact) + '\n';
-    const Timing ours = medianRuns(
-        options.rounds, [&] { return BenchProcess::run(options.server, {}, request); }, answeredPaths);
-    const Timing find = medianRuns(
-        options.rounds,
-        [&] {
-            return BenchProcess::run(QStringLiteral("find"),
-                                     {root, QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-size"),
-                                      QStringLiteral("+%1c").arg(kLargeFileThreshold - 1), QStringLiteral("-printf"),
-                                      QStringLiteral("%s %p\\n")});
-        },
-        printedPaths);
-    const bool same = ours.ok && find.ok && ours.paths == find.paths;
-    out << QStringLiteral("find_large_files: hits ours=%1 find=%2 %3 | %4 | %5")
-               .arg(QString::number(ours.paths.size()), QString::number(find.paths.size()),
-                    same ? QStringLiteral("same paths") : QStringLiteral("PATHS DIFFER"), describe("ours", ours),
-                    describe("find", find))
+    const QString server = options.server;
+    const std::vector<BenchRounds::Tool> tools{
+        {QStringLiteral("ours"), [server, request] { return BenchProcess::run(server, {}, request); }},
+        {QStringLiteral("find"),
+         [root] {
+             return BenchProcess::run(QStringLiteral("find"),
+                                      {root, QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-size"),
+                                       QStringLiteral("+%1c").arg(kLargeFileThreshold - 1), QStringLiteral("-printf"),
+                                       QStringLiteral("%s %p\\n")});
+         }},
+    };
+    const std::vector<BenchRounds::Result> results = BenchRounds::run(tools, options.rounds, options.cold);
+    const SizedPaths ours = answeredFiles(results[0].output);
+    const SizedPaths find = printedFiles(results[1].output);
+    const bool same = results[0].ok && results[1].ok && ours == find;
+    out << QStringLiteral("find_large_files%1: hits ours=%2 find=%3 %4")
+               .arg(options.cold ? QStringLiteral(" (cold)") : QString(), QString::number(ours.size()),
+                    QString::number(find.size()),
+                    same ? QStringLiteral("same sizes and paths") : QStringLiteral("SIZES OR PATHS DIFFER"))
         << Qt::endl;
-    out << QStringLiteral("large_files_time_ratio_vs_find=%1").arg(ours.wall / find.wall, 0, 'f', 3) << Qt::endl;
+    for (std::size_t i = 0; i < tools.size(); ++i)
+        out << "  " << BenchRounds::describe(tools[i].label, results[i]) << Qt::endl;
+    out << BenchRounds::describeRatio(QStringLiteral("large_files_time_ratio_vs_find"),
+                                      BenchRounds::ratio(results[0], results[1]))
+        << Qt::endl;
     return same;
 }
 
@@ -291,6 +274,10 @@ bool parseOptions(const QStringList& arguments, Options& options)
     BenchProcess::setLauncher(QDir(here).filePath(QStringLiteral("bench_launch")));
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& option = arguments.at(i);
+        if (option == QLatin1String("--cold")) {
+            options.cold = true;
+            continue;
+        }
         if (i + 1 >= arguments.size())
             return false;
         const QString value = arguments.at(++i);
@@ -300,6 +287,8 @@ bool parseOptions(const QStringList& arguments, Options& options)
             options.floor = value;
         else if (option == QLatin1String("--root"))
             options.root = value;
+        else if (option == QLatin1String("--work"))
+            options.work = value;
         else if (option == QLatin1String("--requests"))
             options.requests = std::max(1, value.toInt());
         else if (option == QLatin1String("--rounds"))
@@ -318,11 +307,18 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     Options options;
     if (!parseOptions(app.arguments(), options)) {
-        out << "usage: mcp_bench [--server PATH] [--floor PATH] [--requests N] [--rounds N] [--root DIR]" << Qt::endl;
+        out << "usage: mcp_bench [--server PATH] [--floor PATH] [--requests N] [--rounds N] [--root DIR | --work "
+               "DIR] [--cold]"
+            << Qt::endl;
+        return 2;
+    }
+    if (options.cold && !BenchRounds::canDropCaches()) {
+        out << "the cold mode drops the page cache before every run, which takes root" << Qt::endl;
         return 2;
     }
 
-    QTemporaryDir temp;
+    QTemporaryDir temp(options.work.isEmpty() ? QDir::tempPath() + QStringLiteral("/mcp_bench-XXXXXX")
+                                              : QDir(options.work).filePath(QStringLiteral("mcp_bench-XXXXXX")));
     QString root = options.root;
     if (root.isEmpty()) {
         root = temp.filePath(QStringLiteral("large"));

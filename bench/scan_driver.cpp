@@ -2,7 +2,7 @@
 // whole processes, start-up included, like the tools it compares them with.
 //
 //   scan_driver dup ROOT          groups of identical files: one path a line, a blank line after each group
-//   scan_driver walk ROOT MIN     every file of at least MIN bytes: one path a line
+//   scan_driver walk ROOT MIN     every file of at least MIN bytes: its size and path a line
 
 #include "scanners/DuplicateFileScanner.h"
 #include "scanners/LargeFileScanner.h"
@@ -18,9 +18,9 @@ using namespace tamberlode;
 
 namespace {
 
-void printLine(const QString& path)
+void printLine(const QString& path, const QByteArray& prefix = {})
 {
-    const QByteArray line = QFile::encodeName(path);
+    const QByteArray line = prefix + QFile::encodeName(path);
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fputc('\n', stdout);
 }
@@ -49,7 +49,7 @@ int walk(const QString& root, qint64 minSize)
     bool done = false;
     QObject::connect(&scanner, &LargeFileScanner::finished, [&](const QList<LargeFileItem>& items, int) {
         for (const LargeFileItem& item : items)
-            printLine(item.path);
+            printLine(item.path, QByteArray::number(item.sizeBytes) + ' ');
         done = true;
     });
     scanner.process();

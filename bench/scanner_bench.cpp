@@ -1,13 +1,17 @@
 // Measures the duplicate-file scanner against jdupes (also in its -Q mode, which like ours
 // trusts the digests) and fdupes, and the large-file scanner's walk against find and fd, on
-// trees generated in a temporary folder or on the tree given with --root. Every tool runs as
-// a whole process (ours through scan_driver), the same number of times, and counts with its
-// medians of wall time, user+system CPU and peak RSS; the result sets are compared. The
-// last lines are the ratios ours / theirs of the worst tree, lower is better.
+// trees generated in a temporary folder (under --work DIR if given) or on the tree given with
+// --root (where the walk looks for files of 1 MiB or more). Every tool runs as a whole process (ours through
+// scan_driver), in alternating rounds after one discarded round each; each shows the median wall time with its minimum
+// and maximum, and the medians of user+system CPU and peak RSS. The result sets are compared: the groups, and for the
+// walk the sizes and paths. With --cold (as root) the page cache is dropped before every run, and the duplicate scans
+// are also compared with the read floor (read_floor: the files they must read, read by 32 and by 128 parallel readers,
+// the better of the two). Ratios are ours / theirs round by round, median [min .. max], lower is better; the last lines
+// give each ratio of the tree with the largest median.
 //
-//   scanner_bench [--root DIR] [--rounds N]
+//   scanner_bench [--root DIR | --work DIR] [--rounds N] [--cold]
 
-#include "BenchProcess.h"
+#include "BenchRounds.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,7 +21,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QThread>
 
 #include <unistd.h>
 
@@ -111,52 +114,6 @@ bool makeDeepTree(const QString& dir, int depth, quint64& counter, quint64& rand
     return true;
 }
 
-struct Tool {
-    QString label;
-    QString program;
-    QStringList arguments;
-};
-
-struct Measured {
-    double wall = 0, cpu = 0, rssMiB = 0;
-    QByteArray output;
-    bool ok = true;
-};
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-// The same runs for every tool: one to warm the caches, then `rounds` timed ones whose
-// medians count. Each run is a whole process started through bench_launch.
-Measured measure(const Tool& tool, int rounds)
-{
-    Measured measured;
-    measured.output = BenchProcess::run(tool.program, tool.arguments).output;
-    std::vector<double> walls, cpus, rss;
-    for (int round = 0; round < rounds; ++round) {
-        const BenchProcess::Usage usage = BenchProcess::run(tool.program, tool.arguments);
-        measured.ok = measured.ok && usage.exitedCleanly;
-        walls.push_back(usage.wallSeconds);
-        cpus.push_back(usage.cpuSeconds);
-        rss.push_back(double(usage.peakRssKiB) / 1024);
-    }
-    measured.wall = median(walls);
-    measured.cpu = median(cpus);
-    measured.rssMiB = median(rss);
-    return measured;
-}
-
-QString describe(const QString& label, const Measured& measured)
-{
-    return QStringLiteral("%1 %2 s (cpu %3 s, peak %4 MiB)")
-        .arg(label, QString::number(measured.wall, 'f', 3), QString::number(measured.cpu, 'f', 3),
-             QString::number(measured.rssMiB, 'f', 1));
-}
-
 // Groups of paths, one a line, each group followed by a blank line.
 GroupSet groupsOf(const QByteArray& output)
 {
@@ -184,91 +141,134 @@ std::set<QString> pathsOf(const QByteArray& output)
     return paths;
 }
 
-struct Ratios {
-    std::map<QString, double> worst; // ratio name -> worst (largest) value over the trees
-    bool agree = true;
-
-    void add(const QString& name, double ratio) { worst[name] = std::max(worst[name], ratio); }
-};
-
-void compareDuplicates(QTextStream& out, const QString& label, const QString& root, const QString& driver, int rounds,
-                       Ratios& ratios)
+// A line per size and path ("SIZE PATH"), as scan_driver walk and find -printf '%s %p\n' print them.
+std::set<std::pair<qint64, QString>> sizedPathsOf(const QByteArray& output)
 {
-    const std::vector<Tool> tools{
-        {QStringLiteral("ours"), driver, {QStringLiteral("dup"), root}},
-        {QStringLiteral("jdupes"), QStringLiteral("jdupes"), {QStringLiteral("-r"), QStringLiteral("-q"), root}},
-        // Same work as ours: digests decide, no byte-by-byte confirmation.
-        {QStringLiteral("jdupes_quick"),
-         QStringLiteral("jdupes"),
-         {QStringLiteral("-r"), QStringLiteral("-q"), QStringLiteral("-Q"), root}},
-        {QStringLiteral("fdupes"),
-         QStringLiteral("fdupes"),
-         {QStringLiteral("-r"), QStringLiteral("-n"), QStringLiteral("-q"), root}},
-    };
-    std::vector<Measured> results;
-    for (const Tool& tool : tools)
-        results.push_back(measure(tool, rounds));
-    const GroupSet ours = groupsOf(results[0].output);
-    bool agree = results[0].ok;
-    QStringList parts;
-    for (size_t i = 0; i < tools.size(); ++i) {
-        const bool same = results[i].ok && groupsOf(results[i].output) == ours;
-        agree = agree && same;
-        parts << describe(tools[i].label, results[i]) + (same ? QString() : QStringLiteral(" GROUPS DIFFER"));
+    std::set<std::pair<qint64, QString>> files;
+    for (const QByteArray& line : output.split('\n')) {
+        const qsizetype space = line.indexOf(' ');
+        if (space > 0)
+            files.insert({line.left(space).toLongLong(), QFile::decodeName(line.mid(space + 1))});
     }
-    ratios.agree = ratios.agree && agree;
-    out << QStringLiteral("%1: %2 groups, %3 | %4")
-               .arg(label, QString::number(ours.size()),
-                    agree ? QStringLiteral("same groups") : QStringLiteral("GROUPS DIFFER"),
-                    parts.join(QStringLiteral(" | ")))
-        << Qt::endl;
-    for (size_t i = 1; i < tools.size(); ++i)
-        ratios.add(QStringLiteral("dup_time_ratio_vs_") + tools[i].label, results[0].wall / results[i].wall);
+    return files;
 }
 
-void compareWalk(QTextStream& out, const QString& root, const QString& driver, int rounds, Ratios& ratios)
+struct Settings {
+    QString driver;
+    QString floor;
+    int rounds = 5;
+    bool cold = false;
+};
+
+using Tool = BenchRounds::Tool;
+
+Tool program(const QString& label, const QString& path, const QStringList& arguments)
 {
-    constexpr qint64 threshold = 4000;
-    const QString sizeTest = QStringLiteral("+%1c").arg(threshold - 1); // find's +Nc is "more than N bytes"
-    const std::vector<Tool> tools{
-        {QStringLiteral("ours"), driver, {QStringLiteral("walk"), root, QString::number(threshold)}},
-        {QStringLiteral("find"),
-         QStringLiteral("find"),
-         {root, QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-size"), sizeTest}},
-        {QStringLiteral("fd"),
-         QStringLiteral("fdfind"),
-         {QStringLiteral("--type"), QStringLiteral("f"), QStringLiteral("--hidden"), QStringLiteral("--no-ignore"),
-          QStringLiteral("--absolute-path"), QStringLiteral("--size"),
-          QStringLiteral("+%1b").arg(threshold), // fd's +N is "at least N"
-          QStringLiteral("."), root}},
-    };
-    std::vector<Measured> results;
-    QStringList parts;
-    std::set<QString> ours;
+    return {label, [path, arguments] { return BenchProcess::run(path, arguments); }};
+}
+
+struct Ratios {
+    std::map<QString, BenchRounds::Spread> worst; // ratio name -> that of the tree with the largest median
     bool agree = true;
-    for (size_t i = 0; i < tools.size(); ++i) {
-        if (QStandardPaths::findExecutable(tools[i].program).isEmpty() && !tools[i].program.contains('/')) {
-            parts << tools[i].label + QStringLiteral(" missing");
-            results.push_back({});
-            continue;
-        }
-        results.push_back(measure(tools[i], rounds));
-        const std::set<QString> paths = pathsOf(results[i].output);
-        if (i == 0)
-            ours = paths;
-        const bool same = results[i].ok && paths == ours;
+
+    void add(QTextStream& out, const QString& name, const BenchRounds::Spread& ratio)
+    {
+        out << "  " << BenchRounds::describeRatio(name, ratio) << Qt::endl;
+        BenchRounds::Spread& held = worst[name];
+        if (ratio.median > held.median)
+            held = ratio;
+    }
+};
+
+void compareDuplicates(QTextStream& out, const QString& label, const QString& root, const Settings& settings,
+                       Ratios& ratios)
+{
+    std::vector<Tool> tools{
+        program(QStringLiteral("ours"), settings.driver, {QStringLiteral("dup"), root}),
+        program(QStringLiteral("jdupes"), QStringLiteral("jdupes"), {QStringLiteral("-r"), QStringLiteral("-q"), root}),
+        // Same work as ours: digests decide, no byte-by-byte confirmation.
+        program(QStringLiteral("jdupes_quick"), QStringLiteral("jdupes"),
+                {QStringLiteral("-r"), QStringLiteral("-q"), QStringLiteral("-Q"), root}),
+        program(QStringLiteral("fdupes"), QStringLiteral("fdupes"),
+                {QStringLiteral("-r"), QStringLiteral("-n"), QStringLiteral("-q"), root}),
+    };
+    const std::size_t scanners = tools.size();
+    if (settings.cold) {
+        for (const int readers : {32, 128})
+            tools.push_back(
+                program(QStringLiteral("floor_%1").arg(readers), settings.floor, {root, QString::number(readers)}));
+    }
+    const std::vector<BenchRounds::Result> results = BenchRounds::run(tools, settings.rounds, settings.cold);
+    const GroupSet ours = groupsOf(results[0].output);
+    bool agree = results[0].ok;
+    QStringList lines;
+    for (std::size_t i = 0; i < scanners; ++i) {
+        const bool same = results[i].ok && groupsOf(results[i].output) == ours;
         agree = agree && same;
-        parts << describe(tools[i].label, results[i]) + (same ? QString() : QStringLiteral(" PATHS DIFFER"));
+        lines << BenchRounds::describe(tools[i].label, results[i])
+                + (same ? QString() : QStringLiteral(" GROUPS DIFFER"));
     }
     ratios.agree = ratios.agree && agree;
-    out << QStringLiteral("walk: %1 files of %2 bytes or more, %3 | %4")
-               .arg(QString::number(ours.size()), QString::number(threshold),
-                    agree ? QStringLiteral("same paths") : QStringLiteral("PATHS DIFFER"),
-                    parts.join(QStringLiteral(" | ")))
+    out << QStringLiteral("%1: %2 groups, %3")
+               .arg(label, QString::number(ours.size()),
+                    agree ? QStringLiteral("same groups") : QStringLiteral("GROUPS DIFFER"))
         << Qt::endl;
-    for (size_t i = 1; i < tools.size(); ++i)
-        if (results[i].wall > 0)
-            ratios.add(QStringLiteral("walk_time_ratio_vs_") + tools[i].label, results[0].wall / results[i].wall);
+    for (const QString& line : lines)
+        out << "  " << line << Qt::endl;
+    for (std::size_t i = 1; i < scanners; ++i)
+        ratios.add(out, QStringLiteral("dup_time_ratio_vs_") + tools[i].label,
+                   BenchRounds::ratio(results[0], results[i]));
+    if (settings.cold) {
+        const BenchRounds::Result floor = BenchRounds::bestOf(results[scanners], results[scanners + 1]);
+        // The floor prints what it read: "files N bytes B walk S read S".
+        out << "  " << BenchRounds::describe(QStringLiteral("floor (best of 32 and 128 readers)"), floor) << " | "
+            << results[scanners].output.trimmed() << Qt::endl;
+        ratios.agree = ratios.agree && floor.ok;
+        ratios.add(out, QStringLiteral("dup_time_ratio_vs_floor"), BenchRounds::ratio(results[0], floor));
+    }
+}
+
+void compareWalk(QTextStream& out, const QString& root, qint64 threshold, const Settings& settings, Ratios& ratios)
+{
+    std::vector<Tool> tools{
+        program(QStringLiteral("ours"), settings.driver, {QStringLiteral("walk"), root, QString::number(threshold)}),
+        // find's +Nc is "more than N bytes".
+        program(QStringLiteral("find"), QStringLiteral("find"),
+                {root, QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-size"),
+                 QStringLiteral("+%1c").arg(threshold - 1), QStringLiteral("-printf"), QStringLiteral("%s %p\\n")}),
+    };
+    // fd prints no sizes; its paths are compared.
+    const bool haveFd = !QStandardPaths::findExecutable(QStringLiteral("fdfind")).isEmpty();
+    if (haveFd) {
+        tools.push_back(
+            program(QStringLiteral("fd"), QStringLiteral("fdfind"),
+                    {QStringLiteral("--type"), QStringLiteral("f"), QStringLiteral("--hidden"),
+                     QStringLiteral("--no-ignore"), QStringLiteral("--absolute-path"), QStringLiteral("--size"),
+                     QStringLiteral("+%1b").arg(threshold), // fd's +N is "at least N"
+                     QStringLiteral("."), root}));
+    }
+    const std::vector<BenchRounds::Result> results = BenchRounds::run(tools, settings.rounds, settings.cold);
+    const std::set<std::pair<qint64, QString>> ours = sizedPathsOf(results[0].output);
+    std::set<QString> ourPaths;
+    for (const auto& file : ours)
+        ourPaths.insert(file.second);
+    const bool sameAsFind = results[0].ok && results[1].ok && sizedPathsOf(results[1].output) == ours;
+    const bool sameAsFd = !haveFd || (results[2].ok && pathsOf(results[2].output) == ourPaths);
+    const bool agree = sameAsFind && sameAsFd;
+    ratios.agree = ratios.agree && agree;
+    out << QStringLiteral("walk: %1 files of %2 bytes or more, %3%4")
+               .arg(QString::number(ours.size()), QString::number(threshold),
+                    sameAsFind ? QStringLiteral("same sizes and paths as find")
+                               : QStringLiteral("SIZES OR PATHS DIFFER from find"),
+                    !haveFd        ? QStringLiteral(", fd missing")
+                        : sameAsFd ? QStringLiteral(", same paths as fd")
+                                   : QStringLiteral(", PATHS DIFFER from fd"))
+        << Qt::endl;
+    for (std::size_t i = 0; i < tools.size(); ++i)
+        out << "  " << BenchRounds::describe(tools[i].label, results[i]) << Qt::endl;
+    for (std::size_t i = 1; i < tools.size(); ++i)
+        ratios.add(out, QStringLiteral("walk_time_ratio_vs_") + tools[i].label,
+                   BenchRounds::ratio(results[0], results[i]));
 }
 
 } // namespace
@@ -279,12 +279,31 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     const QStringList arguments = app.arguments();
     QString userRoot;
-    int rounds = 5;
-    for (qsizetype i = 1; i + 1 < arguments.size(); i += 2) {
-        if (arguments.at(i) == QLatin1String("--root"))
-            userRoot = QFileInfo(arguments.at(i + 1)).absoluteFilePath();
-        else if (arguments.at(i) == QLatin1String("--rounds"))
-            rounds = std::max(1, arguments.at(i + 1).toInt());
+    QString work;
+    Settings settings;
+    bool roundsGiven = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& option = arguments.at(i);
+        if (option == QLatin1String("--cold")) {
+            settings.cold = true;
+        } else if (i + 1 < arguments.size() && option == QLatin1String("--root")) {
+            userRoot = QFileInfo(arguments.at(++i)).absoluteFilePath();
+        } else if (i + 1 < arguments.size() && option == QLatin1String("--work")) {
+            work = arguments.at(++i);
+        } else if (i + 1 < arguments.size() && option == QLatin1String("--rounds")) {
+            settings.rounds = std::max(1, arguments.at(++i).toInt());
+            roundsGiven = true;
+        } else {
+            out << "usage: scanner_bench [--root DIR | --work DIR] [--rounds N] [--cold]" << Qt::endl;
+            return 2;
+        }
+    }
+    // Every cold run drops the page cache of the whole machine; a few rounds say enough.
+    if (settings.cold && !roundsGiven)
+        settings.rounds = 3;
+    if (settings.cold && !BenchRounds::canDropCaches()) {
+        out << "the cold mode drops the page cache before every run, which takes root" << Qt::endl;
+        return 2;
     }
     if (QStandardPaths::findExecutable(QStringLiteral("jdupes")).isEmpty()
         || QStandardPaths::findExecutable(QStringLiteral("fdupes")).isEmpty()) {
@@ -293,9 +312,11 @@ int main(int argc, char** argv)
     }
     const QString here = QCoreApplication::applicationDirPath();
     BenchProcess::setLauncher(QDir(here).filePath(QStringLiteral("bench_launch")));
-    const QString driver = QDir(here).filePath(QStringLiteral("scan_driver"));
+    settings.driver = QDir(here).filePath(QStringLiteral("scan_driver"));
+    settings.floor = QDir(here).filePath(QStringLiteral("read_floor"));
 
-    QTemporaryDir temp;
+    QTemporaryDir temp(work.isEmpty() ? QDir::tempPath() + QStringLiteral("/scanner_bench-XXXXXX")
+                                      : QDir(work).filePath(QStringLiteral("scanner_bench-XXXXXX")));
     std::vector<std::pair<QString, QString>> trees; // label, root
     QString walkRoot = userRoot;
     if (userRoot.isEmpty()) {
@@ -304,16 +325,13 @@ int main(int argc, char** argv)
         quint64 counter = 0, random = 7;
         QElapsedTimer generation;
         generation.start();
-        if (!makeIdenticalGroups(a) || !makeEqualSizeUnique(b) || !QDir().mkpath(c)
+        if (!temp.isValid() || !makeIdenticalGroups(a) || !makeEqualSizeUnique(b) || !QDir().mkpath(c)
             || !makeDeepTree(c, 6, counter, random)) {
             out << "could not generate the trees in " << temp.path() << Qt::endl;
             return 1;
         }
         ::sync(); // keep write-back of the fresh trees out of the timings
-        out << QStringLiteral("trees generated in %1 s; reader threads up to %2")
-                   .arg(QString::number(generation.elapsed() / 1000.0, 'f', 1),
-                        QString::number(std::min(QThread::idealThreadCount(), 8)))
-            << Qt::endl;
+        out << QStringLiteral("trees generated in %1 s").arg(generation.elapsed() / 1000.0, 0, 'f', 1) << Qt::endl;
         trees = {{QStringLiteral("(a) identical groups"), a},
                  {QStringLiteral("(b) equal size, different content"), b},
                  {QStringLiteral("(c) deep tree, small unique files"), c}};
@@ -321,15 +339,22 @@ int main(int argc, char** argv)
     } else {
         trees = {{userRoot, userRoot}};
     }
+    out << QStringLiteral("%1 rounds per tool, alternating, after one discarded; %2")
+               .arg(QString::number(settings.rounds),
+                    settings.cold ? QStringLiteral("cold: the page cache is dropped before every run")
+                                  : QStringLiteral("warm"))
+        << Qt::endl;
 
     Ratios ratios;
     for (const auto& [label, root] : trees)
-        compareDuplicates(out, label, root, driver, rounds, ratios);
-    compareWalk(out, walkRoot, driver, rounds, ratios);
+        compareDuplicates(out, label, root, settings, ratios);
+    // The generated deep tree holds small files only; on a real tree the walk looks for files
+    // of a megabyte or more, as the large-file page does.
+    compareWalk(out, walkRoot, userRoot.isEmpty() ? 4000 : qint64(1) << 20, settings, ratios);
     if (!ratios.agree)
         out << "result sets DIFFER between the tools" << Qt::endl;
-    // Ours / theirs, the worst tree for each: lower is better.
+    // Ours / theirs, each the tree with the largest median: lower is better.
     for (const auto& [name, ratio] : ratios.worst)
-        out << QStringLiteral("%1=%2").arg(name, QString::number(ratio, 'f', 3)) << Qt::endl;
+        out << BenchRounds::describeRatio(name, ratio) << Qt::endl;
     return ratios.agree ? 0 : 1;
 }

@@ -16,8 +16,25 @@ McpToolResult McpToolResult::writtenBy(MemberWriter writeMembers)
     return result;
 }
 
+McpToolResult McpToolResult::constant(QJsonObject object)
+{
+    McpToolResult result(std::move(object));
+    result.m_written = std::make_shared<WrittenText>();
+    return result;
+}
+
 void McpToolResult::appendIndented(JsonTextWriter& writer, JsonTextWriter::Placement placement) const
 {
+    if (m_written) {
+        QByteArray& text = placement == JsonTextWriter::Placement::Plain ? m_written->plain : m_written->insideString;
+        if (text.isEmpty()) {
+            JsonTextWriter once;
+            once.appendDocument(m_object, JsonTextWriter::Layout::Indented, placement);
+            text = once.take();
+        }
+        writer.appendRaw(text);
+        return;
+    }
     if (!m_writeMembers) {
         writer.appendDocument(m_object, JsonTextWriter::Layout::Indented, placement);
         return;

@@ -5,6 +5,7 @@
 #include <QJsonObject>
 
 #include <functional>
+#include <memory>
 
 namespace tamberlode {
 
@@ -21,14 +22,24 @@ public:
     McpToolResult() = default;         // the empty object
     McpToolResult(QJsonObject object); // implicit: most handlers return their object
     static McpToolResult writtenBy(MemberWriter writeMembers);
+    // A result that never changes while the program runs, for a handler to keep and return
+    // again: its copies share its text, written once for each placement on first use (on the
+    // server's thread, where handlers and answers run), so a repeated call costs no encoding.
+    static McpToolResult constant(QJsonObject object);
 
     // Appends the result's indented text, as QJsonDocument::toJson writes the object.
     void appendIndented(JsonTextWriter& writer, JsonTextWriter::Placement placement) const;
     QByteArray indentedText() const;
 
 private:
+    struct WrittenText {
+        QByteArray plain;
+        QByteArray insideString;
+    };
+
     QJsonObject m_object;
     MemberWriter m_writeMembers;
+    std::shared_ptr<WrittenText> m_written; // constant results only
 };
 
 } // namespace tamberlode

@@ -38,8 +38,8 @@ QString decodePath(const QByteArray& encodedPath);
 // descends into every subdirectory, hidden ones included, but never through a symbolic link
 // to a directory (such a link is not listed either); unreadable directories are passed over
 // silently. Costs one status query per listed file and none per directory. A few threads
-// read directories ahead, so the order of the entries is not defined; the visitor itself
-// runs on the calling thread only.
+// read directories ahead, more of them while they wait on the disk, so the order of the
+// entries is not defined; the visitor itself runs on the calling thread only.
 class FileTreeWalker {
 public:
     // Returns true to go on, false to stop the walk at once.

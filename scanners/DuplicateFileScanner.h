@@ -1,11 +1,10 @@
 #pragma once
 
 #include "core/CancellableWorker.h"
+#include "scanners/DigestPipeline.h"
 #include "scanners/DuplicateFileItem.h"
 
 #include <vector>
-
-class QThreadPool;
 
 namespace tamberlode {
 
@@ -29,19 +28,11 @@ public slots:
     void process();
 
 private:
-    struct SizeClass {
-        qint64 sizeBytes = 0;
-        std::vector<QByteArray> paths; // encoded, in the order the walk met them
-    };
-    struct Candidate;
+    using SizeClass = DigestPipeline::SizeClass;
 
     bool collectSizeClasses(const QString& absoluteRoot, std::vector<SizeClass>& classes, int& scanned);
-    // The candidates of the size classes from `next` on: at least one whole class, and more while
-    // the batch stays within its bounds. Moves `next` past the classes taken.
-    static std::vector<Candidate> takeBatch(const std::vector<SizeClass>& classes, std::size_t& next);
-    void digestBatch(std::vector<Candidate>& batch, QThreadPool& readers);
     // Appends the groups of one size class; false once maxResults items are held.
-    bool appendGroups(const SizeClass& sizeClass, const Candidate* digests, QList<DuplicateFileItem>& items,
+    bool appendGroups(const SizeClass& sizeClass, const std::vector<QString>& digests, QList<DuplicateFileItem>& items,
                       int& groupCount);
 
     QString m_rootPath;

@@ -13,8 +13,9 @@ namespace tamberlode {
 
 namespace {
 
-// Large enough that the system call per read disappears against the hashing.
-constexpr qint64 kReadBufferBytes = 1 << 20;
+// Large enough that the system call per read disappears against the hashing, small enough
+// that the many readers of a scan on a cold disk hold little memory between them.
+constexpr qint64 kReadBufferBytes = 256 << 10;
 
 struct HashContextDeleter {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
@@ -52,6 +53,10 @@ QString FileContentHasher::sha256Hex(const QByteArray& encodedPath, qint64 expec
     platform::FileReader file;
     if (!file.open(encodedPath))
         return {};
+    // A file that one read does not cover is read on in large steps; the advice lets the
+    // system read ahead of them further than it would for a file it knows nothing about.
+    if (expectedSize > kReadBufferBytes)
+        file.adviseSequential();
     EVP_MD_CTX* context = threadHashContext();
     if (!context || !sha256Method() || EVP_DigestInit_ex(context, sha256Method(), nullptr) != 1)
         return {};
@@ -80,11 +85,13 @@ QString FileContentHasher::sha256Hex(const QByteArray& encodedPath, qint64 expec
     return lowerHex(digest, length);
 }
 
-std::optional<quint64> FileContentHasher::firstBlockFingerprint(const QByteArray& encodedPath)
+std::optional<quint64> FileContentHasher::firstBlockFingerprint(const QByteArray& encodedPath, qint64 readAheadBytes)
 {
     platform::FileReader file;
     if (!file.open(encodedPath))
         return std::nullopt;
+    if (readAheadBytes > kFirstBlockBytes)
+        file.adviseWillNeed(readAheadBytes);
     char block[kFirstBlockBytes];
     qint64 filled = 0;
     while (filled < kFirstBlockBytes) {

@@ -21,8 +21,10 @@ public:
     static QString sha256Hex(const QByteArray& encodedPath, qint64 expectedSize, const std::atomic_bool& cancel);
 
     // A 64-bit hash of the first kFirstBlockBytes bytes (fewer for a shorter file): files
-    // whose fingerprints differ cannot have the same content. Empty when unreadable.
-    static std::optional<quint64> firstBlockFingerprint(const QByteArray& encodedPath);
+    // whose fingerprints differ cannot have the same content. Empty when unreadable. The
+    // system is asked for the first `readAheadBytes` of the file along with the block, so
+    // that a full read which may follow finds them in memory.
+    static std::optional<quint64> firstBlockFingerprint(const QByteArray& encodedPath, qint64 readAheadBytes);
 };
 
 } // namespace tamberlode

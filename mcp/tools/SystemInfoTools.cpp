@@ -126,12 +126,12 @@ QJsonObject toolGetSystemMetrics(const QJsonObject&, const McpProgressCallback&)
     };
 }
 
-QJsonObject toolGetAppInfo(const QJsonObject&, const McpProgressCallback&)
+McpToolResult toolGetAppInfo(const QJsonObject&, const McpProgressCallback&)
 {
     // Nothing here changes while the program runs (the platform and kernel names are read
     // from system files, the paths from the environment at start), and clients ask for this
-    // tool often: the answer is made once.
-    static const QJsonObject info{
+    // tool often: the answer is made, and its text written, once.
+    static const McpToolResult info = McpToolResult::constant({
         {"name", kApplicationName},
         {"version", kApplicationVersion},
         {"organization", kOrganizationDomain},
@@ -141,7 +141,7 @@ QJsonObject toolGetAppInfo(const QJsonObject&, const McpProgressCallback&)
         {"data_dir", QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)},
         {"executable", QCoreApplication::applicationFilePath()},
         {"description", QStringLiteral("TamberLode — 进程/启动项/网络/卸载/大文件 一站式诊断与维护工具")},
-    };
+    });
     return info;
 }
 

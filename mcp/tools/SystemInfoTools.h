@@ -6,7 +6,7 @@
 namespace tamberlode {
 
 QJsonObject toolGetSystemMetrics(const QJsonObject& arguments, const McpProgressCallback& progress);
-QJsonObject toolGetAppInfo(const QJsonObject& arguments, const McpProgressCallback& progress);
+McpToolResult toolGetAppInfo(const QJsonObject& arguments, const McpProgressCallback& progress);
 QJsonObject toolListStartupItems(const QJsonObject& arguments, const McpProgressCallback& progress);
 QJsonObject toolSetStartupItemEnabled(const QJsonObject& arguments, const McpProgressCallback& progress);
 QJsonObject toolListNetworkConnections(const QJsonObject& arguments, const McpProgressCallback& progress);

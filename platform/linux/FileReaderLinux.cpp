@@ -19,6 +19,18 @@ bool FileReader::open(const QByteArray& encodedPath)
     return m_fd >= 0;
 }
 
+void FileReader::adviseSequential()
+{
+    if (m_fd >= 0)
+        ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+void FileReader::adviseWillNeed(qint64 bytes)
+{
+    if (m_fd >= 0)
+        ::posix_fadvise(m_fd, 0, off_t(bytes), POSIX_FADV_WILLNEED);
+}
+
 qint64 FileReader::read(char* buffer, qint64 maxBytes)
 {
     for (;;) {
@@ -33,6 +45,13 @@ void FileReader::close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+}
+
+void FileReader::prefetch(const QByteArray& encodedPath, qint64 bytes)
+{
+    FileReader file;
+    if (file.open(encodedPath))
+        file.adviseWillNeed(bytes);
 }
 
 } // namespace tamberlode::platform

@@ -1,5 +1,7 @@
 #include "platform/FileTreeWalker.h"
 
+#include "platform/ThreadSleeps.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QThread>
@@ -26,6 +28,13 @@ namespace {
 // call, and the kernel answers several of them in parallel far faster than one after the
 // other. Beyond a handful of readers the file system's locks eat the gain.
 constexpr int kMaxDirectoryReaders = 6;
+// Unless the readers wait on the disk: a status query whose inode is not in memory waits for
+// a read, and a device answers many such reads at once about as fast as one. So each read of
+// a directory that waited adds a reader, up to this many.
+constexpr int kMaxWaitingReaders = 64;
+// A directory read counts as waiting when its thread went to sleep this often meanwhile (a
+// read of a directory whose inodes are in memory does not sleep at all).
+constexpr long kWaitingReadSleeps = 2;
 // Read directories waiting for the visitor; readers pause beyond this so a slow visitor
 // does not let memory grow with the size of the tree.
 constexpr std::size_t kMaxWaitingBatches = 256;
@@ -148,13 +157,14 @@ public:
             std::lock_guard lock(m_mutex);
             m_stopped = true;
         }
-        m_changed.notify_all();
+        m_readable.notify_all();
         for (std::thread& reader : m_readers)
             reader.join();
     }
 
     void start(int readerCount)
     {
+        std::lock_guard lock(m_mutex);
         for (int i = 0; i < readerCount; ++i)
             m_readers.emplace_back([this] { readLoop(); });
     }
@@ -163,12 +173,13 @@ public:
     bool nextBatch(DirectoryBatch& batch)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return !m_ready.empty() || treeDone(); });
+        m_visitable.wait(lock, [this] { return !m_ready.empty() || treeDone(); });
         if (m_ready.empty())
             return false;
         batch = std::move(m_ready.front());
+        if (m_ready.size() == kMaxWaitingBatches)
+            m_readable.notify_all(); // readers may be pausing for the room
         m_ready.pop_front();
-        m_changed.notify_all();
         return true;
     }
 
@@ -179,7 +190,7 @@ private:
     {
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_changed.wait(lock, [this] {
+            m_readable.wait(lock, [this] {
                 return m_stopped || treeDone() || (!m_pending.empty() && m_ready.size() < kMaxWaitingBatches);
             });
             if (m_stopped || treeDone())
@@ -193,26 +204,42 @@ private:
             lock.unlock();
 
             std::vector<QByteArray> children;
+            const long sleepsBefore = threadSleepCount();
             readDirectory(isRoot, batch, children);
+            const bool waited = threadSleepCount() - sleepsBefore >= kWaitingReadSleeps;
 
             lock.lock();
             --m_busyReaders;
-            for (QByteArray& child : children)
+            // Grown with the lock held and never once stopped, so the destructor, which
+            // takes the lock to stop the walk, never joins the list while it grows.
+            if (waited && !m_stopped && int(m_readers.size()) < kMaxWaitingReaders)
+                m_readers.emplace_back([this] { readLoop(); });
+            for (QByteArray& child : children) {
                 m_pending.push_back(std::move(child));
-            if (!batch.entries.empty())
+                m_readable.notify_one();
+            }
+            if (!batch.entries.empty()) {
                 m_ready.push_back(std::move(batch));
-            m_changed.notify_all();
+                m_visitable.notify_one();
+            }
+            if (treeDone()) {
+                m_readable.notify_all();
+                m_visitable.notify_all();
+            }
         }
     }
 
+    // Two conditions, so that a read directory wakes the visitor and a found subdirectory one
+    // reader, not every reader of a large pool.
     std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<QByteArray> m_pending; // depth first: the newest directory is read next
+    std::condition_variable m_readable;  // readers wait on it
+    std::condition_variable m_visitable; // the visitor waits on it
+    std::vector<QByteArray> m_pending;   // depth first: the newest directory is read next
     std::deque<DirectoryBatch> m_ready;
     int m_busyReaders = 0;
     bool m_rootTaken = false;
     bool m_stopped = false;
-    std::vector<std::thread> m_readers;
+    std::vector<std::thread> m_readers; // grows under the mutex while the walk runs
 };
 
 } // namespace

@@ -62,6 +62,30 @@ private slots:
                  QString::fromUtf8(QJsonDocument(QJsonObject{{"ok", true}}).toJson(QJsonDocument::Indented)));
     }
 
+    // A constant result is written once and then repeated: every answer, in either placement,
+    // is still Qt's own encoding of the object.
+    void aConstantResultKeepsItsText()
+    {
+        const QJsonObject object{{"name", "中\"x\\"}, {"list", QJsonArray{1, 2.5, QJsonValue::Null}}};
+        const McpToolResult constant = McpToolResult::constant(object);
+        const QByteArray indented = QJsonDocument(object).toJson(QJsonDocument::Indented);
+        QByteArray quoted = QJsonDocument(QJsonArray{QString::fromUtf8(indented)}).toJson(QJsonDocument::Compact);
+        quoted = quoted.mid(2, quoted.size() - 4); // the string's inside, without [" and "]
+        for (int i = 0; i < 2; ++i) {
+            const McpToolResult copy = constant;
+            QCOMPARE(copy.indentedText(), indented);
+            JsonTextWriter insideString;
+            copy.appendIndented(insideString, JsonTextWriter::Placement::InsideString);
+            QCOMPARE(insideString.take(), quoted);
+        }
+        McpServer server;
+        server.registerTool("constant", "d", {},
+                            [constant](const QJsonObject&, const McpProgressCallback&) { return constant; });
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(textOf(server.handleRequest(callRequest(QJsonObject{{"name", "constant"}}))),
+                     QString::fromUtf8(indented));
+    }
+
     void failuresBecomeToolResults_data()
     {
         QTest::addColumn<QJsonObject>("params");

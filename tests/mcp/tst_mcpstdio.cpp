@@ -247,6 +247,8 @@ private slots:
                                           {{"method", "ping"}},
                                           {{"method", "tools/call"}, {"params", QJsonObject{{"name", "get_app_info"}}}},
                                           {{"method", "tools/call"}, {"params", largeFiles}},
+                                          // answered again from the text written the first time
+                                          {{"method", "tools/call"}, {"params", QJsonObject{{"name", "get_app_info"}}}},
                                           {{"method", "tools/call"}, {"params", QJsonObject{{"name", "no_such_tool"}}}},
                                           {{"method", "resources/list"}}};
         startServer();
@@ -273,7 +275,7 @@ private slots:
             }
             ++answered;
         }
-        QCOMPARE(answered, id.isUndefined() || id.isNull() ? 6 : 7);
+        QCOMPARE(answered, id.isUndefined() || id.isNull() ? 7 : 8);
     }
 
     void malformedLinesDoNotStopTheReader()
