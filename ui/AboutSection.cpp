@@ -4,6 +4,7 @@
 #include "ui/ClickableCard.h"
 #include "ui/SettingsCard.h"
 #include "ui/StyleSheets.h"
+#include "ui/ToolTipStyle.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -188,7 +189,7 @@ AboutSection::AboutSection(QWidget* parent)
 void AboutSection::setupUi()
 {
     setObjectName(QStringLiteral("aboutSection"));
-    setStyleSheet(QStringLiteral("#aboutSection { background: transparent; }"));
+    setToolTipStyledSheet(this, QStringLiteral("#aboutSection { background: transparent; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);

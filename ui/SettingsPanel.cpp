@@ -7,6 +7,7 @@
 #include "ui/AboutSection.h"
 #include "ui/SettingsCard.h"
 #include "ui/StyleSheets.h"
+#include "ui/ToolTipStyle.h"
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/ToggleSwitch.h"
 
@@ -49,7 +50,7 @@ QString color(const char* token)
 SettingsPanel::SettingsPanel(QWidget* parent)
     : QWidget(parent)
 {
-    setStyleSheet(QStringLiteral("background: %1;").arg(color(themeColorBackground())));
+    stylesheet::setPageBackground(this);
     setupUi();
     loadValues();
 }
@@ -100,11 +101,11 @@ void SettingsPanel::setupUi()
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    setToolTipStyledSheet(scroll, QStringLiteral("QScrollArea { background: transparent; border: none; }"));
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("settingsScrollContent"));
-    content->setStyleSheet(QStringLiteral("#settingsScrollContent { background: transparent; }"));
+    setToolTipStyledSheet(content, QStringLiteral("#settingsScrollContent { background: transparent; }"));
     auto* contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 4, 0);
     contentLayout->setSpacing(14);

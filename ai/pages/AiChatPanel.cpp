@@ -7,6 +7,7 @@
 #include "app/Theme.h"
 #include "services/MonitorService.h"
 #include "ui/IconHelper.h"
+#include "ui/StyleSheets.h"
 #include "ui/widgets/PanelHeader.h"
 
 #include <QApplication>
@@ -243,7 +244,7 @@ constexpr Preset kPresets[] = {
 AiChatPanel::AiChatPanel(QWidget* parent)
     : QWidget(parent)
 {
-    setStyleSheet(QStringLiteral("background: %1;").arg(color(themeColorBackground())));
+    stylesheet::setPageBackground(this);
     buildUi();
     loadSessions();
     onProfileChanged();

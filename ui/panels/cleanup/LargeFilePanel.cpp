@@ -83,7 +83,7 @@ const char* adviceColor(const QString& label)
 LargeFilePanel::LargeFilePanel(QWidget* parent)
     : QWidget(parent)
 {
-    setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(themeColorBackground())));
+    stylesheet::setPageBackground(this);
     buildUi();
 }
 

@@ -112,7 +112,7 @@ void fillPortTable(QTableWidget* table, QList<NetConnection>& connections)
 PortPanel::PortPanel(QWidget* parent)
     : QWidget(parent)
 {
-    setStyleSheet(QStringLiteral("background: %1;").arg(token(themeColorBackground())));
+    stylesheet::setPageBackground(this);
     buildUi();
 }
 

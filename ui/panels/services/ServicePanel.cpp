@@ -111,7 +111,7 @@ QString dependencyToolTip(const QStringList& dependencies, const QStringList& de
 ServicePanel::ServicePanel(QWidget* parent)
     : QWidget(parent)
 {
-    setStyleSheet(QStringLiteral("background: %1;").arg(token(themeColorBackground())));
+    stylesheet::setPageBackground(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 0, 24, 18);
     layout->setSpacing(12);

@@ -146,7 +146,7 @@ StartupPanel::StartupPanel(QWidget* parent)
     // The listing runs on pool threads; the services it reaches are made here, on the GUI thread.
     StartupService::instance();
     ServiceManagerService::instance();
-    setStyleSheet(QStringLiteral("background: %1;").arg(color(themeColorBackground())));
+    stylesheet::setPageBackground(this);
     buildUi();
     QTimer::singleShot(50, this, &StartupPanel::onRefresh);
 }

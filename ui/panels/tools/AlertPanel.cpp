@@ -179,7 +179,7 @@ AlertPanel::AlertPanel(QWidget* parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(themeColorBackground())));
+    stylesheet::setPageBackground(this);
 
     m_model = new AlertModel(this);
     auto* proxy = new AlertFilterProxy(this);

@@ -99,7 +99,7 @@ MonitorPanel::MonitorPanel(QWidget* parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(themeColorBackground())));
+    stylesheet::setPageBackground(this);
     buildLayout();
 }
 

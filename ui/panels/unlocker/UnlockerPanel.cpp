@@ -5,6 +5,7 @@
 #include "ui/ClipboardReport.h"
 #include "ui/IconHelper.h"
 #include "ui/StyleSheets.h"
+#include "ui/ToolTipStyle.h"
 #include "ui/panels/unlocker/DropBrokerService.h"
 #include "ui/panels/unlocker/DropZone.h"
 #include "ui/panels/unlocker/ProcessTableModel.h"
@@ -155,7 +156,8 @@ void UnlockerPanel::startBroker()
 
 void UnlockerPanel::applyStyle()
 {
-    setStyleSheet(
+    setToolTipStyledSheet(
+        this,
         QStringLiteral("QWidget#chip { background: %1; border-radius: 8px; }\n"
                        "QLabel#chip-text { color: %2; font-size: 12px; background: transparent; padding: 0 4px; }\n"
                        "QToolButton#chip-close { color: %3; background: transparent; border: none; font-size: 12px; "
