@@ -47,7 +47,7 @@ QList<ContactEntry> contactEntries()
 QWidget* transparentBlock(QWidget* parent)
 {
     auto* block = new QWidget(parent);
-    block->setStyleSheet(QStringLiteral("background: transparent;"));
+    setToolTipStyledSheet(block, QStringLiteral("background: transparent;"));
     return block;
 }
 

@@ -157,7 +157,7 @@ void SettingsPanel::setupUi()
 
     QVBoxLayout* appearance = makeCard(content, contentLayout, QStringLiteral("外观"));
     auto* themes = new QWidget(this);
-    themes->setStyleSheet(QStringLiteral("background: transparent;"));
+    setToolTipStyledSheet(themes, QStringLiteral("background: transparent;"));
     auto* themesLayout = new QHBoxLayout(themes);
     themesLayout->setContentsMargins(0, 0, 0, 0);
     themesLayout->setSpacing(18);
@@ -188,7 +188,7 @@ void SettingsPanel::setupUi()
 void SettingsPanel::addRow(QVBoxLayout* card, const QString& title, const QString& hint, QWidget* control)
 {
     auto* row = new QWidget;
-    row->setStyleSheet(QStringLiteral("background: transparent;"));
+    setToolTipStyledSheet(row, QStringLiteral("background: transparent;"));
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(16);
@@ -197,12 +197,12 @@ void SettingsPanel::addRow(QVBoxLayout* card, const QString& title, const QStrin
     text->setContentsMargins(0, 0, 0, 0);
     text->setSpacing(2);
     auto* heading = new QLabel(title, row);
-    heading->setStyleSheet(stylesheet::label(themeColorText(), 13));
+    setToolTipStyledSheet(heading, stylesheet::label(themeColorText(), 13));
     text->addWidget(heading);
     if (!hint.isEmpty()) {
         auto* hintLabel = new QLabel(hint, row);
         hintLabel->setWordWrap(true);
-        hintLabel->setStyleSheet(stylesheet::label(themeColorTextSecondary(), 11));
+        setToolTipStyledSheet(hintLabel, stylesheet::label(themeColorTextSecondary(), 11));
         text->addWidget(hintLabel);
     }
     rowLayout->addLayout(text, 1);

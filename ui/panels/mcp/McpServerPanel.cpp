@@ -376,13 +376,13 @@ QWidget* McpServerPanel::buildClientRow(const mcpsetup::AiClient& client, const 
     auto* frame = new QFrame;
     frame->setObjectName(QStringLiteral("mcp-row"));
     frame->setProperty("configPath", instance.configPath);
-    frame->setStyleSheet(stylesheet::card(QStringLiteral("mcp-row"), 8, token(themeColorBackground())));
+    setToolTipStyledSheet(frame, stylesheet::card(QStringLiteral("mcp-row"), 8, token(themeColorBackground())));
     auto* layout = new QHBoxLayout(frame);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(10);
 
     auto* block = new QWidget(frame);
-    block->setStyleSheet(QStringLiteral("background: transparent;"));
+    setToolTipStyledSheet(block, QStringLiteral("background: transparent;"));
     auto* blockLayout = new QVBoxLayout(block);
     blockLayout->setContentsMargins(0, 0, 0, 0);
     blockLayout->setSpacing(2);

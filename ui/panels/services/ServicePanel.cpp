@@ -9,6 +9,7 @@
 #include "ui/IconHelper.h"
 #include "ui/MessageBoxes.h"
 #include "ui/StyleSheets.h"
+#include "ui/ToolTipStyle.h"
 #include "ui/panels/services/ServiceBinaryPath.h"
 #include "ui/panels/services/ServiceModel.h"
 #include "ui/panels/services/ServiceReports.h"
@@ -160,7 +161,7 @@ QFrame* ServicePanel::makeSummaryCard(const QString& title, QLabel*& valueLabel,
 {
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("svc-card"));
-    card->setStyleSheet(stylesheet::card(card->objectName(), 8));
+    setToolTipStyledSheet(card, stylesheet::card(card->objectName(), 8));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(14, 10, 14, 10);
     layout->setSpacing(4);
@@ -292,7 +293,7 @@ QWidget* ServicePanel::buildDetailCard()
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("svc-detail"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(stylesheet::card(card->objectName(), 8));
+    setToolTipStyledSheet(card, stylesheet::card(card->objectName(), 8));
     card->setMinimumWidth(240);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -315,7 +316,7 @@ QWidget* ServicePanel::buildDetailCard()
     m_detailContent = new QWidget(card);
     m_detailContent->setObjectName(QStringLiteral("svc-detail-content"));
     // The page's own background would otherwise cover the card's behind the content.
-    m_detailContent->setStyleSheet(QStringLiteral("#svc-detail-content { background: transparent; }"));
+    setToolTipStyledSheet(m_detailContent, QStringLiteral("#svc-detail-content { background: transparent; }"));
     m_detailContent->hide();
     auto* content = new QVBoxLayout(m_detailContent);
     content->setContentsMargins(0, 0, 0, 0);

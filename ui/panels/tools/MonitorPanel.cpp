@@ -7,6 +7,7 @@
 #include "ui/ClipboardReport.h"
 #include "ui/IconHelper.h"
 #include "ui/StyleSheets.h"
+#include "ui/ToolTipStyle.h"
 #include "ui/widgets/ChartWidget.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/HoverIconButton.h"
@@ -223,7 +224,7 @@ QFrame* MonitorPanel::buildTopProcessCard()
 {
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("top-card"));
-    card->setStyleSheet(stylesheet::card(QStringLiteral("top-card"), 8));
+    setToolTipStyledSheet(card, stylesheet::card(QStringLiteral("top-card"), 8));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -82,9 +82,10 @@ QWidget* makeTableBox(QWidget* parent, QLabel* title, QWidget* headerButton, QWi
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("table-wrap"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("QWidget#table-wrap { background: palette(base); border: 1px solid %1; "
-                                      "border-radius: 8px; }")
-                           .arg(color(themeColorBorder())));
+    setToolTipStyledSheet(box,
+                          QStringLiteral("QWidget#table-wrap { background: palette(base); border: 1px solid %1; "
+                                         "border-radius: 8px; }")
+                              .arg(color(themeColorBorder())));
     // The children are opaque and square: without the inset they would paint over the box's
     // border, at the bottom over its rounded corners too.
     box->setContentsMargins(1, 1, 1, 3);
