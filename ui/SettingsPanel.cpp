@@ -80,7 +80,7 @@ QSpinBox* SettingsPanel::makeSpinBox(int minimum, int maximum, int step, const Q
     spin->setRange(minimum, maximum);
     spin->setSingleStep(step);
     spin->setSuffix(suffix);
-    spin->setStyleSheet(spinBoxStyle());
+    setToolTipStyledSheet(spin, spinBoxStyle());
     // Keyboard tracking stays on: each value the box accepts while the user types is written.
     connect(spin, &QSpinBox::valueChanged, &SettingsService::instance(), setter);
     return spin;

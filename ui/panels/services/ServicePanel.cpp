@@ -364,7 +364,8 @@ QWidget* ServicePanel::buildDetailCard()
     m_dependencyTree->setHeaderHidden(true);
     m_dependencyTree->setRootIsDecorated(true);
     m_dependencyTree->setIndentation(14);
-    m_dependencyTree->setStyleSheet(
+    setToolTipStyledSheet(
+        m_dependencyTree,
         QStringLiteral("QTreeWidget { background: palette(base); border: 1px solid %1; border-radius: 8px; "
                        "outline: none; font-size: 12px; color: %2; }"
                        "QTreeWidget::item { padding: 3px 4px; }"

@@ -5,6 +5,7 @@
 #include "ui/ClipboardReport.h"
 #include "ui/IconHelper.h"
 #include "ui/StyleSheets.h"
+#include "ui/ToolTipStyle.h"
 #include "ui/panels/tools/AlertModel.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/HoverIconButton.h"
@@ -297,7 +298,8 @@ void AlertPanel::buildCardList(QVBoxLayout* layout)
     m_scrollArea->setObjectName(QStringLiteral("alert-list"));
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->setFrameShape(QFrame::NoFrame);
-    m_scrollArea->setStyleSheet(
+    setToolTipStyledSheet(
+        m_scrollArea,
         QStringLiteral("QScrollArea { background: transparent; border: none; }"
                        "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
                        "QScrollBar::handle:vertical { background: %1; border-radius: 8px; min-height: 30px; }"

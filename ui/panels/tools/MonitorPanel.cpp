@@ -257,7 +257,8 @@ QFrame* MonitorPanel::buildTopProcessCard()
     for (int column = 1; column < 4; ++column)
         columns->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     m_topTable->setMinimumHeight(150);
-    m_topTable->setStyleSheet(
+    setToolTipStyledSheet(
+        m_topTable,
         QStringLiteral("QTableWidget { background: %1; color: %2; border: none; font-size: 12px; }"
                        "QTableWidget::item { padding: 6px 8px; border: none; }"
                        "QHeaderView { background: %1; border: none; }"
