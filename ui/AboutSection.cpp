@@ -310,7 +310,7 @@ QWidget* AboutSection::buildPromoList(QWidget* section, const QList<PromoEntry>&
     for (const PromoEntry& entry : entries) {
         auto* banner = new ClickableCard(list);
         banner->setObjectName(QStringLiteral("promo-banner"));
-        banner->setStyleSheet(bannerStyle);
+        setToolTipStyledSheet(banner, bannerStyle);
         auto* row = new QHBoxLayout(banner);
         row->setContentsMargins(14, 10, 14, 10);
         row->setSpacing(10);

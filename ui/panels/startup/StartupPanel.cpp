@@ -9,6 +9,7 @@
 #include "ui/IconHelper.h"
 #include "ui/MessageBoxes.h"
 #include "ui/StyleSheets.h"
+#include "ui/ToolTipStyle.h"
 #include "ui/panels/startup/StartupFilterProxy.h"
 #include "ui/panels/startup/StartupItemTexts.h"
 #include "ui/panels/startup/StartupModel.h"
@@ -285,7 +286,8 @@ void StartupPanel::buildCardArea()
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setWidget(m_cardContainer);
-    m_scrollArea->setStyleSheet(
+    setToolTipStyledSheet(
+        m_scrollArea,
         QStringLiteral("QScrollArea { background: transparent; border: none; }"
                        "QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
                        "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 24px; }"

@@ -308,7 +308,7 @@ void AlertPanel::buildCardList(QVBoxLayout* layout)
             .arg(QLatin1String(themeColorBorderStrong())));
     m_cardContainer = new QWidget(m_scrollArea);
     m_cardContainer->setObjectName(QStringLiteral("alert-cards"));
-    m_cardContainer->setStyleSheet(cardListSheet());
+    setToolTipStyledSheet(m_cardContainer, cardListSheet());
     m_cardLayout = new QVBoxLayout(m_cardContainer);
     m_cardLayout->setContentsMargins(0, 0, 0, 0);
     m_cardLayout->setSpacing(9);
