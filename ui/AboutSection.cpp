@@ -4,6 +4,7 @@
 #include "ui/ClickableCard.h"
 #include "ui/SettingsCard.h"
 #include "ui/StyleSheets.h"
+#include "ui/ToolTipStyle.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -46,7 +47,7 @@ QList<ContactEntry> contactEntries()
 QWidget* transparentBlock(QWidget* parent)
 {
     auto* block = new QWidget(parent);
-    block->setStyleSheet(QStringLiteral("background: transparent;"));
+    setToolTipStyledSheet(block, QStringLiteral("background: transparent;"));
     return block;
 }
 
@@ -188,7 +189,7 @@ AboutSection::AboutSection(QWidget* parent)
 void AboutSection::setupUi()
 {
     setObjectName(QStringLiteral("aboutSection"));
-    setStyleSheet(QStringLiteral("#aboutSection { background: transparent; }"));
+    setToolTipStyledSheet(this, QStringLiteral("#aboutSection { background: transparent; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
@@ -309,7 +310,7 @@ QWidget* AboutSection::buildPromoList(QWidget* section, const QList<PromoEntry>&
     for (const PromoEntry& entry : entries) {
         auto* banner = new ClickableCard(list);
         banner->setObjectName(QStringLiteral("promo-banner"));
-        banner->setStyleSheet(bannerStyle);
+        setToolTipStyledSheet(banner, bannerStyle);
         auto* row = new QHBoxLayout(banner);
         row->setContentsMargins(14, 10, 14, 10);
         row->setSpacing(10);

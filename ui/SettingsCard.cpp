@@ -2,6 +2,7 @@
 
 #include "app/Theme.h"
 #include "ui/StyleSheets.h"
+#include "ui/ToolTipStyle.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -14,7 +15,7 @@ QVBoxLayout* makeCard(QWidget* parent, QVBoxLayout* target, const QString& title
     const QString name = QStringLiteral("settings-card");
     auto* card = new QFrame(parent);
     card->setObjectName(name);
-    card->setStyleSheet(stylesheet::card(name));
+    setToolTipStyledSheet(card, stylesheet::card(name));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(18, 14, 18, 16);
     layout->setSpacing(12);

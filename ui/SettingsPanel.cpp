@@ -7,6 +7,7 @@
 #include "ui/AboutSection.h"
 #include "ui/SettingsCard.h"
 #include "ui/StyleSheets.h"
+#include "ui/ToolTipStyle.h"
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/ToggleSwitch.h"
 
@@ -49,7 +50,7 @@ QString color(const char* token)
 SettingsPanel::SettingsPanel(QWidget* parent)
     : QWidget(parent)
 {
-    setStyleSheet(QStringLiteral("background: %1;").arg(color(themeColorBackground())));
+    stylesheet::setPageBackground(this);
     setupUi();
     loadValues();
 }
@@ -79,7 +80,7 @@ QSpinBox* SettingsPanel::makeSpinBox(int minimum, int maximum, int step, const Q
     spin->setRange(minimum, maximum);
     spin->setSingleStep(step);
     spin->setSuffix(suffix);
-    spin->setStyleSheet(spinBoxStyle());
+    setToolTipStyledSheet(spin, spinBoxStyle());
     // Keyboard tracking stays on: each value the box accepts while the user types is written.
     connect(spin, &QSpinBox::valueChanged, &SettingsService::instance(), setter);
     return spin;
@@ -100,11 +101,11 @@ void SettingsPanel::setupUi()
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; border: none; }"));
+    setToolTipStyledSheet(scroll, QStringLiteral("QScrollArea { background: transparent; border: none; }"));
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("settingsScrollContent"));
-    content->setStyleSheet(QStringLiteral("#settingsScrollContent { background: transparent; }"));
+    setToolTipStyledSheet(content, QStringLiteral("#settingsScrollContent { background: transparent; }"));
     auto* contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 4, 0);
     contentLayout->setSpacing(14);
@@ -156,7 +157,7 @@ void SettingsPanel::setupUi()
 
     QVBoxLayout* appearance = makeCard(content, contentLayout, QStringLiteral("外观"));
     auto* themes = new QWidget(this);
-    themes->setStyleSheet(QStringLiteral("background: transparent;"));
+    setToolTipStyledSheet(themes, QStringLiteral("background: transparent;"));
     auto* themesLayout = new QHBoxLayout(themes);
     themesLayout->setContentsMargins(0, 0, 0, 0);
     themesLayout->setSpacing(18);
@@ -187,7 +188,7 @@ void SettingsPanel::setupUi()
 void SettingsPanel::addRow(QVBoxLayout* card, const QString& title, const QString& hint, QWidget* control)
 {
     auto* row = new QWidget;
-    row->setStyleSheet(QStringLiteral("background: transparent;"));
+    setToolTipStyledSheet(row, QStringLiteral("background: transparent;"));
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(16);
@@ -196,12 +197,12 @@ void SettingsPanel::addRow(QVBoxLayout* card, const QString& title, const QStrin
     text->setContentsMargins(0, 0, 0, 0);
     text->setSpacing(2);
     auto* heading = new QLabel(title, row);
-    heading->setStyleSheet(stylesheet::label(themeColorText(), 13));
+    setToolTipStyledSheet(heading, stylesheet::label(themeColorText(), 13));
     text->addWidget(heading);
     if (!hint.isEmpty()) {
         auto* hintLabel = new QLabel(hint, row);
         hintLabel->setWordWrap(true);
-        hintLabel->setStyleSheet(stylesheet::label(themeColorTextSecondary(), 11));
+        setToolTipStyledSheet(hintLabel, stylesheet::label(themeColorTextSecondary(), 11));
         text->addWidget(hintLabel);
     }
     rowLayout->addLayout(text, 1);

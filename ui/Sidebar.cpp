@@ -4,6 +4,7 @@
 #include "ui/BadgeLabel.h"
 #include "ui/IconHelper.h"
 #include "ui/PageTable.h"
+#include "ui/ToolTipStyle.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -82,8 +83,10 @@ void Sidebar::applyStyleSheet()
     // dark one, where its light text would vanish on white. Selected text takes that background
     // too, as the selection is the text colour: the palette's white would vanish on the dark
     // theme's light selection.
-    setStyleSheet(sheet.arg(themeColorBackgroundAlt(), themeColorBorder(), themeColorTextSoft(), themeColorHover(),
-                            themeColorTextEmphasis(), themeColorBackground(), themeColorTextHeading()));
+    setToolTipStyledSheet(this,
+                          sheet.arg(themeColorBackgroundAlt(), themeColorBorder(), themeColorTextSoft(),
+                                    themeColorHover(), themeColorTextEmphasis(), themeColorBackground(),
+                                    themeColorTextHeading()));
 }
 
 void Sidebar::buildUi()
@@ -166,17 +169,19 @@ QWidget* Sidebar::buildScrollArea()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The handle sets its margin: the light application sheet's 2 px would leave none of this thin bar.
-    scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea { background: transparent; border: none; }"
-        "QScrollBar:vertical { width: 6px; margin: 2px 1px; background: transparent; }"
-        "QScrollBar::handle:vertical { background: rgba(148,163,184,0.45); border-radius: 3px; min-height: 28px;"
-        " margin: 0; }"
-        "QScrollBar::handle:vertical:hover { background: rgba(148,163,184,0.75); }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    setToolTipStyledSheet(
+        scroll,
+        QStringLiteral(
+            "QScrollArea { background: transparent; border: none; }"
+            "QScrollBar:vertical { width: 6px; margin: 2px 1px; background: transparent; }"
+            "QScrollBar::handle:vertical { background: rgba(148,163,184,0.45); border-radius: 3px; min-height: 28px;"
+            " margin: 0; }"
+            "QScrollBar::handle:vertical:hover { background: rgba(148,163,184,0.75); }"
+            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
 
     auto* inner = new QWidget;
-    inner->setStyleSheet(QStringLiteral("background: transparent;"));
+    setToolTipStyledSheet(inner, QStringLiteral("background: transparent;"));
     // Always as tall as its rows want: a shorter column scrolls them instead of squeezing the
     // rows down to their 28 px minimum, where the icons shrink and the texts move left.
     inner->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

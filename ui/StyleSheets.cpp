@@ -2,6 +2,7 @@
 
 #include "core/records/ToolResult.h"
 #include "ui/IconHelper.h"
+#include "ui/ToolTipStyle.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/HoverIconButton.h"
 
@@ -71,6 +72,11 @@ QString primaryButton()
 QString dangerOutlineButton()
 {
     return toneButton(themeColorDangerBorder(), themeColorDanger(), themeColorDangerSoft());
+}
+
+void setPageBackground(QWidget* page)
+{
+    setToolTipStyledSheet(page, QStringLiteral("background: %1;").arg(token(themeColorBackground())));
 }
 
 QPushButton* button(const QString& text, const QString& styleSheet, QWidget* parent)

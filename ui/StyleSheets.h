@@ -53,6 +53,11 @@ QString primaryButton();
 // tinted on hover.
 QString dangerOutlineButton();
 
+// Gives a page's root its background, with the tool-tip rule in the sheet from the start: the
+// page's children are styled while it is built, and the rule appended once it is built would
+// restyle every one of them again.
+void setPageBackground(QWidget* page);
+
 // A page's QPushButton: the pointing-hand cursor every page button has, and the given sheet.
 QPushButton* button(const QString& text, const QString& styleSheet, QWidget* parent);
 

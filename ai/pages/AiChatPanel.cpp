@@ -7,6 +7,8 @@
 #include "app/Theme.h"
 #include "services/MonitorService.h"
 #include "ui/IconHelper.h"
+#include "ui/StyleSheets.h"
+#include "ui/ToolTipStyle.h"
 #include "ui/widgets/PanelHeader.h"
 
 #include <QApplication>
@@ -142,7 +144,7 @@ QWidget* newSideColumn(QWidget* parent, QVBoxLayout** layout)
     auto* column = new QWidget(parent);
     column->setObjectName(QStringLiteral("ai-side"));
     column->setAttribute(Qt::WA_StyledBackground);
-    column->setStyleSheet(sideStyle());
+    setToolTipStyledSheet(column, sideStyle());
     *layout = new QVBoxLayout(column);
     (*layout)->setContentsMargins(12, 12, 12, 12);
     (*layout)->setSpacing(8);
@@ -243,7 +245,7 @@ constexpr Preset kPresets[] = {
 AiChatPanel::AiChatPanel(QWidget* parent)
     : QWidget(parent)
 {
-    setStyleSheet(QStringLiteral("background: %1;").arg(color(themeColorBackground())));
+    stylesheet::setPageBackground(this);
     buildUi();
     loadSessions();
     onProfileChanged();
@@ -421,7 +423,8 @@ QWidget* AiChatPanel::buildMessageArea()
     m_messageArea->setWidgetResizable(true);
     m_messageArea->setFrameShape(QFrame::NoFrame);
     m_messageArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_messageArea->setStyleSheet(
+    setToolTipStyledSheet(
+        m_messageArea,
         QStringLiteral(
             "QScrollArea#ai-message-area { background: palette(base); border: 1px solid %1; border-radius: 8px; }")
             .arg(color(themeColorBorder())));
@@ -451,7 +454,8 @@ QWidget* AiChatPanel::buildInputBox()
     auto* wrap = new QWidget(this);
     wrap->setObjectName(QStringLiteral("ai-input-wrap"));
     wrap->setAttribute(Qt::WA_StyledBackground);
-    wrap->setStyleSheet(
+    setToolTipStyledSheet(
+        wrap,
         QStringLiteral("QWidget#ai-input-wrap { background: palette(base); border: 1px solid %1; border-radius: 8px; }")
             .arg(color(themeColorBorder())));
     auto* layout = new QVBoxLayout(wrap);

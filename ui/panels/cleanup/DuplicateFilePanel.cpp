@@ -65,7 +65,7 @@ QString consentDetail(const QStringList& paths, qint64 totalBytes)
 DuplicateFilePanel::DuplicateFilePanel(QWidget* parent)
     : QWidget(parent)
 {
-    setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(themeColorBackground())));
+    stylesheet::setPageBackground(this);
     buildUi();
 }
 

@@ -82,7 +82,7 @@ constexpr ColumnWidth kColumnWidths[] = {
 JunkCleanPanel::JunkCleanPanel(QWidget* parent)
     : QWidget(parent)
 {
-    setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(themeColorBackground())));
+    stylesheet::setPageBackground(this);
     buildUi();
 }
 

@@ -7,6 +7,7 @@
 #include "ui/ClipboardReport.h"
 #include "ui/MessageBoxes.h"
 #include "ui/StyleSheets.h"
+#include "ui/ToolTipStyle.h"
 #include "ui/panels/cleanup/LargeFileModel.h"
 #include "ui/panels/cleanup/RecycleBinMove.h"
 #include "ui/panels/cleanup/ScanPageWidgets.h"
@@ -83,7 +84,7 @@ const char* adviceColor(const QString& label)
 LargeFilePanel::LargeFilePanel(QWidget* parent)
     : QWidget(parent)
 {
-    setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(themeColorBackground())));
+    stylesheet::setPageBackground(this);
     buildUi();
 }
 
@@ -135,7 +136,7 @@ void LargeFilePanel::buildFilterRow(QVBoxLayout* layout)
     m_adviceBox = new QComboBox(this);
     m_adviceBox->setObjectName(QStringLiteral("advice"));
     m_adviceBox->setToolTip(QStringLiteral("按规则建议筛选扫描结果"));
-    m_adviceBox->setStyleSheet(stylesheet::comboBox());
+    setToolTipStyledSheet(m_adviceBox, stylesheet::comboBox());
     m_adviceBox->addItem(QStringLiteral("全部判断"), QString());
     for (const QString& label : {kSafeLabel, QStringLiteral("谨慎删"), kNotRecommendedLabel})
         m_adviceBox->addItem(label, label);

@@ -1,6 +1,7 @@
 #include "ui/panels/cleanup/ScanRootRow.h"
 
 #include "ui/StyleSheets.h"
+#include "ui/ToolTipStyle.h"
 #include "ui/panels/cleanup/ScanPageWidgets.h"
 
 #include <QComboBox>
@@ -43,7 +44,7 @@ ScanRootRow::ScanRootRow(QWidget* page, const QList<MinimumSize>& sizes, int sel
     for (const MinimumSize& size : sizes)
         m_minSizeBox->addItem(size.text, QVariant::fromValue(size.bytes));
     m_minSizeBox->setCurrentIndex(selected);
-    m_minSizeBox->setStyleSheet(stylesheet::comboBox());
+    setToolTipStyledSheet(m_minSizeBox, stylesheet::comboBox());
     m_layout->addWidget(m_minSizeBox);
 
     m_startButton = rowButton(page, QStringLiteral("开始扫描"), scanpage::startButton());

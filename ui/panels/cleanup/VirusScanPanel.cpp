@@ -86,7 +86,7 @@ QString scanName(int kind)
 VirusScanPanel::VirusScanPanel(QWidget* parent)
     : QWidget(parent)
 {
-    setStyleSheet(QStringLiteral("background: %1;").arg(token(themeColorBackground())));
+    stylesheet::setPageBackground(this);
     buildUi();
 }
 

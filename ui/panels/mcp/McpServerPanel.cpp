@@ -5,6 +5,7 @@
 #include "mcp/clients/ClientTable.h"
 #include "mcp/clients/SidecarSelfTest.h"
 #include "ui/StyleSheets.h"
+#include "ui/ToolTipStyle.h"
 #include "ui/widgets/PanelHeader.h"
 
 #include <QClipboard>
@@ -88,7 +89,7 @@ QFrame* makeCard(const QString& objectName, QWidget* parent)
 {
     auto* frame = new QFrame(parent);
     frame->setObjectName(objectName);
-    frame->setStyleSheet(stylesheet::card(objectName, 8));
+    setToolTipStyledSheet(frame, stylesheet::card(objectName, 8));
     return frame;
 }
 
@@ -135,7 +136,7 @@ McpServerPanel::McpServerPanel(QWidget* parent)
 {
     setMinimumSize(0, 0);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    setStyleSheet(QStringLiteral("background: %1;").arg(token(themeColorBackground())));
+    stylesheet::setPageBackground(this);
     buildButtonStyles();
     buildUi();
 }
@@ -306,13 +307,15 @@ QWidget* McpServerPanel::buildClientList()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea { background: transparent; border: none; }"
-        "QWidget#mcp-client-list { background: transparent; }"
-        "QScrollBar:vertical { background: transparent; width: 6px; margin: 0px; }"
-        "QScrollBar::handle:vertical { background: rgba(148,163,184,0.5); border-radius: 3px; min-height: 24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; border: none; background: none; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    setToolTipStyledSheet(
+        scroll,
+        QStringLiteral(
+            "QScrollArea { background: transparent; border: none; }"
+            "QWidget#mcp-client-list { background: transparent; }"
+            "QScrollBar:vertical { background: transparent; width: 6px; margin: 0px; }"
+            "QScrollBar::handle:vertical { background: rgba(148,163,184,0.5); border-radius: 3px; min-height: 24px; }"
+            "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; border: none; background: none; }"
+            "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
 
     auto* content = new QWidget(scroll);
     content->setObjectName(QStringLiteral("mcp-client-list"));
@@ -373,13 +376,13 @@ QWidget* McpServerPanel::buildClientRow(const mcpsetup::AiClient& client, const 
     auto* frame = new QFrame;
     frame->setObjectName(QStringLiteral("mcp-row"));
     frame->setProperty("configPath", instance.configPath);
-    frame->setStyleSheet(stylesheet::card(QStringLiteral("mcp-row"), 8, token(themeColorBackground())));
+    setToolTipStyledSheet(frame, stylesheet::card(QStringLiteral("mcp-row"), 8, token(themeColorBackground())));
     auto* layout = new QHBoxLayout(frame);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(10);
 
     auto* block = new QWidget(frame);
-    block->setStyleSheet(QStringLiteral("background: transparent;"));
+    setToolTipStyledSheet(block, QStringLiteral("background: transparent;"));
     auto* blockLayout = new QVBoxLayout(block);
     blockLayout->setContentsMargins(0, 0, 0, 0);
     blockLayout->setSpacing(2);

@@ -128,7 +128,7 @@ ChartWidget* makeRateChart(QWidget* parent, const QString& title, const QColor& 
 NetMonitorPanel::NetMonitorPanel(QWidget* parent)
     : QWidget(parent)
 {
-    setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(themeColorBackground())));
+    stylesheet::setPageBackground(this);
     buildUi();
     connect(&m_verifyWatcher, &QFutureWatcher<void>::finished, this, &NetMonitorPanel::onSignatureVerifyFinished);
     QTimer::singleShot(50, this, &NetMonitorPanel::onRefresh);

@@ -6,6 +6,7 @@
 #include "services/ProcessKillGuard.h"
 #include "ui/MessageBoxes.h"
 #include "ui/StyleSheets.h"
+#include "ui/ToolTipStyle.h"
 #include "ui/panels/network/NetMonitorModel.h"
 #include "ui/widgets/PanelHeader.h"
 
@@ -112,7 +113,7 @@ void fillPortTable(QTableWidget* table, QList<NetConnection>& connections)
 PortPanel::PortPanel(QWidget* parent)
     : QWidget(parent)
 {
-    setStyleSheet(QStringLiteral("background: %1;").arg(token(themeColorBackground())));
+    stylesheet::setPageBackground(this);
     buildUi();
 }
 
@@ -185,7 +186,7 @@ void PortPanel::buildTable()
     m_table->horizontalHeader()->setSectionResizeMode(LocalColumn, QHeaderView::Stretch);
     // Qt centres header texts; every other table of the program starts them at the left.
     m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_table->setStyleSheet(tableSheet());
+    setToolTipStyledSheet(m_table, tableSheet());
 }
 
 QWidget* PortPanel::buildFooter()

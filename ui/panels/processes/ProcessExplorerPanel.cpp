@@ -135,7 +135,7 @@ QString windowsShellPath()
 ProcessExplorerPanel::ProcessExplorerPanel(QWidget* parent)
     : QWidget(parent)
 {
-    setStyleSheet(QStringLiteral("background: %1;").arg(color(themeColorBackground())));
+    stylesheet::setPageBackground(this);
     buildUi();
     QTimer::singleShot(50, this, &ProcessExplorerPanel::onRefresh);
 }

@@ -9,6 +9,7 @@
 #include "ui/IconHelper.h"
 #include "ui/MessageBoxes.h"
 #include "ui/StyleSheets.h"
+#include "ui/ToolTipStyle.h"
 #include "ui/panels/services/ServiceBinaryPath.h"
 #include "ui/panels/services/ServiceModel.h"
 #include "ui/panels/services/ServiceReports.h"
@@ -111,7 +112,7 @@ QString dependencyToolTip(const QStringList& dependencies, const QStringList& de
 ServicePanel::ServicePanel(QWidget* parent)
     : QWidget(parent)
 {
-    setStyleSheet(QStringLiteral("background: %1;").arg(token(themeColorBackground())));
+    stylesheet::setPageBackground(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 0, 24, 18);
     layout->setSpacing(12);
@@ -160,7 +161,7 @@ QFrame* ServicePanel::makeSummaryCard(const QString& title, QLabel*& valueLabel,
 {
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("svc-card"));
-    card->setStyleSheet(stylesheet::card(card->objectName(), 8));
+    setToolTipStyledSheet(card, stylesheet::card(card->objectName(), 8));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(14, 10, 14, 10);
     layout->setSpacing(4);
@@ -292,7 +293,7 @@ QWidget* ServicePanel::buildDetailCard()
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("svc-detail"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(stylesheet::card(card->objectName(), 8));
+    setToolTipStyledSheet(card, stylesheet::card(card->objectName(), 8));
     card->setMinimumWidth(240);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -315,7 +316,7 @@ QWidget* ServicePanel::buildDetailCard()
     m_detailContent = new QWidget(card);
     m_detailContent->setObjectName(QStringLiteral("svc-detail-content"));
     // The page's own background would otherwise cover the card's behind the content.
-    m_detailContent->setStyleSheet(QStringLiteral("#svc-detail-content { background: transparent; }"));
+    setToolTipStyledSheet(m_detailContent, QStringLiteral("#svc-detail-content { background: transparent; }"));
     m_detailContent->hide();
     auto* content = new QVBoxLayout(m_detailContent);
     content->setContentsMargins(0, 0, 0, 0);
@@ -363,7 +364,8 @@ QWidget* ServicePanel::buildDetailCard()
     m_dependencyTree->setHeaderHidden(true);
     m_dependencyTree->setRootIsDecorated(true);
     m_dependencyTree->setIndentation(14);
-    m_dependencyTree->setStyleSheet(
+    setToolTipStyledSheet(
+        m_dependencyTree,
         QStringLiteral("QTreeWidget { background: palette(base); border: 1px solid %1; border-radius: 8px; "
                        "outline: none; font-size: 12px; color: %2; }"
                        "QTreeWidget::item { padding: 3px 4px; }"

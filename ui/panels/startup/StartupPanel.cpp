@@ -9,6 +9,7 @@
 #include "ui/IconHelper.h"
 #include "ui/MessageBoxes.h"
 #include "ui/StyleSheets.h"
+#include "ui/ToolTipStyle.h"
 #include "ui/panels/startup/StartupFilterProxy.h"
 #include "ui/panels/startup/StartupItemTexts.h"
 #include "ui/panels/startup/StartupModel.h"
@@ -146,7 +147,7 @@ StartupPanel::StartupPanel(QWidget* parent)
     // The listing runs on pool threads; the services it reaches are made here, on the GUI thread.
     StartupService::instance();
     ServiceManagerService::instance();
-    setStyleSheet(QStringLiteral("background: %1;").arg(color(themeColorBackground())));
+    stylesheet::setPageBackground(this);
     buildUi();
     QTimer::singleShot(50, this, &StartupPanel::onRefresh);
 }
@@ -285,7 +286,8 @@ void StartupPanel::buildCardArea()
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setWidget(m_cardContainer);
-    m_scrollArea->setStyleSheet(
+    setToolTipStyledSheet(
+        m_scrollArea,
         QStringLiteral("QScrollArea { background: transparent; border: none; }"
                        "QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
                        "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 24px; }"

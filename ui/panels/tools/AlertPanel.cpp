@@ -5,6 +5,7 @@
 #include "ui/ClipboardReport.h"
 #include "ui/IconHelper.h"
 #include "ui/StyleSheets.h"
+#include "ui/ToolTipStyle.h"
 #include "ui/panels/tools/AlertModel.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/HoverIconButton.h"
@@ -179,7 +180,7 @@ AlertPanel::AlertPanel(QWidget* parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(themeColorBackground())));
+    stylesheet::setPageBackground(this);
 
     m_model = new AlertModel(this);
     auto* proxy = new AlertFilterProxy(this);
@@ -297,7 +298,8 @@ void AlertPanel::buildCardList(QVBoxLayout* layout)
     m_scrollArea->setObjectName(QStringLiteral("alert-list"));
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->setFrameShape(QFrame::NoFrame);
-    m_scrollArea->setStyleSheet(
+    setToolTipStyledSheet(
+        m_scrollArea,
         QStringLiteral("QScrollArea { background: transparent; border: none; }"
                        "QScrollBar:vertical { background: transparent; width: 8px; margin: 0; }"
                        "QScrollBar::handle:vertical { background: %1; border-radius: 8px; min-height: 30px; }"
@@ -306,7 +308,7 @@ void AlertPanel::buildCardList(QVBoxLayout* layout)
             .arg(QLatin1String(themeColorBorderStrong())));
     m_cardContainer = new QWidget(m_scrollArea);
     m_cardContainer->setObjectName(QStringLiteral("alert-cards"));
-    m_cardContainer->setStyleSheet(cardListSheet());
+    setToolTipStyledSheet(m_cardContainer, cardListSheet());
     m_cardLayout = new QVBoxLayout(m_cardContainer);
     m_cardLayout->setContentsMargins(0, 0, 0, 0);
     m_cardLayout->setSpacing(9);

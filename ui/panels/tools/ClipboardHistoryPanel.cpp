@@ -38,7 +38,7 @@ QString flattened(const QString& text)
 ClipboardHistoryPanel::ClipboardHistoryPanel(QWidget* parent)
     : QWidget(parent)
 {
-    setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(themeColorBackground())));
+    stylesheet::setPageBackground(this);
     buildUi();
     connect(&ClipboardService::instance(), &ClipboardService::itemsChanged, this, &ClipboardHistoryPanel::reload);
 }

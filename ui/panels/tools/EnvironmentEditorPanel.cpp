@@ -66,7 +66,7 @@ bool needsExpansion(const QString& value, bool expandable)
 EnvironmentEditorPanel::EnvironmentEditorPanel(QWidget* parent)
     : QWidget(parent)
 {
-    setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(themeColorBackground())));
+    stylesheet::setPageBackground(this);
     buildLayout();
 }
 

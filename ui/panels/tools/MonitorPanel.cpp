@@ -7,6 +7,7 @@
 #include "ui/ClipboardReport.h"
 #include "ui/IconHelper.h"
 #include "ui/StyleSheets.h"
+#include "ui/ToolTipStyle.h"
 #include "ui/widgets/ChartWidget.h"
 #include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/HoverIconButton.h"
@@ -99,7 +100,7 @@ MonitorPanel::MonitorPanel(QWidget* parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(themeColorBackground())));
+    stylesheet::setPageBackground(this);
     buildLayout();
 }
 
@@ -223,7 +224,7 @@ QFrame* MonitorPanel::buildTopProcessCard()
 {
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("top-card"));
-    card->setStyleSheet(stylesheet::card(QStringLiteral("top-card"), 8));
+    setToolTipStyledSheet(card, stylesheet::card(QStringLiteral("top-card"), 8));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -256,7 +257,8 @@ QFrame* MonitorPanel::buildTopProcessCard()
     for (int column = 1; column < 4; ++column)
         columns->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     m_topTable->setMinimumHeight(150);
-    m_topTable->setStyleSheet(
+    setToolTipStyledSheet(
+        m_topTable,
         QStringLiteral("QTableWidget { background: %1; color: %2; border: none; font-size: 12px; }"
                        "QTableWidget::item { padding: 6px 8px; border: none; }"
                        "QHeaderView { background: %1; border: none; }"

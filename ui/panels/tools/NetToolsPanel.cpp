@@ -70,7 +70,7 @@ QLabel* plainLabel(const QString& text, const QString& styleSheet, QWidget* pare
 NetToolsPanel::NetToolsPanel(QWidget* parent)
     : QWidget(parent)
 {
-    setStyleSheet(QStringLiteral("background: %1;").arg(token(themeColorBackground())));
+    stylesheet::setPageBackground(this);
     setupUi();
 }
 

@@ -125,7 +125,7 @@ QString undoButtonSheet()
 OperationLogPanel::OperationLogPanel(QWidget* parent)
     : QWidget(parent)
 {
-    setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(themeColorBackground())));
+    stylesheet::setPageBackground(this);
     setupUi();
 }
 

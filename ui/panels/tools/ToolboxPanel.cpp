@@ -33,7 +33,7 @@ constexpr stylesheet::StatusLook kStatusLook{12, false};
 ToolboxPanel::ToolboxPanel(QWidget* parent)
     : QWidget(parent)
 {
-    setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(themeColorBackground())));
+    stylesheet::setPageBackground(this);
     setupUi();
 }
 

@@ -23,7 +23,7 @@ const QString kRestartText = QStringLiteral("重启资源管理器");
 WinTweakPanel::WinTweakPanel(QWidget* parent, bool supported)
     : QWidget(parent)
 {
-    setStyleSheet(QStringLiteral("background: %1;").arg(QLatin1String(themeColorBackground())));
+    stylesheet::setPageBackground(this);
     setupUi(supported);
 }
 

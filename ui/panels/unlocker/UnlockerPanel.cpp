@@ -5,6 +5,7 @@
 #include "ui/ClipboardReport.h"
 #include "ui/IconHelper.h"
 #include "ui/StyleSheets.h"
+#include "ui/ToolTipStyle.h"
 #include "ui/panels/unlocker/DropBrokerService.h"
 #include "ui/panels/unlocker/DropZone.h"
 #include "ui/panels/unlocker/ProcessTableModel.h"
@@ -81,9 +82,10 @@ QWidget* makeTableBox(QWidget* parent, QLabel* title, QWidget* headerButton, QWi
     auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("table-wrap"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral("QWidget#table-wrap { background: palette(base); border: 1px solid %1; "
-                                      "border-radius: 8px; }")
-                           .arg(color(themeColorBorder())));
+    setToolTipStyledSheet(box,
+                          QStringLiteral("QWidget#table-wrap { background: palette(base); border: 1px solid %1; "
+                                         "border-radius: 8px; }")
+                              .arg(color(themeColorBorder())));
     // The children are opaque and square: without the inset they would paint over the box's
     // border, at the bottom over its rounded corners too.
     box->setContentsMargins(1, 1, 1, 3);
@@ -155,7 +157,8 @@ void UnlockerPanel::startBroker()
 
 void UnlockerPanel::applyStyle()
 {
-    setStyleSheet(
+    setToolTipStyledSheet(
+        this,
         QStringLiteral("QWidget#chip { background: %1; border-radius: 8px; }\n"
                        "QLabel#chip-text { color: %2; font-size: 12px; background: transparent; padding: 0 4px; }\n"
                        "QToolButton#chip-close { color: %3; background: transparent; border: none; font-size: 12px; "
