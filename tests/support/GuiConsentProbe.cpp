@@ -1,6 +1,7 @@
 #include "support/GuiConsentProbe.h"
 
 #include "mcp/ConsentProtocol.h"
+#include "platform/LocalEndpoint.h"
 
 #include <QLocalSocket>
 
@@ -8,11 +9,7 @@ namespace tamberlode::test {
 
 bool GuiConsentProbe::listens()
 {
-    QLocalSocket probe;
-    probe.connectToServer(consentServerName());
-    const bool connected = probe.waitForConnected(200);
-    probe.abort();
-    return connected;
+    return platform::localEndpointAnswers(consentServerName());
 }
 
 bool GuiConsentProbe::eventLoopAnswers()
