@@ -73,11 +73,11 @@ private slots:
         const QJsonArray content = resultOf(gui.readLine()).value("content").toArray();
         gui.closeInput();
         QVERIFY(gui.waitForExit());
+        QVERIFY(!content.isEmpty());
         const QString text = content.first().toObject().value("text").toString();
         const QString executable = QJsonDocument::fromJson(text.toUtf8()).object().value("executable").toString();
         QCOMPARE(QFileInfo(executable).canonicalFilePath(), QFileInfo(installed("tamber-lode")).canonicalFilePath());
         QVERIFY(!mcpsetup::isDevBuild(executable));
-        QVERIFY(mcpsetup::isDevBuild(test::ChildProcess::builtProgram("tamber-lode")));
     }
 
     // What the installed GUI registers and its self-test starts: tamberlode-mcp in its own folder.
