@@ -11,6 +11,7 @@
 #include "platform/DescriptorLimit.h"
 #include "platform/SystemThemeWatcher.h"
 #include "services/MonitorService.h"
+#include "services/TrayService.h"
 #include "ui/IconHelper.h"
 #include "ui/MainWindow.h"
 
@@ -20,12 +21,17 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace tamberlode {
 
 namespace {
 
 constexpr int kShotPanelDelayMs = 900;
 constexpr int kShotPictureDelayMs = 500;
+constexpr int kUsageExitCode = 2;
+constexpr int kNoDisplayExitCode = 1;
 
 // Lets the window settle, selects the requested panel, lets that settle, then saves a
 // picture of the whole window and ends the program.
@@ -42,6 +48,48 @@ void scheduleShot(MainWindow& window, const GuiOptions& options)
             window.findChild<ActionManager*>()->action(QStringLiteral("app.quit"))->trigger();
         });
     });
+}
+
+// Qt ends the program with abort() when it finds no display to open its windows on. Said while
+// the application object is being made, that fatal message gets a hint and a plain exit status.
+QtMessageHandler gHandlerBeforeStart = nullptr;
+
+void exitWithoutDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        gHandlerBeforeStart(type, context, message);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+    std::fputs("tamber-lode needs a display: start it in a desktop session (DISPLAY or WAYLAND_DISPLAY set), "
+               "or without one with QT_QPA_PLATFORM=offscreen (enough for --shot)\n",
+               stderr);
+    std::fflush(stderr);
+    std::_Exit(kNoDisplayExitCode);
+}
+
+// Reads the options before the application object exists, so the usage is printed without a
+// display; Qt's own options are still among them, so only the help request counts here.
+bool helpRequested(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return GuiOptions::parse(arguments).helpRequested;
+}
+
+// Shows the window as the options and the setting ask; a window kept out of sight stays hidden
+// in the tray, or waits minimised in the task bar where there is no tray icon.
+void showAtStart(MainWindow& window, const GuiOptions& options, bool startMinimizedSetting)
+{
+    if (options.takesShot()) {
+        window.show();
+        scheduleShot(window, options);
+    } else if (options.showsWindow(startMinimizedSetting)) {
+        window.show();
+    } else if (options.minimizesToTaskBar(startMinimizedSetting, TrayService::instance().isShown())) {
+        window.showMinimized();
+    }
 }
 
 } // namespace
@@ -67,9 +115,21 @@ bool installQtTranslation(QCoreApplication& app, const QString& folder)
 
 int runGuiMode(int& argc, char** argv)
 {
+    if (helpRequested(argc, argv)) {
+        std::fputs(qUtf8Printable(GuiOptions::usage(QStringLiteral("tamber-lode"))), stdout);
+        return 0;
+    }
     platform::raiseDescriptorLimit();
+    gHandlerBeforeStart = qInstallMessageHandler(exitWithoutDisplay);
     Application app(argc, argv);
+    qInstallMessageHandler(gHandlerBeforeStart);
     applyApplicationIdentity([] { QGuiApplication::setApplicationDisplayName(kApplicationName); });
+    const GuiOptions options = GuiOptions::parse(QCoreApplication::arguments().mid(1));
+    if (!options.unknownArguments.isEmpty()) {
+        std::fprintf(stderr, "tamber-lode: unknown argument '%s' (see tamber-lode --help)\n",
+                     qUtf8Printable(options.unknownArguments.first()));
+        return kUsageExitCode;
+    }
     QApplication::setWindowIcon(IconHelper::appIcon());
     QApplication::setFont(uiFont());
     installQtTranslation(app, QStringLiteral(":/i18n"));
@@ -85,13 +145,7 @@ int runGuiMode(int& argc, char** argv)
     ConsentService::instance().start(); // a failure is logged there; the GUI runs on without consent answers
 
     MainWindow window;
-    const GuiOptions options = GuiOptions::parse(QCoreApplication::arguments().mid(1));
-    if (options.takesShot()) {
-        window.show();
-        scheduleShot(window, options);
-    } else if (options.showsWindow(settings.startMinimized())) {
-        window.show();
-    }
+    showAtStart(window, options, settings.startMinimized());
     return app.exec();
 }
 

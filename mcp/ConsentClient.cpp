@@ -1,5 +1,7 @@
 #include "mcp/ConsentClient.h"
 
+#include "core/AppIdentity.h"
+
 #include "mcp/ConsentProtocol.h"
 #include "platform/Platform.h"
 
@@ -32,12 +34,10 @@ bool hasProgramName(const QString& executable)
 {
 #ifdef Q_OS_WIN
     const Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive;
-    const QStringList names{QStringLiteral("tamber-lode.exe"), QStringLiteral("tamberlode-mcp.exe")};
 #else
     const Qt::CaseSensitivity sensitivity = Qt::CaseSensitive;
-    const QStringList names{QStringLiteral("tamber-lode"), QStringLiteral("tamberlode-mcp")};
 #endif
-    return names.contains(QFileInfo(executable).fileName(), sensitivity);
+    return QStringList{kGuiProgramFile, kSidecarProgramFile}.contains(QFileInfo(executable).fileName(), sensitivity);
 }
 
 bool isOwnExecutable(const QString& executable)

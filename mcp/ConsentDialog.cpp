@@ -39,8 +39,9 @@ QLabel* textLabel(const QString& text, const QString& styleSheet)
 ConsentDialog::ConsentDialog(const ConsentRequest& request, QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(request.title.isEmpty() ? QStringLiteral("TamberLode — 写操作授权")
-                                           : QStringLiteral("TamberLode — %1").arg(request.title));
+    // The window system's title bar adds " — TamberLode" (the application's display name) to
+    // every title of the GUI, so the name is not written here a second time.
+    setWindowTitle(request.title.isEmpty() ? QStringLiteral("写操作授权") : request.title);
     setModal(true);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);

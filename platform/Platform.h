@@ -110,6 +110,10 @@ inline LocalPeer identifyLocalPeer(qintptr socketDescriptor)
     return backend().identifyLocalPeer(socketDescriptor);
 }
 
+inline bool supportsEnvironmentVariables()
+{
+    return backend().supportsEnvironmentVariables();
+}
 inline QList<EnvironmentVariable> listEnvironmentVariables(EnvScope scope)
 {
     return backend().listEnvironmentVariables(scope);

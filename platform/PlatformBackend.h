@@ -57,6 +57,9 @@ public:
     virtual LocalPeer identifyLocalPeer(qintptr socketDescriptor) = 0;
 
     // Environment variables
+    // Whether the stored variables can be written here at all; where they can, a failed write
+    // is the system's refusal.
+    virtual bool supportsEnvironmentVariables() = 0;
     virtual QList<EnvironmentVariable> listEnvironmentVariables(EnvScope scope) = 0;
     virtual bool writeEnvironmentVariable(EnvScope scope, const QString& name, const QString& value,
                                           bool expandable) = 0;

@@ -47,7 +47,9 @@ ToolResult EnvironmentService::set(EnvScope scope, const QString& name, const QS
     if (name.isEmpty())
         return ToolResult::failure(kEmptyName);
     if (!broadcastOnSuccess(platform::writeEnvironmentVariable(scope, name, value, expandable)))
-        return ToolResult::failure(QStringLiteral("写入注册表失败(可能权限不足)"));
+        return ToolResult::failure(platform::supportsEnvironmentVariables()
+                                       ? QStringLiteral("写入注册表失败(可能权限不足)")
+                                       : QStringLiteral("当前平台不支持写入环境变量"));
     return ToolResult::success(QStringLiteral("已保存 %1").arg(name));
 }
 
@@ -56,7 +58,9 @@ ToolResult EnvironmentService::remove(EnvScope scope, const QString& name)
     if (name.isEmpty())
         return ToolResult::failure(kEmptyName);
     if (!broadcastOnSuccess(platform::deleteEnvironmentVariable(scope, name)))
-        return ToolResult::failure(QStringLiteral("删除失败(可能权限不足)"));
+        return ToolResult::failure(platform::supportsEnvironmentVariables()
+                                       ? QStringLiteral("删除失败(可能权限不足)")
+                                       : QStringLiteral("当前平台不支持删除环境变量"));
     return ToolResult::success(QStringLiteral("已删除 %1").arg(name));
 }
 

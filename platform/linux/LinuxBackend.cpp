@@ -136,6 +136,10 @@ bool LinuxBackend::isWindowUnderCursorOwnedBy(quint32)
     return true;
 }
 
+bool LinuxBackend::supportsEnvironmentVariables()
+{
+    return false;
+}
 QList<EnvironmentVariable> LinuxBackend::listEnvironmentVariables(EnvScope)
 {
     return {};

@@ -37,6 +37,7 @@ public:
 
     LocalPeer identifyLocalPeer(qintptr socketDescriptor) override;
 
+    bool supportsEnvironmentVariables() override;
     QList<EnvironmentVariable> listEnvironmentVariables(EnvScope scope) override;
     bool writeEnvironmentVariable(EnvScope scope, const QString& name, const QString& value, bool expandable) override;
     bool deleteEnvironmentVariable(EnvScope scope, const QString& name) override;

@@ -13,26 +13,28 @@ private slots:
         QTest::addColumn<bool>("minimized");
         QTest::addColumn<QString>("shot");
         QTest::addColumn<QString>("panel");
+        QTest::addColumn<QStringList>("unknown");
         QTest::newRow("none") << QStringList() << false << ""
-                              << "";
+                              << "" << QStringList();
         QTest::newRow("minimized") << QStringList({"--minimized"}) << true << ""
-                                   << "";
+                                   << "" << QStringList();
         QTest::newRow("shot and panel") << QStringList({"--shot", "a.png", "--panel", "monitor"}) << false << "a.png"
-                                        << "monitor";
+                                        << "monitor" << QStringList();
         QTest::newRow("shot last") << QStringList({"--minimized", "--shot"}) << true << ""
-                                   << "";
+                                   << "" << QStringList();
         QTest::newRow("panel last keeps earlier") << QStringList({"--panel", "x", "--panel"}) << false << ""
-                                                  << "x";
+                                                  << "x" << QStringList();
         QTest::newRow("later replaces") << QStringList({"--shot", "a.png", "--shot", "b.png"}) << false << "b.png"
-                                        << "";
+                                        << "" << QStringList();
         QTest::newRow("value is also read as option") << QStringList({"--shot", "--minimized"}) << true << "--minimized"
-                                                      << "";
+                                                      << "" << QStringList();
         QTest::newRow("value naming another option") << QStringList({"--panel", "--shot", "s.png"}) << false << "s.png"
-                                                     << "--shot";
-        QTest::newRow("unknown ignored") << QStringList({"--verbose", "x", "--mcp"}) << false << ""
-                                         << "";
+                                                     << "--shot" << QStringList();
+        QTest::newRow("unknown, values taken")
+            << QStringList({"--verbose", "--panel", "x", "y", "--mcp"}) << false << ""
+            << "x" << QStringList({"--verbose", "y", "--mcp"});
         QTest::newRow("exact match only") << QStringList({"--Minimized", "--shot=a.png"}) << false << ""
-                                          << "";
+                                          << "" << QStringList({"--Minimized", "--shot=a.png"});
     }
 
     void parse()
@@ -41,10 +43,13 @@ private slots:
         QFETCH(bool, minimized);
         QFETCH(QString, shot);
         QFETCH(QString, panel);
+        QFETCH(QStringList, unknown);
         const GuiOptions options = GuiOptions::parse(arguments);
         QCOMPARE(options.minimized, minimized);
         QCOMPARE(options.shotPath, shot);
         QCOMPARE(options.panelId, panel);
+        QCOMPARE(options.unknownArguments, unknown);
+        QVERIFY(!options.helpRequested);
     }
 
     void showsWindow_data()
@@ -66,6 +71,28 @@ private slots:
         QFETCH(bool, startMinimizedSetting);
         QFETCH(bool, shown);
         QCOMPARE(GuiOptions::parse(arguments).showsWindow(startMinimizedSetting), shown);
+        // Without a tray icon, a window that is not shown waits minimised in the task bar.
+        QCOMPARE(GuiOptions::parse(arguments).minimizesToTaskBar(startMinimizedSetting, false), !shown);
+        QVERIFY(!GuiOptions::parse(arguments).minimizesToTaskBar(startMinimizedSetting, true));
+    }
+
+    void helpIsReadAnywhere_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("help");
+        QTest::newRow("--help") << QStringList({"--help"}) << true;
+        QTest::newRow("-h after an option") << QStringList({"--minimized", "-h"}) << true;
+        QTest::newRow("as a value, also an option") << QStringList({"--shot", "--help"}) << true;
+        QTest::newRow("other spelling") << QStringList({"-help"}) << false;
+    }
+
+    void helpIsReadAnywhere()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, help);
+        const GuiOptions options = GuiOptions::parse(arguments);
+        QCOMPARE(options.helpRequested, help);
+        QCOMPARE(options.unknownArguments.isEmpty(), help);
     }
 };
 

@@ -1,4 +1,4 @@
-// The GUI program on a real X server (Xvfb): the picture mode and the start in the tray.
+// The GUI program on a real X server (Xvfb): the picture mode and the start out of sight.
 // The checks run inside one xvfb-run, where this program starts itself again as a probe
 // that looks at the screen beside the GUI.
 
@@ -63,9 +63,30 @@ bool screenShowsAWindow()
     return false;
 }
 
+// Whether the GUI's window asked to start minimised (an X client says so in its WM_HINTS; the
+// bare server shows it all the same, having no window manager to keep it in a task bar).
+bool windowStartsIconic()
+{
+    QProcess tree;
+    tree.start(QStringLiteral("xwininfo"), {"-root", "-tree"});
+    if (!tree.waitForFinished(10000))
+        return false;
+    // The main window is the one of the program's window class; its first word is its id.
+    for (const QByteArray& line : tree.readAllStandardOutput().split('\n')) {
+        if (!line.contains(R"(("tamber-lode" "TamberLode"))"))
+            continue;
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"),
+                    {"-id", QString::fromLatin1(line.trimmed().split(' ').first()), "WM_HINTS"});
+        if (xprop.waitForFinished(10000) && xprop.readAllStandardOutput().contains("Initial state is Iconic"))
+            return true;
+    }
+    return false;
+}
+
 // Probe mode: starts the GUI with the given arguments on this display, waits until its event
 // loop runs (by then it has shown its window or decided not to), prints whether a window
-// appeared, and ends the GUI.
+// appeared and whether it is minimised, and ends the GUI.
 int probeScreen(const QStringList& guiArguments)
 {
     test::ChildProcess gui;
@@ -75,7 +96,7 @@ int probeScreen(const QStringList& guiArguments)
         QTest::qWaitFor([&gui] { return test::GuiConsentProbe::eventLoopAnswers() || gui.waitForExit(0); }, kStartMs)
         && !gui.waitForExit(0);
     const bool shown = running && QTest::qWaitFor(screenShowsAWindow, kDrawnMs);
-    std::printf("running=%d shown=%d\n", int(running), int(shown));
+    std::printf("running=%d shown=%d iconic=%d\n", int(running), int(shown), int(shown && windowStartsIconic()));
     return 0;
 }
 
@@ -123,10 +144,11 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("seen");
-        QTest::newRow("minimized") << QStringList{"--minimized"} << QByteArray("running=1 shown=0");
+        // Xvfb has no tray: a window kept out of sight waits minimised instead of vanishing.
+        QTest::newRow("minimized") << QStringList{"--minimized"} << QByteArray("running=1 shown=1 iconic=1");
         QTest::newRow("minimized with panel")
-            << QStringList{"--minimized", "--panel", "monitor"} << QByteArray("running=1 shown=0");
-        QTest::newRow("plain start") << QStringList() << QByteArray("running=1 shown=1");
+            << QStringList{"--minimized", "--panel", "monitor"} << QByteArray("running=1 shown=1 iconic=1");
+        QTest::newRow("plain start") << QStringList() << QByteArray("running=1 shown=1 iconic=0");
     }
 
     void windowAppearsOnlyWhenAsked()

@@ -43,7 +43,7 @@ private slots:
     void bareRequestShowsTheDefaults()
     {
         ConsentDialog dialog(ConsentRequest{QStringLiteral("kill_process"), {}, {}, {}, {}});
-        QCOMPARE(dialog.windowTitle(), QStringLiteral("TamberLode — 写操作授权"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("写操作授权"));
         QCOMPARE(labelTexts(dialog), (QStringList{QStringLiteral("AI 请求执行一项系统写操作"), kWarningLine}));
         QVERIFY(dialog.isModal());
         QVERIFY(dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -60,7 +60,7 @@ private slots:
                                      QStringLiteral("即将停止服务「Spooler」"), QStringLiteral("依赖它的服务: 无"),
                                      QStringLiteral("打印队列卡住")};
         ConsentDialog dialog(request);
-        QCOMPARE(dialog.windowTitle(), QStringLiteral("TamberLode — 停止服务"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("停止服务"));
         QCOMPARE(labelTexts(dialog),
                  (QStringList{request.summary, request.detail, QStringLiteral("AI 给出的理由:"), request.reason,
                               kWarningLine}));

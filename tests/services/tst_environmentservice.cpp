@@ -83,6 +83,7 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QStringList, calls);
         test::FakePlatform fake;
+        fake.environmentSupported = true; // a platform whose refusals are the system's
         fake.changeResult = ToolResult{platformOk, {}};
         auto& store = EnvironmentService::instance();
         const ToolResult result =
@@ -145,8 +146,8 @@ private slots:
     {
         test::FakePlatform fake; // without a change result it answers as Linux does
         auto& store = EnvironmentService::instance();
-        QCOMPARE(store.set(EnvScope::System, "X", "v", false).message, QStringLiteral("写入注册表失败(可能权限不足)"));
-        QCOMPARE(store.remove(EnvScope::System, "X").message, QStringLiteral("删除失败(可能权限不足)"));
+        QCOMPARE(store.set(EnvScope::System, "X", "v", false).message, QStringLiteral("当前平台不支持写入环境变量"));
+        QCOMPARE(store.remove(EnvScope::System, "X").message, QStringLiteral("当前平台不支持删除环境变量"));
         QVERIFY(!store.restore("user:X", R"({"existed":false})"));
         QVERIFY(!fake.calls().contains("broadcastEnvironmentChange"));
     }

@@ -183,6 +183,11 @@ void FakePlatform::installNumLockHook(std::function<void()> callback)
     numLockHook = std::move(callback);
 }
 
+bool FakePlatform::supportsEnvironmentVariables()
+{
+    return environmentSupported;
+}
+
 QList<EnvironmentVariable> FakePlatform::listEnvironmentVariables(EnvScope scope)
 {
     return environmentVariables.value(scope);

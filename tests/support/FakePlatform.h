@@ -40,6 +40,7 @@ public:
     std::optional<bool> systemDarkMode;
     bool autoStartEnabled = false; // answer of isAutoStartEnabled, recorded as "isAutoStartEnabled"
     QHash<EnvScope, QList<EnvironmentVariable>> environmentVariables;
+    bool environmentSupported = false;            // pretend the stored variables can be written here
     std::optional<bool> defenderSupported;        // lets the virus scanner drive fake Defender programs
     std::optional<platform::LocalPeer> localPeer; // who every local-socket peer claims to be
     // The drop helper's view of the desktop.
@@ -82,6 +83,7 @@ public:
     bool canGuardNumLock() override;
     void setNumLock(bool on) override;
     void installNumLockHook(std::function<void()> callback) override;
+    bool supportsEnvironmentVariables() override;
     QList<EnvironmentVariable> listEnvironmentVariables(EnvScope scope) override;
     bool writeEnvironmentVariable(EnvScope scope, const QString& name, const QString& value, bool expandable) override;
     bool deleteEnvironmentVariable(EnvScope scope, const QString& name) override;

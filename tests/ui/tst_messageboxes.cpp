@@ -44,7 +44,7 @@ private slots:
         QCOMPARE(messagebox::askConsent(request), granted);
         QCOMPARE(driver.dialogsSeen(), 1);
         QVERIFY(parent.isNull());
-        QCOMPARE(title, QStringLiteral("TamberLode — 删除文件"));
+        QCOMPARE(title, QStringLiteral("删除文件"));
     }
 };
 

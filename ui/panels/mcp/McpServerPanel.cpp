@@ -1,6 +1,7 @@
 #include "ui/panels/mcp/McpServerPanel.h"
 
 #include "app/Theme.h"
+#include "core/AppIdentity.h"
 #include "mcp/clients/ClientConfig.h"
 #include "mcp/clients/ClientTable.h"
 #include "mcp/clients/SidecarSelfTest.h"
@@ -270,8 +271,9 @@ QWidget* McpServerPanel::buildEndpointCard()
     layout->addWidget(
         richLabel(QStringLiteral("本地客户端 (Claude Code / Cursor / Codex 等) 通过 stdio 直接拉起本程序, "
                                  "无需令牌。Streamable HTTP 端点为可选: 运行 <span "
-                                 "style='font-family:Consolas,monospace;'>tamber-lode.exe "
-                                 "--mcp-http</span> 启用, 仅绑 127.0.0.1, 供浏览器扩展 / 远程连接器。"),
+                                 "style='font-family:Consolas,monospace;'>%1 "
+                                 "--mcp-http</span> 启用, 仅绑 127.0.0.1, 供浏览器扩展 / 远程连接器。")
+                      .arg(kGuiProgramFile),
                   stylesheet::label(themeColorTextSecondary(), 12), card));
     return card;
 }

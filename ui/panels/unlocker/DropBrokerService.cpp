@@ -15,7 +15,9 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QTimer>
+
 #include <QWidget>
+#include <utility>
 
 #include <memory>
 
@@ -256,9 +258,11 @@ void DropBrokerService::launchHost()
     m_lastLaunch.restart();
     const QString path = hostPath();
     if (!QFileInfo::exists(path)) {
-        qWarning().noquote() << "[DropBroker] 找不到 drophost:" << path;
+        if (!std::exchange(m_missingHostReported, true))
+            qWarning().noquote() << "[DropBroker] 找不到 drophost:" << path;
         return;
     }
+    m_missingHostReported = false;
     if (platform::launchUnelevated(path))
         qInfo().noquote() << "[DropBroker] 已降权启动 drophost:" << path;
     else
@@ -274,6 +278,12 @@ void DropBrokerService::onWatchdog()
         return;
     if (m_lastLaunch.isValid() && m_lastLaunch.elapsed() <= m_relaunchGapMs)
         return;
+    // A host that is not installed stays away for good, most likely: it was reported once, and
+    // the watchdog looks for it quietly until it is there.
+    if (m_missingHostReported && !QFileInfo::exists(hostPath())) {
+        m_lastLaunch.restart();
+        return;
+    }
     qInfo().noquote() << "[DropBroker] drophost 不在线, 重拉";
     launchHost();
 }

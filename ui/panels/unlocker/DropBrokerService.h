@@ -78,6 +78,7 @@ private:
     DropGeometry m_lastSent;
     bool m_lastSentValid = false;
     bool m_hostLaunchRequested = false;
+    bool m_missingHostReported = false; // the missing host file was logged; said again only after it was seen
 
     int m_geometryMs = 150;
     int m_watchdogMs = 3000;

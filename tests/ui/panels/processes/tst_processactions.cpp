@@ -146,7 +146,7 @@ private slots:
         });
         page.kill()->click();
         QCOMPARE(driver.dialogsSeen(), 1);
-        QVERIFY(request.startsWith(QStringLiteral("TamberLode — 结束进程")));
+        QVERIFY(request.startsWith(QStringLiteral("结束进程")));
         QVERIFY(request.contains(QStringLiteral("即将强制结束进程「notepad.exe」(PID 4242),此操作不可撤销。")));
         // A working set of 0 leaves the memory line out.
         QVERIFY(request.contains(QStringLiteral("可执行路径: C:\\Windows\\notepad.exe\n父进程 PID: 900")));
@@ -291,7 +291,7 @@ private slots:
             ModalDialogDriver::clickButton(dialog, QStringLiteral("允许"));
         });
         rightClick(page, page.rowPoint(3100), QStringLiteral("重启 Windows 资源管理器 (Explorer)"));
-        QVERIFY(detail.startsWith(QStringLiteral("TamberLode — 重启 Windows 资源管理器")));
+        QVERIFY(detail.startsWith(QStringLiteral("重启 Windows 资源管理器")));
         QVERIFY(detail.contains(QStringLiteral("即将结束并重新启动 Windows 外壳 explorer.exe (PID 3100)。\n"
                                                "任务栏、托盘图标和桌面会短暂消失, 随后自动恢复。")));
         QVERIFY(detail.contains(QStringLiteral("可执行路径: ") + planted));

@@ -322,7 +322,7 @@ private slots:
         answerConsent(driver, consent, QStringLiteral("拒绝"));
         f.button(QStringLiteral("停止"))->click();
         QCOMPARE(driver.dialogsSeen(), 1);
-        QCOMPARE(consent.title, QStringLiteral("TamberLode — 停止服务"));
+        QCOMPARE(consent.title, QStringLiteral("停止服务"));
         QVERIFY(f.changes().isEmpty());
         QVERIFY(log().records().isEmpty());
         QCOMPARE(f.status()->text(), before);
@@ -376,7 +376,7 @@ private slots:
         QString warning;
         answerConsent(driver, consent, QStringLiteral("允许"), &warning);
         f.button(QStringLiteral("启动"))->click();
-        QCOMPARE(consent.title, QStringLiteral("TamberLode — 启动服务"));
+        QCOMPARE(consent.title, QStringLiteral("启动服务"));
         QVERIFY(consent.texts.contains(QStringLiteral("即将启动服务「Windows 更新」(wuauserv)")));
         // Without a path the detail ends with the start type.
         QVERIFY(consent.texts.contains(
@@ -436,7 +436,7 @@ private slots:
         Consent consent;
         answerConsent(driver, consent, QStringLiteral("允许"));
         f.startTypeChoice(choice)->trigger();
-        QCOMPARE(consent.title, QStringLiteral("TamberLode — 设服务启动类型"));
+        QCOMPARE(consent.title, QStringLiteral("设服务启动类型"));
         QVERIFY2(consent.texts.contains(summary), qPrintable(consent.texts.join(QLatin1Char('|'))));
         QCOMPARE(f.changes(), QStringList({call}));
         const OperationRecord record = log().records().value(0);

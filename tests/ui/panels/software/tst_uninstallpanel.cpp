@@ -330,7 +330,7 @@ private slots:
             answerConsent(driver, answers, QStringLiteral("拒绝"));
             button(page, "uninstall-run")->click();
             QCOMPARE(driver.dialogsSeen(), 1);
-            QCOMPARE(answers.consentTitle, QStringLiteral("TamberLode — 执行卸载"));
+            QCOMPARE(answers.consentTitle, QStringLiteral("执行卸载"));
             QVERIFY(answers.consentTexts.contains(QStringLiteral("即将启动「Golden Editor」的卸载程序。")));
             QVERIFY(answers.consentTexts.contains(
                 QStringLiteral("版本: 2.1.0\n发布者: Golden Soft\n安装位置: D:\\Apps\\Golden\n"

@@ -429,7 +429,7 @@ private slots:
         answerVariableDialog(driver, seen, QStringLiteral("FOO"), QStringLiteral("bar"), false);
         withText<QPushButton>(page, QStringLiteral("新增"))->click();
 
-        QCOMPARE(statusOf(page), QStringLiteral("● 写入注册表失败(可能权限不足)"));
+        QCOMPARE(statusOf(page), QStringLiteral("● 当前平台不支持写入环境变量"));
         QCOMPARE(statusColourOf(page), QString::fromLatin1(themeColorDanger()).toUpper());
         QCOMPARE(log().records().size(), 1);
         const OperationRecord record = log().records().first();

@@ -207,15 +207,26 @@ private slots:
         QVERIFY(hostGetsThrough(newer));
     }
 
-    void missingHostIsLoggedWithItsPathAndRetried()
+    void missingHostIsLoggedOnceAndLaunchedWhenItAppears()
     {
+        test::FakePlatform fake;
+        fake.launchSucceeds = true;
         test::MessageRecorder recorder;
         DropBrokerService& broker = startBroker();
         broker.ensureHostRunning();
         const QString missing = QStringLiteral("[DropBroker] 找不到 drophost: ") + hostPath();
         QCOMPARE(recorder.count(QtWarningMsg, missing), 1);
-        QTRY_COMPARE(recorder.count(QtInfoMsg, QStringLiteral("[DropBroker] drophost 不在线, 重拉")), 1);
-        QCOMPARE(recorder.count(QtWarningMsg, missing), 2);
+        // Several relaunch gaps go by without a word while the file is missing.
+        QTest::qWait(1000);
+        QCOMPARE(recorder.count(QtWarningMsg, QStringLiteral("drophost")), 1);
+        QCOMPARE(recorder.count(QtInfoMsg, QStringLiteral("drophost")), 0);
+        QVERIFY(fake.calls().isEmpty());
+
+        QFile host(hostPath());
+        QVERIFY(host.open(QIODevice::WriteOnly));
+        host.close();
+        QTRY_COMPARE(fake.calls(), QStringList{QStringLiteral("launchUnelevated:") + hostPath()});
+        QCOMPARE(recorder.count(QtInfoMsg, QStringLiteral("[DropBroker] drophost 不在线, 重拉")), 1);
     }
 
     void failedStartLeavesTheBrokerInert()
