@@ -714,7 +714,8 @@ void AiChatPanel::updateCopyButtons()
 void AiChatPanel::loadSessions()
 {
     int nextId = 1;
-    const QList<ChatSession> stored = ChatSessionStore::load(nextId);
+    QString problem;
+    const QList<ChatSession> stored = ChatSessionStore::load(nextId, &problem);
     m_sessions.clear();
     for (const ChatSession& session : stored) {
         SessionEntry entry{session.id, session.title, session.updatedAt, {}, {}};
@@ -726,6 +727,11 @@ void AiChatPanel::loadSessions()
     }
     m_nextSessionId = nextId > 0 ? nextId : 1;
     rebuildSessionList();
+    // Said once: a damaged file has been moved aside and is not met again by the next load.
+    if (!problem.isEmpty()) {
+        addNote(problem);
+        showHint();
+    }
 }
 
 void AiChatPanel::commitSession()
