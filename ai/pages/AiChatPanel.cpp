@@ -157,8 +157,14 @@ int fittedBubbleWidth(QWidget* text, const QString& content, int extra, int limi
     text->ensurePolished();
     const QFontMetrics metrics = text->fontMetrics();
     int widest = 0;
-    for (const QString& line : content.split(QLatin1Char('\n')))
-        widest = std::max(widest, metrics.horizontalAdvance(line));
+    // Measuring stops at the first line that reaches the limit: a long reply has thousands.
+    for (qsizetype start = 0; start <= content.size() && widest + 8 < limit;) {
+        qsizetype end = content.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = content.size();
+        widest = std::max(widest, metrics.horizontalAdvance(QStringView(content).mid(start, end - start).toString()));
+        start = end + 1;
+    }
     return std::min(widest + extra + 8, extra + limit);
 }
 

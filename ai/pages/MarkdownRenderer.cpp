@@ -118,6 +118,7 @@ private:
                 m_code += QLatin1Char('\n');
             m_code += line;
             m_codeHasLine = true;
+            m_codeEndsEmpty = line.isEmpty();
             return;
         }
         if (trimmed.isEmpty()) {
@@ -152,8 +153,9 @@ private:
     bool canCutBefore(const QString& line) const
     {
         const bool fence = line.trimmed().startsWith(QStringLiteral("```"));
+        // Rich text drops an empty line at either end of a code block: a cut stays off them.
         if (m_inCode)
-            return !fence;
+            return !fence && !line.isEmpty() && !m_codeEndsEmpty;
         const bool blank = line.trimmed().isEmpty();
         const bool heading = headingPattern().match(line).hasMatch();
         const bool bullet = !heading && bulletPattern().match(line).hasMatch();
@@ -262,6 +264,7 @@ private:
     qsizetype m_listTagAt = 0;
     bool m_inCode = false;
     bool m_codeHasLine = false; // a line since the fence or the last cut
+    bool m_codeEndsEmpty = false;
     bool m_codeContinued = false;
     QString m_code;
 };

@@ -12,9 +12,9 @@
 
 namespace tamberlode {
 
-ReplyView::ReplyView(const QString& markdown, QWidget* parent)
+ReplyView::ReplyView(const QString& markdown, QWidget* parent, int linesPerPiece)
     : QTextBrowser(parent)
-    , m_pieces(renderMarkdownPieces(markdown, kLinesPerPiece))
+    , m_pieces(renderMarkdownPieces(markdown, linesPerPiece))
 {
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -62,9 +62,10 @@ void ReplyView::appendPiece()
     end.insertFragment(QTextDocumentFragment(&part));
     if (!piece.continuesList || !list)
         return;
-    // The list goes on from the piece before: its items join that list and its numbering.
-    for (QTextBlock block = document()->findBlockByNumber(firstBlock); block.isValid() && block.textList();
-         block = block.next())
+    // The piece's first list goes on from the piece before: its items join that list and its numbering.
+    QTextBlock block = document()->findBlockByNumber(firstBlock);
+    QTextList* continued = block.textList();
+    for (; block.isValid() && continued && block.textList() == continued; block = block.next())
         list->add(block);
 }
 

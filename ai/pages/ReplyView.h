@@ -17,7 +17,7 @@ class ReplyView : public QTextBrowser {
 public:
     static constexpr int kLinesPerPiece = 60;
 
-    ReplyView(const QString& markdown, QWidget* parent = nullptr);
+    explicit ReplyView(const QString& markdown, QWidget* parent = nullptr, int linesPerPiece = kLinesPerPiece);
 
     // The text wraps at `width` pixels, the view's fixed width.
     void setContentWidth(int width);
