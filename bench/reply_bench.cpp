@@ -152,12 +152,12 @@ int main(int argc, char** argv)
     }
     SettingsService::instance().setThemeMode(QStringLiteral("light"));
     applyTheme();
-    AiProfile profile;
-    profile.name = QStringLiteral("bench");
-    profile.provider = AiProvider::Anthropic;
-    profile.baseUrl = QStringLiteral("http://127.0.0.1:9");
-    profile.apiKey = QStringLiteral("sk-bench");
-    profile.model = QStringLiteral("model-1");
+    // Never asked: the port is the discard service's, and nothing sends there.
+    const AiProfile profile{.id = {},
+                            .name = QStringLiteral("bench"),
+                            .baseUrl = QStringLiteral("http://127.0.0.1:9"),
+                            .apiKey = QStringLiteral("sk-bench"),
+                            .model = QStringLiteral("model-1")};
     if (!AiProfileService::instance().saveActiveProfile(profile)) {
         std::fprintf(stderr, "no profile\n");
         return 1;
