@@ -38,9 +38,7 @@ void ReplyFeed::runPass()
         else
             m_views.removeFirst();
     }
-    if (m_views.isEmpty())
-        emit idle();
-    else
+    if (!m_views.isEmpty())
         m_next.start();
 }
 

@@ -22,10 +22,6 @@ public:
     // Fills the view at once as far as the budget goes, unless earlier views still wait.
     void add(ReplyView* view);
     void clear();
-    bool isIdle() const { return m_views.isEmpty(); }
-
-signals:
-    void idle();
 
 private:
     void runPass();

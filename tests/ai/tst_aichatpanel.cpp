@@ -14,6 +14,7 @@
 #include <QTcpServer>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QWheelEvent>
 
 #include <cmath>
 #include <memory>
@@ -328,6 +329,39 @@ private slots:
         QCOMPARE(QApplication::clipboard()->text(), shown);
         page.copyReply->click();
         QCOMPARE(QApplication::clipboard()->text(), reply);
+    }
+
+    // A long reply arrives whole in the end, and the wheel over it scrolls the conversation: the
+    // reply neither scrolls nor zooms by itself.
+    void aLongReplyArrivesAndTheWheelScrollsTheConversation()
+    {
+        QStringList lines;
+        for (int i = 1; i <= 600; ++i)
+            lines << QStringLiteral("%1. 第 %1 步").arg(i);
+        AiChatPanel panel;
+        QTextBrowser* view = showReply(panel, QStringLiteral("q"), lines.join('\n'));
+        QVERIFY(view);
+        QTRY_COMPARE(view->document()->blockCount(), 600);
+        QTRY_COMPARE(view->height(), int(std::ceil(view->document()->size().height())));
+        QScrollBar* bar = Page(panel).area->verticalScrollBar();
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        const int end = bar->value();
+        const qreal fontSize = view->document()->defaultFont().pointSizeF();
+        // The reply leaves the wheel to its parents, as the window system's own events go on up to
+        // the message area (a wheel event sent by hand would not travel up).
+        const QPoint inside = view->viewport()->rect().center();
+        for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+            QWheelEvent wheel(inside, view->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, 120), Qt::NoButton,
+                              modifiers, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view->viewport(), &wheel);
+            QVERIFY(!wheel.isAccepted());
+        }
+        QWheelEvent wheel(QPoint(5, 5), QPoint(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Page(panel).area->viewport(), &wheel);
+        QVERIFY2(bar->value() < end, qPrintable(QString::number(bar->value())));
+        QCOMPARE(view->document()->defaultFont().pointSizeF(), fontSize);
+        QCOMPARE(view->verticalScrollBar()->maximum(), 0);
     }
 
     // Inline code stands on a ground of its own, which a reader tells from the bubble's.
