@@ -463,7 +463,9 @@ private slots:
         const QString reply = QStringLiteral(
             "## 诊断结论\n内存占用 **偏高**, 但提交内存充裕。\n- 关闭不用的浏览器标签\n- 检查 `OneDrive.exe` 的同步\n"
             "1. 打开任务管理器\n2. 查看 [说明文档](https://example.com/docs?a=1&b=2)\n```powershell\nGet-Process | "
-            "Sort-Object WS\n```\n<script>alert(1)</script>");
+            "Sort-Object WS\nGet-FileHash C:\\Users\\someone\\AppData\\Local\\Packages\\Microsoft.WindowsStore_8wekyb3d8bbwe\\"
+            "LocalState\\cache.db\n```\nSHA256: e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\n"
+            "<script>alert(1)</script>");
         for (const char* mode : {"light", "dark"}) {
             WidgetShot::useTheme(mode);
             removeStoreFiles();
