@@ -72,7 +72,10 @@ QUrl ProviderExchange::redirectTarget(QNetworkReply* reply, int status) const
 {
     if (reply->error() != QNetworkReply::NoError || (status != 307 && status != 308))
         return {};
-    const QUrl target = reply->url().resolved(reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
+    const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (location.isEmpty())
+        return {}; // nowhere to go: the status is the answer
+    const QUrl target = reply->url().resolved(location);
     // The key must not follow a redirect to another origin.
     return sameOrigin(target, reply->url()) ? target : QUrl();
 }

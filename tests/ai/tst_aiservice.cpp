@@ -432,6 +432,17 @@ private slots:
         }
     }
 
+    // A 307 without a place to go is the answer itself.
+    void aRedirectWithoutLocationIsTheAnswer()
+    {
+        LoopbackHttpServer server;
+        LoopbackHttpServer::Response nowhere;
+        nowhere.status = 307;
+        server.setResponse(kAnthropicPath, nowhere);
+        QCOMPARE(chatOnce(server), QStringList({"started", "failed:HTTP 307 错误", "finished"}));
+        QCOMPARE(server.requests().size(), 1);
+    }
+
     // A redirect that leads back to itself stops after a few requests, with Qt's own reason.
     void aRedirectLoopStops()
     {
