@@ -15,7 +15,8 @@ class ProviderExchange;
 
 // Sends prompts to the active profile's provider. The chat has at most one request in flight
 // (a newer one replaces it) and answers every listener through signals without a request
-// identity; ask() is a one-shot question beside it that answers its own callbacks only.
+// identity; ask() is a one-shot question beside it that answers its own callbacks only. Each
+// question is a ProviderExchange of its own, with connections of its own.
 class AiService : public QObject, public Singleton<AiService> {
     Q_OBJECT
 public:
