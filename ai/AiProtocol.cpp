@@ -39,8 +39,6 @@ AiProtocol::Request AiProtocol::build(const AiProfile& profile, const QString& u
     } else {
         request.setRawHeader(QByteArrayLiteral("Authorization"), "Bearer " + profile.apiKey.toUtf8());
     }
-    // The key must not follow a redirect to another origin, which Qt would otherwise allow.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
     request.setTransferTimeout(std::chrono::milliseconds(kTransferTimeoutMs));
 #else

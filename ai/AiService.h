@@ -9,14 +9,14 @@
 
 #include <functional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 namespace tamberlode {
+
+class ProviderExchange;
 
 // Sends prompts to the active profile's provider. The chat has at most one request in flight
 // (a newer one replaces it) and answers every listener through signals without a request
-// identity; ask() is a one-shot question beside it that answers its own callbacks only.
+// identity; ask() is a one-shot question beside it that answers its own callbacks only. Each
+// question is a ProviderExchange of its own, with connections of its own.
 class AiService : public QObject, public Singleton<AiService> {
     Q_OBJECT
 public:
@@ -32,7 +32,7 @@ public:
     void ask(const QString& prompt, TextCallback onReply, TextCallback onError, const QString& systemPrompt);
     // Drops the chat request in flight; requestFinished() tells the listeners it is over.
     void cancel();
-    bool isBusy() const { return m_chatReply != nullptr; }
+    bool isBusy() const { return m_chat != nullptr; }
 
 signals:
     void chatReply(QString assistantText);
@@ -44,13 +44,12 @@ private slots:
     void onChatFinished();
 
 private:
-    QNetworkReply* post(const AiProfile& profile, const QString& userText, const ChatHistory& history,
-                        const QString& systemPrompt);
+    ProviderExchange* post(const AiProfile& profile, const QString& userText, const ChatHistory& history,
+                           const QString& systemPrompt);
     // Drops the chat reply in flight without a word; whether there was one.
     bool dropChat();
 
-    QNetworkAccessManager* m_network;
-    QNetworkReply* m_chatReply = nullptr;
+    ProviderExchange* m_chat = nullptr;
     AiProvider m_chatProvider = AiProvider::Anthropic;
 };
 

@@ -55,19 +55,29 @@ QString ChatSessionStore::filePath()
     return appDataDir() + QStringLiteral("/ai_sessions.json");
 }
 
-QList<ChatSession> ChatSessionStore::load(int& nextId)
+QList<ChatSession> ChatSessionStore::load(int& nextId, QString* problem)
 {
     nextId = 1;
+    const auto tell = [problem](const QString& text) {
+        if (problem)
+            *problem = text;
+    };
+    tell({});
     const QString path = filePath();
     const platform::StoredFileContent content = platform::readStoredFile(path);
     if (!content.ok) {
-        if (!content.missing)
+        if (!content.missing) {
             qWarning().noquote() << kTag << "ai_sessions.json 无法读取:" << content.error;
+            tell(QStringLiteral("历史会话无法读取: %1").arg(content.error));
+        }
         return {};
     }
     const QJsonDocument document = QJsonDocument::fromJson(content.bytes);
     if (!document.isObject()) {
-        moveDamagedFileAside(kTag, path, QStringLiteral("ai_sessions.json 不是有效的 JSON 对象"));
+        const QString reason = QStringLiteral("ai_sessions.json 不是有效的 JSON 对象");
+        const QString aside = moveDamagedFileAside(kTag, path, reason);
+        tell(aside.isEmpty() ? QStringLiteral("历史会话无法读取: %1").arg(reason)
+                             : QStringLiteral("历史会话无法读取,原文件已移至 %1").arg(QDir::toNativeSeparators(aside)));
         return {};
     }
     QList<ChatSession> sessions;

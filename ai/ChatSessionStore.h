@@ -30,7 +30,9 @@ public:
     // Every session with at least one turn, in file order; nextId receives the largest id + 1,
     // at least 1. A missing or unreadable file gives no sessions; so does a damaged one, which is
     // moved aside first (".bad") so that the next save cannot overwrite the chats it holds.
-    static QList<ChatSession> load(int& nextId);
+    // `problem`, when given, receives the sentence that tells the user of an unreadable or damaged
+    // file (and where its copy went), and is emptied otherwise.
+    static QList<ChatSession> load(int& nextId, QString* problem = nullptr);
     // Written for the owner alone. Write failures are not reported: the previous file then stays
     // as it was.
     static void save(const QList<ChatSession>& sessions);

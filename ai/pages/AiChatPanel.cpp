@@ -3,7 +3,7 @@
 #include "ai/AiProfileService.h"
 #include "ai/AiService.h"
 #include "ai/ChatSessionStore.h"
-#include "ai/pages/MarkdownRenderer.h"
+#include "ai/pages/ReplyView.h"
 #include "app/Theme.h"
 #include "services/MonitorService.h"
 #include "ui/IconHelper.h"
@@ -151,15 +151,26 @@ QWidget* newSideColumn(QWidget* parent, QVBoxLayout** layout)
     return column;
 }
 
-// The label's width follows its widest line, measured with the font it draws with, up to a limit.
+// The bubble's text width follows its widest line, measured with the font it draws with, up to a limit.
+int fittedBubbleWidth(QWidget* text, const QString& content, int extra, int limit)
+{
+    text->ensurePolished();
+    const QFontMetrics metrics = text->fontMetrics();
+    int widest = 0;
+    // Measuring stops at the first line that reaches the limit: a long reply has thousands.
+    for (qsizetype start = 0; start <= content.size() && widest + 8 < limit;) {
+        qsizetype end = content.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = content.size();
+        widest = std::max(widest, metrics.horizontalAdvance(QStringView(content).mid(start, end - start).toString()));
+        start = end + 1;
+    }
+    return std::min(widest + extra + 8, extra + limit);
+}
+
 void fitBubbleWidth(QLabel* label, const QString& text, int extra, int limit)
 {
-    label->ensurePolished();
-    const QFontMetrics metrics = label->fontMetrics();
-    int widest = 0;
-    for (const QString& line : text.split(QLatin1Char('\n')))
-        widest = std::max(widest, metrics.horizontalAdvance(line));
-    label->setFixedWidth(std::min(widest + extra + 8, extra + limit));
+    label->setFixedWidth(fittedBubbleWidth(label, text, extra, limit));
 }
 
 // A transparent 28 × 28 logical-pixel square, sharp at the application's pixel ratio.
@@ -714,7 +725,8 @@ void AiChatPanel::updateCopyButtons()
 void AiChatPanel::loadSessions()
 {
     int nextId = 1;
-    const QList<ChatSession> stored = ChatSessionStore::load(nextId);
+    QString problem;
+    const QList<ChatSession> stored = ChatSessionStore::load(nextId, &problem);
     m_sessions.clear();
     for (const ChatSession& session : stored) {
         SessionEntry entry{session.id, session.title, session.updatedAt, {}, {}};
@@ -726,6 +738,11 @@ void AiChatPanel::loadSessions()
     }
     m_nextSessionId = nextId > 0 ? nextId : 1;
     rebuildSessionList();
+    // Said once: a damaged file has been moved aside and is not met again by the next load.
+    if (!problem.isEmpty()) {
+        addNote(problem);
+        showHint();
+    }
 }
 
 void AiChatPanel::commitSession()
@@ -1110,18 +1127,13 @@ void AiChatPanel::addAssistantBubble(const QString& text)
     auto* layout = new QVBoxLayout(bubble);
     layout->setContentsMargins(12, 9, 14, 9);
     layout->setSpacing(0);
-    auto* label = new QLabel(bubble);
-    label->setWordWrap(true);
-    label->setTextFormat(Qt::RichText);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
-    label->setOpenExternalLinks(true);
-    label->setStyleSheet(
+    auto* reply = new ReplyView(text, bubble);
+    reply->setStyleSheet(
         QStringLiteral("border:none; background:transparent; color:%1; font-size:13px;").arg(color(themeColorText())));
-    const QString html = renderMarkdown(text);
-    label->setText(html.isEmpty() ? text.toHtmlEscaped() : html);
-    fitBubbleWidth(label, text, 26, 460);
-    layout->addWidget(label);
+    reply->setContentWidth(fittedBubbleWidth(reply, text, 26, 460));
+    layout->addWidget(reply);
     appendChatRow(row);
+    m_replyFeed.add(reply);
     scrollToBottom();
 }
 
@@ -1222,6 +1234,7 @@ void AiChatPanel::clearChatArea()
     if (!m_messageLayout)
         return;
     stopThinking();
+    m_replyFeed.clear();
     m_hint = nullptr;
     while (m_messageLayout->count() > 1) {
         QLayoutItem* item = m_messageLayout->takeAt(0);

@@ -3,6 +3,7 @@
 #include "ai/ChatMessage.h"
 #include "ai/ExplainPrompts.h"
 #include "ai/HealthCheckCounts.h"
+#include "ai/pages/ReplyFeed.h"
 
 #include <QDateTime>
 #include <QFutureWatcher>
@@ -156,6 +157,7 @@ private:
     QPushButton* m_inspectionButton = nullptr;
     bool m_inspectionRunning = false;
     QFutureWatcher<InspectionExtras> m_inspectionWatcher;
+    ReplyFeed m_replyFeed;
 
     QList<SessionEntry> m_sessions;
     int m_currentSessionId = -1;

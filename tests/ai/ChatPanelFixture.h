@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -90,13 +91,14 @@ struct Page {
         return nullptr;
     }
 
-    QList<QLabel*> replies() const
+    // The rendered replies, each the rich text in an assistant bubble.
+    QList<QTextBrowser*> replies() const
     {
-        QList<QLabel*> result;
+        QList<QTextBrowser*> result;
         for (QWidget* row : rows())
             if (auto* bubble = row->findChild<QFrame*>(QStringLiteral("asst-bubble")))
-                if (auto* label = bubble->findChild<QLabel*>(); label && label->textFormat() == Qt::RichText)
-                    result.append(label);
+                if (auto* reply = bubble->findChild<QTextBrowser*>())
+                    result.append(reply);
         return result;
     }
 

@@ -12,8 +12,11 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QWheelEvent>
 
+#include <cmath>
 #include <memory>
 
 using namespace tamberlode;
@@ -31,8 +34,8 @@ private:
     QList<QStringList> sentMessages() const { return test::sentMessages(*m_standIn); }
 
     // The panel shown at a page's size once the stand-in has answered `question` with `reply`:
-    // the reply's label, or null when it did not arrive.
-    QLabel* showReply(AiChatPanel& panel, const QString& question, const QString& reply)
+    // the reply's view, or null when it did not arrive.
+    QTextBrowser* showReply(AiChatPanel& panel, const QString& question, const QString& reply)
     {
         useStandIn();
         m_standIn->setJson(kMessagesPath, anthropicReply(reply));
@@ -112,7 +115,10 @@ private slots:
         QCOMPARE(page.send->text(), QStringLiteral("思考中…"));
         QVERIFY(!page.send->isEnabled());
         QTRY_COMPARE(page.replies().size(), 1);
-        QVERIFY(page.replies().first()->text().contains(QStringLiteral("<li><b>要点</b></li>")));
+        const QTextDocument* shown = page.replies().first()->document();
+        QCOMPARE(shown->toPlainText(), QStringLiteral("标题\n要点"));
+        QVERIFY(shown->lastBlock().textList());
+        QCOMPARE(QTextCursor(shown->lastBlock()).charFormat().fontWeight(), int(QFont::Bold));
         QCOMPARE(page.send->text(), QStringLiteral("发送"));
         QVERIFY(page.send->isEnabled());
         QVERIFY(!page.thinkingLabel());
@@ -268,37 +274,94 @@ private slots:
         m_standIn->setJson(kMessagesPath, anthropicReply(text));
         type(page, user ? text : QStringLiteral("q"));
         QTRY_COMPARE(page.replies().size(), 1);
-        QLabel* label = user ? page.label(text) : page.replies().first();
-        QVERIFY(label);
+        QWidget* shown = user ? static_cast<QWidget*>(page.label(text)) : page.replies().first();
+        QVERIFY(shown);
         const int extra = user ? 24 : 26;
         const int limit = user ? 380 : 460;
         const int expected =
-            widest.isEmpty() ? extra + limit : label->fontMetrics().horizontalAdvance(widest) + extra + 8;
-        QCOMPARE(label->width(), expected);
-        QVERIFY(label->wordWrap());
+            widest.isEmpty() ? extra + limit : shown->fontMetrics().horizontalAdvance(widest) + extra + 8;
+        QCOMPARE(shown->width(), expected);
+        if (user)
+            QVERIFY(page.label(text)->wordWrap());
+        else
+            QCOMPARE(page.replies().first()->lineWrapColumnOrWidth(), expected);
     }
 
-    // A code line longer than the bubble wraps at its blanks inside it: nothing runs past the
-    // bubble's edge, and the line keeps every character in its order.
-    void longCodeLineWrapsInsideTheBubble()
+    // A run without blanks longer than the bubble (a URL, a hash, a path, a long code line)
+    // wraps inside it, in code blocks and paragraphs alike: nothing runs past the bubble's edge,
+    // every character stays in its order, and copying the reply gives the original text.
+    void longRunsWrapInsideTheBubble_data()
     {
-        const QString line = QStringLiteral("Get-Process | Sort-Object WS -Descending | Select-Object -First 20 Name, "
-                                            "Id, WS, CPU, Path | Format-Table -AutoSize | Out-String -Width 4096");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("shown");
+        const QString url = QStringLiteral("https://example.com/") + QString(280, QLatin1Char('a'));
+        const QString hash = QString(64, QLatin1Char('f')) + QString(64, QLatin1Char('0'));
+        const QString path = QStringLiteral("C:\\Users\\someone\\AppData\\Local\\Packages\\") + QString(120, u'x')
+            + QStringLiteral("\\LocalState\\cache.db");
+        const QString code = QStringLiteral("Get-Process|Sort-Object-WS-Descending|Select-Object-First-20-Name,Id,WS,"
+                                            "CPU,Path|Format-Table-AutoSize|Out-String-Width4096");
+        QTest::newRow("url in a paragraph") << url << url;
+        QTest::newRow("hash in a paragraph") << QStringLiteral("摘要 ") + hash << QStringLiteral("摘要 ") + hash;
+        QTest::newRow("windows path in a list") << QStringLiteral("- ") + path << path;
+        QTest::newRow("code line") << QStringLiteral("```powershell\n") + code + QStringLiteral("\n```") << code;
+        QTest::newRow("path in a code block") << QStringLiteral("```\n") + path + QStringLiteral("\n```") << path;
+    }
+
+    void longRunsWrapInsideTheBubble()
+    {
+        QFETCH(QString, reply);
+        QFETCH(QString, shown);
         useStandIn();
-        m_standIn->setJson(kMessagesPath,
-                           anthropicReply(QStringLiteral("```powershell\n") + line + QStringLiteral("\n```")));
+        m_standIn->setJson(kMessagesPath, anthropicReply(reply));
         AiChatPanel panel;
         Page page(panel);
         type(page, QStringLiteral("q"));
         QTRY_COMPARE(page.replies().size(), 1);
-        QLabel* label = page.replies().first();
-        QCOMPARE(label->width(), 26 + 460);
-        QVERIFY2(label->minimumSizeHint().width() <= label->width(),
-                 qPrintable(QString::number(label->minimumSizeHint().width())));
-        QVERIFY(label->heightForWidth(label->width()) > 2 * label->fontMetrics().height());
-        QTextDocument shown;
-        shown.setHtml(label->text());
-        QCOMPARE(shown.toPlainText(), line);
+        QTextBrowser* view = page.replies().first();
+        QCOMPARE(view->width(), 26 + 460);
+        QTextDocument* document = view->document();
+        QVERIFY2(document->idealWidth() <= view->width(), qPrintable(QString::number(document->idealWidth())));
+        QVERIFY(view->height() >= 2 * view->fontMetrics().height());
+        QCOMPARE(view->height(), int(std::ceil(document->size().height())));
+        QCOMPARE(document->toPlainText(), shown);
+        view->selectAll();
+        view->copy();
+        QCOMPARE(QApplication::clipboard()->text(), shown);
+        page.copyReply->click();
+        QCOMPARE(QApplication::clipboard()->text(), reply);
+    }
+
+    // A long reply arrives whole in the end, and the wheel over it scrolls the conversation: the
+    // reply neither scrolls nor zooms by itself.
+    void aLongReplyArrivesAndTheWheelScrollsTheConversation()
+    {
+        QStringList lines;
+        for (int i = 1; i <= 600; ++i)
+            lines << QStringLiteral("%1. 第 %1 步").arg(i);
+        AiChatPanel panel;
+        QTextBrowser* view = showReply(panel, QStringLiteral("q"), lines.join('\n'));
+        QVERIFY(view);
+        QTRY_COMPARE(view->document()->blockCount(), 600);
+        QTRY_COMPARE(view->height(), int(std::ceil(view->document()->size().height())));
+        QScrollBar* bar = Page(panel).area->verticalScrollBar();
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        const int end = bar->value();
+        const qreal fontSize = view->document()->defaultFont().pointSizeF();
+        // The reply leaves the wheel to its parents, as the window system's own events go on up to
+        // the message area (a wheel event sent by hand would not travel up).
+        const QPoint inside = view->viewport()->rect().center();
+        for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+            QWheelEvent wheel(inside, view->viewport()->mapToGlobal(inside), QPoint(), QPoint(0, 120), Qt::NoButton,
+                              modifiers, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view->viewport(), &wheel);
+            QVERIFY(!wheel.isAccepted());
+        }
+        QWheelEvent wheel(QPoint(5, 5), QPoint(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(Page(panel).area->viewport(), &wheel);
+        QVERIFY2(bar->value() < end, qPrintable(QString::number(bar->value())));
+        QCOMPARE(view->document()->defaultFont().pointSizeF(), fontSize);
+        QCOMPARE(view->verticalScrollBar()->maximum(), 0);
     }
 
     // Inline code stands on a ground of its own, which a reader tells from the bubble's.
@@ -309,7 +372,7 @@ private slots:
         WidgetShot::useThemeOfRow();
         const WidgetShot::ProgramFont font;
         AiChatPanel panel;
-        QLabel* label =
+        QTextBrowser* label =
             showReply(panel, QStringLiteral("q"), QStringLiteral("检查 `OneDrive.exe --background` 的同步"));
         QVERIFY(label);
         const QColor bubble = QColor(QLatin1String(themeColorBackgroundAlt()));
@@ -400,7 +463,9 @@ private slots:
         const QString reply = QStringLiteral(
             "## 诊断结论\n内存占用 **偏高**, 但提交内存充裕。\n- 关闭不用的浏览器标签\n- 检查 `OneDrive.exe` 的同步\n"
             "1. 打开任务管理器\n2. 查看 [说明文档](https://example.com/docs?a=1&b=2)\n```powershell\nGet-Process | "
-            "Sort-Object WS\n```\n<script>alert(1)</script>");
+            "Sort-Object WS\nGet-FileHash C:\\Users\\someone\\AppData\\Local\\Packages\\Microsoft.WindowsStore_8wekyb3d8bbwe\\"
+            "LocalState\\cache.db\n```\nSHA256: e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\n"
+            "<script>alert(1)</script>");
         for (const char* mode : {"light", "dark"}) {
             WidgetShot::useTheme(mode);
             removeStoreFiles();
@@ -415,9 +480,9 @@ private slots:
                 qInfo().noquote() << "picture:" << path;
             }
             AiChatPanel panel;
-            const QLabel* shown = showReply(panel, QStringLiteral("电脑最近很卡, 内存一直 85% 以上"), reply);
+            const QTextBrowser* shown = showReply(panel, QStringLiteral("电脑最近很卡, 内存一直 85% 以上"), reply);
             QVERIFY(shown);
-            QVERIFY(shown->text().contains(QStringLiteral("&lt;script&gt;")));
+            QVERIFY(shown->toPlainText().contains(QStringLiteral("<script>alert(1)</script>")));
             QTest::qWait(50);
             const QString path = WidgetShot::save(&panel, QStringLiteral("aichat-reply-%1").arg(mode));
             QVERIFY(!path.isEmpty());

@@ -211,6 +211,34 @@ private slots:
         QCOMPARE(currentId(page), 8);
     }
 
+    // A history that does not parse is moved aside, and the page says so once, with the copy's
+    // place, above the usual hint; the page built next (a theme change) finds no file and says nothing.
+    void aDamagedHistoryIsToldOnce()
+    {
+        const QString path = ChatSessionStore::filePath();
+        QFile::remove(path + ".bad");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"sessions":[{"id":3,)");
+        file.close();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("原文件已移至"));
+        const QString note = QStringLiteral("历史会话无法读取,原文件已移至 ") + path + ".bad";
+        const QString hint = QStringLiteral("从右侧选择快捷诊断,或在下方直接输入问题。");
+        {
+            AiChatPanel panel;
+            Page page(panel);
+            QVERIFY(page.label(note));
+            QCOMPARE(page.labels().indexOf(page.label(note)), 0);
+            QVERIFY(page.label(hint));
+            QVERIFY(QFile::exists(path + ".bad"));
+        }
+        AiChatPanel rebuilt;
+        Page page(rebuilt);
+        QCOMPARE(page.labels().size(), 1);
+        QVERIFY(page.label(hint));
+        QFile::remove(path + ".bad");
+    }
+
     void theFiftyFirstSessionDropsTheOldest()
     {
         QList<ChatSession> stored;

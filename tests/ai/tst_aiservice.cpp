@@ -15,6 +15,7 @@ using namespace tamberlode;
 using namespace tamberlode::test;
 
 Q_DECLARE_METATYPE(tamberlode::AiProvider)
+Q_DECLARE_METATYPE(tamberlode::test::LoopbackHttpServer::KeepAlive)
 
 namespace {
 
@@ -98,6 +99,27 @@ private:
         std::unique_ptr<QNetworkReply> reply(network.post(request, QByteArray("{}")));
         QSignalSpy finished(reply.get(), &QNetworkReply::finished);
         return finished.wait() ? reply->errorString() : QString();
+    }
+
+    // The chat events of one question to `server` under an Anthropic profile.
+    static QStringList chatOnce(const LoopbackHttpServer& server)
+    {
+        useProfile(AiProvider::Anthropic, origin(server));
+        AiService service;
+        ChatLog log(service);
+        service.chat("q", {}, {});
+        if (!QTest::qWaitFor([&log] { return log.finished(); }))
+            return {};
+        return log.events;
+    }
+
+    // A connection closed unanswered once the request has arrived.
+    static LoopbackHttpServer::Response cutConnection(bool reset)
+    {
+        LoopbackHttpServer::Response cut;
+        cut.hangUp = true;
+        cut.reset = reset;
+        return cut;
     }
 
     // With the active profile as it is, a chat and then a one-shot question both fail with `text`.
@@ -305,25 +327,29 @@ private slots:
     }
 
     // A provider bills every request it reads: a connection cut before the answer must fail
-    // the send, not carry the same request again to a provider that would answer it.
+    // the send, not carry the same request again to a provider that would answer it; and that
+    // holds for a provider that keeps its connections alive as well.
     void aCutConnectionIsNotSentAgain_data()
     {
         QTest::addColumn<bool>("reset");
-        QTest::newRow("reset") << true;
-        QTest::newRow("closed") << false;
+        QTest::addColumn<LoopbackHttpServer::KeepAlive>("keepAlive");
+        QTest::newRow("reset") << true << LoopbackHttpServer::KeepAlive::Off;
+        QTest::newRow("closed") << false << LoopbackHttpServer::KeepAlive::Off;
+        QTest::newRow("reset, kept alive") << true << LoopbackHttpServer::KeepAlive::On;
     }
 
     void aCutConnectionIsNotSentAgain()
     {
         QFETCH(bool, reset);
+        QFETCH(LoopbackHttpServer::KeepAlive, keepAlive);
         LoopbackHttpServer server;
+        server.setKeepAlive(keepAlive);
         server.setJson(kAnthropicPath, kAnthropicOk);
-        LoopbackHttpServer::Response cut;
-        cut.hangUp = true;
-        cut.reset = reset;
+        const LoopbackHttpServer::Response cut = cutConnection(reset);
         useProfile(AiProvider::Anthropic, origin(server));
         AiService service;
         ChatLog log(service);
+        const QString closed = "failed:" + QCoreApplication::translate("QHttp", "Connection closed");
         constexpr int kTries = 25;
         for (int i = 0; i < kTries; ++i) {
             server.queueResponse(kAnthropicPath, cut);
@@ -331,7 +357,7 @@ private slots:
             service.chat("q", {}, {});
             QTRY_VERIFY(log.finished());
             QCOMPARE(server.requestCount(kAnthropicPath), 2 * i + 1);
-            QVERIFY2(log.events.value(1).startsWith("failed:"), qPrintable(log.events.join('|')));
+            QCOMPARE(log.events, QStringList({"started", closed, "finished"}));
 
             server.queueResponse(kAnthropicPath, cut);
             AskResult result;
@@ -342,14 +368,40 @@ private slots:
         }
     }
 
-    // A 307 is an answer: the body goes on to the new path once, and only once more when
+    // A provider closes a kept-alive connection once it has been idle for a while, and a
+    // question sent on it just then would fail unsent: every question goes out on a connection
+    // of its own, so a follow-up after an idle gap is answered.
+    void aFollowUpIsAnsweredAfterTheProviderDroppedTheIdleConnection()
+    {
+        LoopbackHttpServer server;
+        server.setKeepAlive(LoopbackHttpServer::KeepAlive::Stale);
+        server.setJson(kAnthropicPath, kAnthropicOk);
+        useProfile(AiProvider::Anthropic, origin(server));
+        AiService service;
+        ChatLog log(service);
+        constexpr int kQuestions = 6;
+        for (int i = 0; i < kQuestions; ++i) {
+            log.events.clear();
+            service.chat("q", {}, {});
+            QTRY_VERIFY(log.finished());
+            QCOMPARE(log.events, QStringList({"started", "reply:ok", "finished"}));
+            AskResult result;
+            ask(service, result);
+            QTRY_COMPARE(result.calls(), 1);
+            QCOMPARE(result.replies, QStringList({"ok"}));
+        }
+        QCOMPARE(server.requestCount(kAnthropicPath), 2 * kQuestions);
+        QCOMPARE(server.connectionCount(), 2 * kQuestions);
+    }
+
+    // A 307 or 308 is an answer: the body goes on to the new path once, and only once more when
     // the connection there is cut too.
     void aSameOriginRedirectCarriesTheBodyOnce_data()
     {
         QTest::addColumn<bool>("cutThere");
         QTest::addColumn<QString>("outcome");
         QTest::newRow("answered there") << false << "reply:ok";
-        QTest::newRow("cut there") << true << "failed:";
+        QTest::newRow("cut there") << true << "failed:" + QCoreApplication::translate("QHttp", "Connection closed");
     }
 
     void aSameOriginRedirectCarriesTheBodyOnce()
@@ -357,27 +409,66 @@ private slots:
         QFETCH(bool, cutThere);
         QFETCH(QString, outcome);
         const QByteArray movedPath = kAnthropicPath + "/moved";
+        const QByteArray finalPath = kAnthropicPath + "/final";
         LoopbackHttpServer server;
         LoopbackHttpServer::Response redirect;
         redirect.status = 307;
         redirect.headers = {{"Location", movedPath}};
         server.setResponse(kAnthropicPath, redirect);
-        server.setJson(movedPath, kAnthropicOk);
-        if (cutThere) {
-            LoopbackHttpServer::Response cut;
-            cut.hangUp = true;
-            cut.reset = true;
-            server.queueResponse(movedPath, cut);
+        redirect.status = 308;
+        redirect.headers = {{"Location", server.url(QString::fromLatin1(finalPath)).toEncoded()}};
+        server.setResponse(movedPath, redirect);
+        server.setJson(finalPath, kAnthropicOk);
+        if (cutThere)
+            server.queueResponse(finalPath, cutConnection(true));
+        QCOMPARE(chatOnce(server), QStringList({"started", outcome, "finished"}));
+        QCOMPARE(server.requests().size(), 3);
+        for (const QByteArray& path : {kAnthropicPath, movedPath, finalPath})
+            QCOMPARE(server.requestCount(path), 1);
+        for (const LoopbackHttpServer::Request& request : server.requests()) {
+            QCOMPARE(request.method, QByteArray("POST"));
+            QCOMPARE(request.body, server.requests().at(0).body);
+            QCOMPARE(request.headers.value("x-api-key"), QByteArray("sk-test"));
         }
+    }
+
+    // A 307 without a place to go is the answer itself.
+    void aRedirectWithoutLocationIsTheAnswer()
+    {
+        LoopbackHttpServer server;
+        LoopbackHttpServer::Response nowhere;
+        nowhere.status = 307;
+        server.setResponse(kAnthropicPath, nowhere);
+        QCOMPARE(chatOnce(server), QStringList({"started", "failed:HTTP 307 错误", "finished"}));
+        QCOMPARE(server.requests().size(), 1);
+    }
+
+    // A redirect that leads back to itself stops after a few requests, with Qt's own reason.
+    void aRedirectLoopStops()
+    {
+        LoopbackHttpServer server;
+        LoopbackHttpServer::Response loop;
+        loop.status = 307;
+        loop.headers = {{"Location", kAnthropicPath}};
+        server.setResponse(kAnthropicPath, loop);
         useProfile(AiProvider::Anthropic, origin(server));
-        AiService service;
-        ChatLog log(service);
-        service.chat("q", {}, {});
-        QTRY_VERIFY(log.finished());
-        QVERIFY2(log.events.value(1).startsWith(outcome), qPrintable(log.events.join('|')));
+        expectChatAndAskToFail(QCoreApplication::translate("QHttp", "Too many redirects"));
+        QCOMPARE(server.requestCount(kAnthropicPath), 2 * 5);
+    }
+
+    // An OK head whose body breaks off is a cut answer, not an error status of the server.
+    void anAnswerCutAfterItsHeadSaysSo()
+    {
+        LoopbackHttpServer server;
+        LoopbackHttpServer::Response cut;
+        cut.body = kAnthropicOk;
+        cut.cutBody = true;
+        server.setResponse(kAnthropicPath, cut);
+        const QStringList events = chatOnce(server);
+        QCOMPARE(events.size(), 3);
+        QVERIFY2(events.at(1).startsWith("failed:AI 回复被截断: "), qPrintable(events.at(1)));
+        QVERIFY(!events.at(1).contains("HTTP"));
         QCOMPARE(server.requestCount(kAnthropicPath), 1);
-        QCOMPARE(server.requestCount(movedPath), 1);
-        QCOMPARE(server.requests().at(1).body, server.requests().at(0).body);
     }
 
     void aNewerChatReplacesTheOneInFlight()

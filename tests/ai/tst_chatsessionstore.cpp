@@ -110,11 +110,14 @@ private slots:
                              QRegularExpression("^\\[ChatSessionStore\\] .* 原文件已移至 "
                                                 + QRegularExpression::escape(path + ".bad") + '$'));
         int next = 0;
-        QVERIFY(ChatSessionStore::load(next).isEmpty());
+        QString problem;
+        QVERIFY(ChatSessionStore::load(next, &problem).isEmpty());
         QCOMPARE(next, 1);
+        QCOMPARE(problem, QStringLiteral("历史会话无法读取,原文件已移至 ") + path + ".bad");
         ChatSessionStore::save(oneSession());
         QCOMPARE(files.read(path + ".bad"), content);
-        QCOMPARE(ids(ChatSessionStore::load(next)), QList<int>({1}));
+        QCOMPARE(ids(ChatSessionStore::load(next, &problem)), QList<int>({1}));
+        QCOMPARE(problem, QString());
 
         files.file(path, content);
         QTest::ignoreMessage(QtWarningMsg,
@@ -133,7 +136,9 @@ private slots:
         const test::FifoWatchdog watchdog({path});
         QTest::ignoreMessage(QtWarningMsg, "[ChatSessionStore] ai_sessions.json 无法读取: 不是普通文件");
         int next = 0;
-        QVERIFY(ChatSessionStore::load(next).isEmpty());
+        QString problem;
+        QVERIFY(ChatSessionStore::load(next, &problem).isEmpty());
+        QCOMPARE(problem, QStringLiteral("历史会话无法读取: 不是普通文件"));
         QVERIFY2(!watchdog.fired(), "load waited for a writer");
         ChatSessionStore::save(oneSession());
         QVERIFY(QFileInfo(path).isFile());

@@ -1,7 +1,10 @@
 #include "ai/pages/MarkdownRenderer.h"
+#include "ai/pages/ReplyView.h"
 #include "app/Theme.h"
 #include "support/GuiTestMain.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTextDocument>
 
 using namespace tamberlode;
@@ -107,6 +110,59 @@ private slots:
         QFETCH(QString, markdown);
         QFETCH(QString, html);
         QCOMPARE(renderMarkdown(markdown), html);
+    }
+
+    // A long reply laid out a piece at a time looks as the whole of it laid out at once: the same
+    // pixels (margins, list numbers, code grounds) and the same text, wherever the cuts fall.
+    void piecesLookAsTheWhole_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QStringList paragraph, code, bullets, numbered, mixed;
+        for (int i = 1; i <= 40; ++i) {
+            paragraph << QStringLiteral("第 %1 行 **粗** `c%1`").arg(i);
+            code << (i % 9 == 0 ? QString() : QStringLiteral("    line_%1 = f(%1)").arg(i));
+            bullets << QStringLiteral("- 项 %1").arg(i);
+            numbered << QStringLiteral("%1. 步骤").arg(i);
+        }
+        for (int i = 1; i <= 12; ++i)
+            mixed << QStringLiteral("## 节 %1").arg(i) << QStringLiteral("说明 %1").arg(i) << QStringLiteral("更多说明")
+                  << QStringLiteral("1) 一") << QStringLiteral("2) 二") << QStringLiteral("- 点")
+                  << QStringLiteral("```") << QStringLiteral("code %1").arg(i) << QString() << QStringLiteral("```")
+                  << QString();
+        QTest::newRow("long paragraph") << paragraph.join('\n');
+        QTest::newRow("long code block with blank lines") << "```\n" + code.join('\n') + "\n```";
+        QTest::newRow("long bullet list") << bullets.join('\n');
+        QTest::newRow("long numbered list") << numbered.join('\n');
+        QTest::newRow("mixed blocks") << mixed.join('\n');
+    }
+
+    void piecesLookAsTheWhole()
+    {
+        QFETCH(QString, markdown);
+        for (int linesPerPiece : {1, 2, 3, 7}) {
+            ReplyView pieces(markdown, nullptr, linesPerPiece);
+            pieces.setContentWidth(420);
+            int count = 0;
+            for (; pieces.hasPendingPieces(); ++count)
+                pieces.appendPiece();
+            QVERIFY(count > 3);
+            QTextDocument whole;
+            whole.setDocumentMargin(0);
+            whole.setDefaultFont(pieces.document()->defaultFont());
+            whole.setDefaultTextOption(pieces.document()->defaultTextOption());
+            whole.setHtml(renderMarkdown(markdown));
+            whole.setTextWidth(420);
+            QCOMPARE(pieces.document()->toPlainText(), whole.toPlainText());
+            const auto picture = [](QTextDocument* document) {
+                QImage image(420, int(document->size().height()) + 1, QImage::Format_RGB32);
+                image.fill(Qt::white);
+                QPainter painter(&image);
+                document->drawContents(&painter);
+                return image;
+            };
+            QCOMPARE(pieces.document()->size(), whole.size());
+            QVERIFY2(picture(pieces.document()) == picture(&whole), qPrintable(QString::number(linesPerPiece)));
+        }
     }
 
     // What a reader sees of hostile markup: the characters as typed, no element made of them.

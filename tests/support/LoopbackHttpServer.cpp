@@ -21,6 +21,8 @@ QByteArray reasonPhrase(int status)
     case 200: return "OK";
     case 301: return "Moved Permanently";
     case 302: return "Found";
+    case 307: return "Temporary Redirect";
+    case 308: return "Permanent Redirect";
     case 400: return "Bad Request";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
@@ -43,6 +45,14 @@ bool parseHead(const QByteArray& head, LoopbackHttpServer::Request& request)
             request.headers.insert(lines.at(i).left(colon).trimmed().toLower(), lines.at(i).mid(colon + 1).trimmed());
     }
     return true;
+}
+
+// A zero linger time makes the close send RST instead of FIN.
+void resetConnection(QTcpSocket* socket)
+{
+    const linger immediate{1, 0};
+    ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &immediate, sizeof immediate);
+    socket->abort();
 }
 
 } // namespace
@@ -105,9 +115,11 @@ int LoopbackHttpServer::requestCount(const QByteArray& path) const
 void LoopbackHttpServer::onNewConnection()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        ++m_connections;
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_pending.remove(socket);
+            m_answered.remove(socket);
             socket->deleteLater();
         });
     }
@@ -115,6 +127,12 @@ void LoopbackHttpServer::onNewConnection()
 
 void LoopbackHttpServer::onReadyRead(QTcpSocket* socket)
 {
+    if (m_keepAlive == KeepAlive::Stale && m_answered.contains(socket)) {
+        m_answered.remove(socket);
+        m_pending.remove(socket);
+        resetConnection(socket);
+        return;
+    }
     QByteArray& buffer = m_pending[socket];
     buffer += socket->readAll();
     const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
@@ -129,7 +147,7 @@ void LoopbackHttpServer::onReadyRead(QTcpSocket* socket)
     if (buffer.size() < headEnd + 4 + bodyLength)
         return;
     request.body = buffer.mid(headEnd + 4, bodyLength);
-    buffer.clear();
+    buffer.remove(0, headEnd + 4 + bodyLength);
     m_requests.append(request);
     emit requestReceived(request.target);
     answer(socket, request);
@@ -151,12 +169,10 @@ void LoopbackHttpServer::answer(QTcpSocket* socket, const Request& request)
 {
     const Response response = responseFor(pathOf(request.target));
     if (response.hangUp) {
-        if (response.reset) {
-            // A zero linger time makes the close send RST instead of FIN.
-            const linger immediate{1, 0};
-            ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &immediate, sizeof immediate);
-        }
-        socket->abort();
+        if (response.reset)
+            resetConnection(socket);
+        else
+            socket->abort();
         return;
     }
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
@@ -165,10 +181,18 @@ void LoopbackHttpServer::answer(QTcpSocket* socket, const Request& request)
         out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     for (const auto& [name, value] : std::as_const(response.headers))
         out += name + ": " + value + "\r\n";
-    out += "Connection: close\r\n\r\n";
-    out += response.body;
-    socket->write(out);
-    socket->disconnectFromHost();
+    const bool close = m_keepAlive == KeepAlive::Off;
+    out += close ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
+    if (response.cutBody) {
+        socket->write(out + response.body.left(response.body.size() / 2));
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->write(out + response.body);
+    if (close)
+        socket->disconnectFromHost();
+    else
+        m_answered.insert(socket);
 }
 
 } // namespace tamberlode::test

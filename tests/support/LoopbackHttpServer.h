@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QTcpServer>
 #include <QUrl>
 
@@ -13,9 +14,9 @@ namespace tamberlode::test {
 
 // A plain HTTP/1.1 server on 127.0.0.1 that stands in for a remote peer: it answers each
 // path with a canned response (404 for any other) and records every request it receives.
-// One request per connection; the connection is closed after the answer. A response queued
-// for a path answers the next request there once, before the standing one: a peer whose
-// first connection fails and whose second would succeed.
+// One request per connection, closed after the answer, unless the server keeps connections
+// alive. A response queued for a path answers the next request there once, before the standing
+// one: a peer whose first connection fails and whose second would succeed.
 class LoopbackHttpServer : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +28,15 @@ public:
         bool sendContentLength = true; // false: the end of the body is the end of the connection
         bool hangUp = false;           // close the connection without answering
         bool reset = false;            // with hangUp: end it with a TCP reset, as a dropped link does
+        bool cutBody = false;          // send the head and half the body, then close the connection
+    };
+
+    // How the server treats a connection once it has answered on it.
+    enum class KeepAlive {
+        Off,   // "Connection: close", and it closes
+        On,    // it stays open for the next request
+        Stale, // it stays open, but the next request on it meets a reset unread, as when the
+               // server closed the idle connection just as the client reused it
     };
 
     struct Request {
@@ -49,9 +59,11 @@ public:
     void setBody(const QByteArray& path, const QByteArray& body,
                  const QByteArray& contentType = "application/octet-stream");
     void queueResponse(const QByteArray& path, const Response& response);
+    void setKeepAlive(KeepAlive keepAlive) { m_keepAlive = keepAlive; }
 
     QList<Request> requests() const { return m_requests; }
     int requestCount(const QByteArray& path) const;
+    int connectionCount() const { return m_connections; }
 
 signals:
     void requestReceived(const QByteArray& target);
@@ -67,6 +79,9 @@ private:
     QHash<QByteArray, QList<Response>> m_queued;
     QHash<QTcpSocket*, QByteArray> m_pending;
     QList<Request> m_requests;
+    QSet<QTcpSocket*> m_answered; // kept-alive connections that carried an answer
+    KeepAlive m_keepAlive = KeepAlive::Off;
+    int m_connections = 0;
 };
 
 } // namespace tamberlode::test
