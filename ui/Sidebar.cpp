@@ -98,7 +98,9 @@ void Sidebar::applyStyleSheet()
 void Sidebar::buildUi()
 {
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
+    // The right border is the sidebar's own: its strips, which paint their own background, stop
+    // short of it so that it runs the whole height.
+    root->setContentsMargins(0, 0, 1, 0);
     root->setSpacing(0);
     root->addWidget(buildLogoStrip());
     root->addWidget(buildSearchStrip());

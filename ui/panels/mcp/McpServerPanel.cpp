@@ -271,7 +271,7 @@ QWidget* McpServerPanel::buildEndpointCard()
     layout->addWidget(
         richLabel(QStringLiteral("本地客户端 (Claude Code / Cursor / Codex 等) 通过 stdio 直接拉起本程序, "
                                  "无需令牌。Streamable HTTP 端点为可选: 运行 <span "
-                                 "style='font-family:Consolas,monospace;'>tamber-lode.exe "
+                                 "style='font-family:Consolas,monospace; white-space:nowrap;'>tamber-lode.exe "
                                  "--mcp-http</span> 启用, 仅绑 127.0.0.1, 供浏览器扩展 / 远程连接器。"),
                   stylesheet::label(themeColorTextSecondary(), 12), card));
     return card;
