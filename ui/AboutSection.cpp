@@ -128,14 +128,13 @@ void addDialogButtons(QVBoxLayout* layout, const PromoEntry& entry, QDialog* dia
     row->setContentsMargins(0, 6, 0, 0);
     row->addStretch();
     if (!entry.url.isEmpty()) {
-        // The hover colour keeps the white text readable in the dark theme too.
-        QPushButton* visit =
-            dialogButton(QStringLiteral("访问官网"),
-                         QStringLiteral("QPushButton { background: %1; color: white; border: none; padding: 7px 18px; "
-                                        "border-radius: 8px; font-size: 12px; font-weight: 500; }"
-                                        "QPushButton:hover { background: %2; }")
-                             .arg(color(themeColorAccent()), color(themeColorAccentHover())),
-                         dialog);
+        QPushButton* visit = dialogButton(
+            QStringLiteral("访问官网"),
+            QStringLiteral("QPushButton { background: %1; color: %3; border: none; padding: 7px 18px; "
+                           "border-radius: 8px; font-size: 12px; font-weight: 500; }"
+                           "QPushButton:hover { background: %2; }")
+                .arg(color(themeColorAccent()), color(themeColorAccentHover()), color(stylesheet::textOnFill())),
+            dialog);
         const QUrl url(entry.url);
         QObject::connect(visit, &QPushButton::clicked, dialog, [url] { QDesktopServices::openUrl(url); });
         row->addWidget(visit);

@@ -50,6 +50,9 @@ CommandBar::CommandBar(QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground, false);
     setModal(true);
     resize(560, 360);
+    // The width is the palette's own: a long query neither widens it past the window nor leaves
+    // it wide for the next opening.
+    setFixedWidth(560);
     // Taken once: the window keeps one palette for its life, in the colours it was first built with.
     setStyleSheet(QStringLiteral("QDialog { background: %1; border: 1px solid %2; border-radius: 8px; }")
                       .arg(themeColorBackground(), themeColorBorder()));
@@ -82,6 +85,8 @@ CommandBar::CommandBar(QWidget* parent)
     emptyLabel = new QLabel(this);
     emptyLabel->setAlignment(Qt::AlignCenter);
     emptyLabel->setWordWrap(true);
+    // A query without a break in it asks for no width of its own.
+    emptyLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     emptyLabel->setTextFormat(Qt::RichText);
     emptyLabel->setStyleSheet(
         QStringLiteral("QLabel { color: %1; font-size: 13px; padding: 36px 24px; }").arg(themeColorTextSecondary()));

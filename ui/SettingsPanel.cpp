@@ -167,8 +167,14 @@ void SettingsPanel::setupUi()
     for (int id = 0; id < labels.size(); ++id) {
         auto* button = new QRadioButton(labels.at(id), themes);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("QRadioButton { font-size: 13px; color: %1; background: transparent; }")
-                                  .arg(color(themeColorText())));
+        // The indicator is drawn whether checked or not: a ring, and a thick accent ring when checked.
+        button->setStyleSheet(
+            QStringLiteral("QRadioButton { font-size: 13px; color: %1; background: transparent; }"
+                           "QRadioButton::indicator { width: 14px; height: 14px; border-radius: 9px; "
+                           "border: 2px solid %2; background: palette(base); }"
+                           "QRadioButton::indicator:hover { border-color: %3; }"
+                           "QRadioButton::indicator:checked { border: 5px solid %3; width: 8px; height: 8px; }")
+                .arg(color(themeColorText()), color(themeColorTextSecondary()), color(themeColorAccent())));
         m_themeGroup->addButton(button, id);
         themesLayout->addWidget(button);
     }

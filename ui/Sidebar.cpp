@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -59,13 +60,18 @@ Sidebar::~Sidebar()
 
 void Sidebar::applyStyleSheet()
 {
+    // The keyboard focus draws a 1 px accent border in the place of a pixel of padding, so the
+    // row keeps its size and text place; without the focus there is no border, which would stand
+    // outside the row's tint.
     static const QString sheet = QStringLiteral(
         "QWidget#sidebar { background: %1; border-right: 1px solid %2; }"
         "QToolButton[role=\"item\"] { background: transparent; border: none; color: %3; margin: 1px 8px;"
         " padding: 6px 10px; text-align: left; font-size: 14px; border-radius: 8px; }"
         "QToolButton[role=\"item\"]:hover { background: %4; }"
+        "QToolButton[role=\"item\"]:focus { border: 1px solid %8; padding: 5px 9px; }"
         "QToolButton[role=\"group-header\"] { background: transparent; border: none; color: %7; padding: 6px 2px;"
-        " text-align: left; font-size: 13px; font-weight: 700; }"
+        " text-align: left; font-size: 13px; font-weight: 700; border-radius: 6px; }"
+        "QToolButton[role=\"group-header\"]:focus { border: 1px solid %8; padding: 5px 1px; }"
         "QWidget#group-header { margin: 1px 8px; border-radius: 8px; }"
         "QWidget#group-header:hover { background: %4; }"
         "QWidget#group-header QToolButton, QWidget#group-header QToolButton:hover { margin: 0;"
@@ -86,13 +92,15 @@ void Sidebar::applyStyleSheet()
     setToolTipStyledSheet(this,
                           sheet.arg(themeColorBackgroundAlt(), themeColorBorder(), themeColorTextSoft(),
                                     themeColorHover(), themeColorTextEmphasis(), themeColorBackground(),
-                                    themeColorTextHeading()));
+                                    themeColorTextHeading(), themeColorAccent()));
 }
 
 void Sidebar::buildUi()
 {
     auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
+    // The right border is the sidebar's own: its strips, which paint their own background, stop
+    // short of it so that it runs the whole height.
+    root->setContentsMargins(0, 0, 1, 0);
     root->setSpacing(0);
     root->addWidget(buildLogoStrip());
     root->addWidget(buildSearchStrip());
@@ -241,6 +249,8 @@ Sidebar::Group* Sidebar::addGroup(const QString& id, const QString& title, const
     group->chevronButton->setProperty("role", kGroupHeaderRole);
     group->chevronButton->setIconSize(QSize(kIconSize, kIconSize));
     group->chevronButton->setCursor(Qt::PointingHandCursor);
+    // The header is the group's one Tab stop; the chevron only repeats its click.
+    group->chevronButton->setFocusPolicy(Qt::NoFocus);
     headingLayout->addWidget(group->chevronButton, 0, Qt::AlignVCenter);
 
     containerLayout->addWidget(heading);
@@ -250,6 +260,7 @@ Sidebar::Group* Sidebar::addGroup(const QString& id, const QString& title, const
     group->bodyLayout->setSpacing(0);
     containerLayout->addWidget(group->body);
 
+    group->headerButton->installEventFilter(this);
     connect(group->headerButton, &QToolButton::clicked, this, [this, group] { toggleGroup(group); });
     connect(group->chevronButton, &QToolButton::clicked, this, [this, group] { toggleGroup(group); });
 
@@ -387,6 +398,22 @@ void Sidebar::loadExpandedGroups()
     expandedGroups = QSet<QString>(stored.cbegin(), stored.cend());
 }
 
+bool Sidebar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            for (Group* group : std::as_const(groups)) {
+                if (group->headerButton == watched) {
+                    toggleGroup(group);
+                    return true;
+                }
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void Sidebar::saveExpandedGroups()
 {
     QStringList ids(expandedGroups.cbegin(), expandedGroups.cend());
@@ -399,8 +426,9 @@ void Sidebar::setActivePanel(const QString& panelId)
     activePanelId = panelId;
     const QString buttonSheet =
         QStringLiteral("QToolButton { background-color: %1; color: %2; border: none; border-radius: 8px;"
-                       " margin: 1px 8px; padding: 6px 10px; text-align: left; }")
-            .arg(themeColorAccentSubtle(), themeColorTextEmphasis());
+                       " margin: 1px 8px; padding: 6px 10px; text-align: left; }"
+                       "QToolButton:focus { border: 1px solid %3; padding: 5px 9px; }")
+            .arg(themeColorAccentSubtle(), themeColorTextEmphasis(), themeColorAccent());
     const QString rowSheet =
         QStringLiteral("QWidget#menu-row { background: %1; border-radius: 8px; margin: 1px 8px; }"
                        "QWidget#menu-row:hover { background: %1; }"

@@ -53,6 +53,10 @@ public:
 signals:
     void panelRequested(QString panelId);
 
+protected:
+    // Return and Enter toggle a focused group header, as Space does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void applyStyleSheet();
     void buildUi();

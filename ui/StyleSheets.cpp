@@ -3,7 +3,6 @@
 #include "core/records/ToolResult.h"
 #include "ui/IconHelper.h"
 #include "ui/ToolTipStyle.h"
-#include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/HoverIconButton.h"
 
 #include <QLabel>
@@ -20,6 +19,11 @@ QString token(const char* color)
 }
 
 } // namespace
+
+const char* textOnFill()
+{
+    return themeIsDark() ? themeColorBackground() : themeColorWhite();
+}
 
 QString label(const char* color, int pixelSize, int weight)
 {
@@ -58,15 +62,15 @@ QString outlineButton(const OutlineLook& look)
                           "%1:hover { border-color: %6; color: %6; }"
                           "%1:disabled { color: %7; border-color: %8; }")
         .arg(token(look.selector), token(border), token(look.padding), token(text), QString::number(look.fontSize),
-             token(themeColorAccent()), token(themeColorTextTertiary()), token(disabledBorder));
+             token(themeColorAccent()), token(themeColorTextSecondary()), token(disabledBorder));
 }
 
 QString primaryButton()
 {
-    return QStringLiteral("QPushButton { background: %1; color: white; border: none; padding: 6px 16px; "
+    return QStringLiteral("QPushButton { background: %1; color: %3; border: none; padding: 6px 16px; "
                           "border-radius: 8px; font-size: 12px; font-weight: 500; }"
                           "QPushButton:hover { background: %2; }")
-        .arg(token(themeColorAccent()), token(themeColorAccentHover()));
+        .arg(token(themeColorAccent()), token(themeColorAccentHover()), token(textOnFill()));
 }
 
 QString dangerOutlineButton()
@@ -97,9 +101,9 @@ QToolButton* segmentButton(const QString& text, QWidget* parent)
         QStringLiteral("QToolButton { background: palette(base); border: 1px solid %1; border-radius: 8px; "
                        "padding: 6px 16px; font-size: 12px; color: %2; }"
                        "QToolButton:hover { border-color: %3; }"
-                       "QToolButton:checked { background: %4; border-color: %3; color: %3; font-weight: 500; }")
+                       "QToolButton:checked { background: %4; border-color: %3; color: %5; font-weight: 500; }")
             .arg(token(themeColorBorderStrong()), token(themeColorTextSecondary()), token(themeColorAccent()),
-                 token(themeColorAccentSoft())));
+                 token(themeColorAccentSoft()), token(themeColorTextEmphasis())));
     return segment;
 }
 
@@ -107,10 +111,10 @@ QString dangerOutlineFillButton()
 {
     return QStringLiteral("QPushButton { background: palette(base); color: %1; border: 1px solid %1; "
                           "border-radius: 8px; padding: 5px 14px; font-size: 12px; font-weight: 500; }"
-                          "QPushButton:hover { background: %1; color: white; }"
+                          "QPushButton:hover { background: %1; color: %5; }"
                           "QPushButton:disabled { background: %2; color: %3; border-color: %4; }")
-        .arg(token(themeColorDanger()), token(themeColorHover()), token(themeColorTextTertiary()),
-             token(themeColorBorder()));
+        .arg(token(themeColorDanger()), token(themeColorHover()), token(themeColorTextSecondary()),
+             token(themeColorBorder()), token(textOnFill()));
 }
 
 QString borderedButton(const char* border, const char* text, const QString& hoverRules, const ButtonShape& shape)
@@ -121,7 +125,7 @@ QString borderedButton(const char* border, const char* text, const QString& hove
     if (shape.weight > 0)
         base += QStringLiteral(" font-weight: %1;").arg(shape.weight);
     QString disabled =
-        QStringLiteral("color: %1; border-color: %2;").arg(token(themeColorTextTertiary()), token(themeColorBorder()));
+        QStringLiteral("color: %1; border-color: %2;").arg(token(themeColorTextSecondary()), token(themeColorBorder()));
     if (shape.disabledBackground)
         disabled += QStringLiteral(" background: %1;").arg(token(shape.disabledBackground));
     return QStringLiteral("QPushButton { %1 }\nQPushButton:enabled:hover { %2 }\nQPushButton:disabled { %3 }")
@@ -138,7 +142,8 @@ QString tintedHover(const char* soft, const char* edge, const char* text)
 
 QString toneButton(const char* border, const char* tone, const char* soft)
 {
-    return borderedButton(border, tone, tintedHover(soft, tone));
+    // On the soft tint the tone itself is too light to read; the text takes the page's colour.
+    return borderedButton(border, tone, tintedHover(soft, tone, themeColorText()));
 }
 
 QString aiButton(const char* padding, int weight)
@@ -147,8 +152,8 @@ QString aiButton(const char* padding, int weight)
                           "font-size: 12px; font-weight: %7; }\n"
                           "QPushButton:enabled:hover { background: %2; color: %4; }\n"
                           "QPushButton:disabled { background: %5; color: %6; }")
-        .arg(token(themeColorAccentSoft()), token(themeColorAccent()), token(padding), token(themeColorWhite()),
-             token(themeColorHover()), token(themeColorTextTertiary()), QString::number(weight));
+        .arg(token(themeColorAccentSubtle()), token(themeColorAccentHover()), token(padding), token(textOnFill()),
+             token(themeColorHover()), token(themeColorTextSecondary()), QString::number(weight));
 }
 
 HoverIconButton* explainButton(const QString& text, const char* padding, QWidget* parent)
@@ -161,7 +166,7 @@ HoverIconButton* explainButton(const QString& text, const char* padding, QWidget
     button->setIconSize(QSize(iconSize, iconSize));
     const QString sparkles = QStringLiteral("app/sparkles.svg");
     button->setIcons(IconHelper::icon(sparkles, QColor(token(themeColorAccent())), iconSize),
-                     IconHelper::icon(sparkles, QColor(token(themeColorWhite())), iconSize));
+                     IconHelper::icon(sparkles, QColor(token(textOnFill())), iconSize));
     return button;
 }
 
@@ -199,11 +204,13 @@ QLabel* plainLabel(const QString& text, const QString& styleSheet, QWidget* pare
     return label;
 }
 
-QLabel* elidedLabel(const QString& text, const QString& styleSheet, QWidget* parent)
+QLabel* statusLine(const QString& text, const QString& styleSheet, QWidget* parent)
 {
-    auto* label = new ElidedLabel(text, parent);
-    label->setStyleSheet(styleSheet);
-    return label;
+    QLabel* line = plainLabel(text, styleSheet, parent);
+    line->setWordWrap(true);
+    // Wrapped text asks for a width of its own; the row gives it whatever it has.
+    line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return line;
 }
 
 QString plainBorderWhenDisabled()

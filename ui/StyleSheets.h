@@ -19,6 +19,10 @@ struct ToolResult;
 // keeps no copy. A page's own sheet holds only what is its own (paddings, margins, layout).
 namespace tamberlode::stylesheet {
 
+// The text (and icon) colour on a filled accent, danger or emphasis background: white reads on
+// the light theme's deep fills, the page background on the dark theme's bright ones.
+const char* textOnFill();
+
 // A label's text: "color: …; font-size: …px;" and, when a weight is given, "font-weight: …;".
 // Callers append their own paddings or margins.
 QString label(const char* color, int pixelSize, int weight = 0);
@@ -79,7 +83,7 @@ struct ButtonShape {
 };
 
 // A QPushButton on the base background with a 1 px border and text in the given colours; it
-// takes `hoverRules` while enabled under the pointer, tertiary text on a plain border while
+// takes `hoverRules` while enabled under the pointer, secondary text on a plain border while
 // disabled.
 QString borderedButton(const char* border, const char* text, const QString& hoverRules, const ButtonShape& shape = {});
 
@@ -88,14 +92,15 @@ QString borderedButton(const char* border, const char* text, const QString& hove
 QString tintedHover(const char* soft, const char* edge, const char* text = nullptr);
 
 // A bordered button in one tone (warning, danger …): tone text on a toned border, tinted with
-// the tone's soft colour on hover.
+// the tone's soft colour on hover, where the text takes the page's own colour.
 QString toneButton(const char* border, const char* tone, const char* soft);
 
-// The "explain with AI" button: accent text on the accent tint, filled with the accent and
-// white on hover, muted while disabled.
+// The "explain with AI" button: the accent's deeper shade on the subtle accent tint (the accent
+// itself is too light on the tint to read), filled with that shade on hover with the text on
+// fill, secondary text on the hover colour while disabled.
 QString aiButton(const char* padding = "5px 14px", int weight = 500);
 
-// An "explain with AI" button with the sparkles icon, accent normally and white on hover.
+// An "explain with AI" button with the sparkles icon, accent normally and the text on fill on hover.
 HoverIconButton* explainButton(const QString& text, const char* padding, QWidget* parent);
 
 // A QLineEdit on the base colour whose border turns accent with focus.
@@ -118,9 +123,9 @@ QString comboBox();
 
 // A label that shows its text as it is, never as markup, in the given sheet.
 QLabel* plainLabel(const QString& text, const QString& styleSheet, QWidget* parent = nullptr);
-// The same for a status line that shares its row: cut with "…" (whole text in the tool tip)
-// where the row is too narrow, rather than squeezing the buttons beside it.
-QLabel* elidedLabel(const QString& text, const QString& styleSheet, QWidget* parent = nullptr);
+// The same for a page's status or result line: it stands in a row of its own and wraps, so a
+// person reads the whole of it at any window size.
+QLabel* statusLine(const QString& text, const QString& styleSheet, QWidget* parent = nullptr);
 
 // Appended to an outline button's sheet: while disabled its border recedes to the plain one.
 QString plainBorderWhenDisabled();

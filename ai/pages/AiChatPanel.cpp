@@ -105,12 +105,12 @@ QString badgeStyle()
 // The filled accent buttons: send, inspection and the empty page's way to the settings.
 QString accentButtonStyle(const char* padding)
 {
-    return QStringLiteral("QPushButton { background: %1; color: white; border: none; padding: %4; "
+    return QStringLiteral("QPushButton { background: %1; color: %5; border: none; padding: %4; "
                           "border-radius: 8px; font-size: 13px; font-weight: 400; }"
                           "QPushButton:hover { background: %2; }"
-                          "QPushButton:disabled { background: %3; }")
+                          "QPushButton:disabled { background: %3; color: %6; }")
         .arg(color(themeColorAccent()), color(themeColorTextEmphasis()), color(themeColorBorderStrong()),
-             QLatin1String(padding));
+             QLatin1String(padding), color(stylesheet::textOnFill()), color(themeColorTextSecondary()));
 }
 
 QString columnTitleStyle()

@@ -301,6 +301,21 @@ private slots:
         QVERIFY(!QSettings().contains(kKey));
     }
 
+    // A query far wider than the palette, with no place to break it, leaves the palette as wide
+    // as it opened, then and at the next opening.
+    void longQueryKeepsTheWidth()
+    {
+        WindowPalette palette;
+        palette.open();
+        const int width = palette.bar->width();
+        palette.type(QString(300, QLatin1Char('x')));
+        QCoreApplication::processEvents();
+        QCOMPARE(palette.bar->width(), width);
+        palette.bar->hide();
+        palette.open();
+        QCOMPARE(palette.bar->width(), width);
+    }
+
     void escapeClosesWithoutRecording()
     {
         WindowPalette palette;

@@ -7,11 +7,13 @@
 
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QToolButton>
 
 using namespace tamberlode;
 
 // Every page as a person sees it, in both themes, at the window's default and its minimum size:
-// no text is cut, the texts can be read on what is behind them, and the page is the one asked for.
+// no text is cut or elided, the texts can be read on what is behind them, buttons in every state
+// included, every choice shows its indicator, and the page is the one asked for.
 class TestPageLook : public QObject {
     Q_OBJECT
 
@@ -117,8 +119,57 @@ private slots:
             picture,
             QStringLiteral("page-%1-%2-%3x%4")
                 .arg(panelId, theme, QString::number(size.width()), QString::number(size.height())));
+        // Text on a button is read as body text in every state; a disabled one still has to be seen.
+        const QStringList lowButtons = test::LookProbe::lowContrastButtons(m_window.get(), 4.5, 3.0);
+        const QStringList faint = test::LookProbe::faintIndicators(m_window.get(), 3.0);
         QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("cut:\n  ") + cut.join(QStringLiteral("\n  "))));
         QVERIFY2(low.isEmpty(), qPrintable(QStringLiteral("hard to read:\n  ") + low.join(QStringLiteral("\n  "))));
+        QVERIFY2(lowButtons.isEmpty(),
+                 qPrintable(QStringLiteral("button hard to read:\n  ") + lowButtons.join(QStringLiteral("\n  "))));
+        QVERIFY2(faint.isEmpty(),
+                 qPrintable(QStringLiteral("choice without indicator:\n  ") + faint.join(QStringLiteral("\n  "))));
+    }
+
+    void sidebarShowsKeyboardFocus_data()
+    {
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QSize>("size");
+        for (const char* theme : {"light", "dark"}) {
+            for (const QSize size : {QSize(1320, 800), QSize(1120, 760)})
+                QTest::addRow("%s/%dx%d", theme, size.width(), size.height()) << QString::fromLatin1(theme) << size;
+        }
+    }
+
+    // Every Tab stop of the sidebar says what it is, and the focus on it can be seen: 3:1 between
+    // the row with the focus and without it, somewhere in the row.
+    void sidebarShowsKeyboardFocus()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QSize, size);
+        showInTheme(theme);
+        m_window->resize(size);
+        m_window->showPanel(QStringLiteral("settings"));
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        auto* sidebar = m_window->findChild<QWidget*>(QStringLiteral("sidebar"));
+        QVERIFY(sidebar);
+        QStringList faint;
+        int stops = 0;
+        for (QToolButton* button : sidebar->findChildren<QToolButton*>()) {
+            if (!button->isVisible() || !(button->focusPolicy() & Qt::TabFocus))
+                continue;
+            ++stops;
+            if (button->text().trimmed().isEmpty()) {
+                faint << QStringLiteral("a Tab stop without a text");
+                continue;
+            }
+            const double mark = test::LookProbe::focusMarkContrast(button);
+            if (mark < 3.0)
+                faint << QStringLiteral("\"%1\": focus mark %2:1")
+                             .arg(button->text().trimmed(), QString::number(mark, 'f', 2));
+        }
+        QVERIFY(stops > 10);
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join(QStringLiteral("\n  "))));
     }
 };
 

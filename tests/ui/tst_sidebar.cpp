@@ -271,6 +271,31 @@ private slots:
         QCOMPARE(openTitles(restarted), QStringList({"文件", "网络"}));
     }
 
+    void headerTogglesFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("space") << int(Qt::Key_Space);
+        QTest::newRow("return") << int(Qt::Key_Return);
+        QTest::newRow("enter") << int(Qt::Key_Enter);
+    }
+
+    // The header is the group's one Tab stop: the keys a person presses on it open and close the
+    // group, and the chevron beside it takes no focus of its own.
+    void headerTogglesFromTheKeyboard()
+    {
+        QFETCH(int, key);
+        Sidebar sidebar;
+        QWidget* network = groupFrames(sidebar).at(4);
+        QVERIFY(!isOpen(network));
+        QCOMPARE(headingButton(network, true)->focusPolicy(), Qt::NoFocus);
+        QToolButton* header = headingButton(network, false);
+        QVERIFY(header->focusPolicy() & Qt::TabFocus);
+        QTest::keyClick(header, Qt::Key(key));
+        QVERIFY(isOpen(network));
+        QTest::keyClick(header, Qt::Key(key));
+        QVERIFY(!isOpen(network));
+    }
+
     void closingEveryGroupIsRemembered()
     {
         {

@@ -130,7 +130,7 @@ private slots:
             auto* button = new QPushButton(QStringLiteral("AI 解释"));
             button->setStyleSheet(stylesheet::aiButton());
             widget = button;
-            fill = edge = color(themeColorAccentSoft());
+            fill = edge = color(themeColorAccentSubtle());
         } else {
             auto* button = new QPushButton(QStringLiteral("确定"));
             const bool primary = kind == QLatin1String("primary");

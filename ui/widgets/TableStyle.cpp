@@ -69,7 +69,7 @@ void applyTableStyle(QTableView* view)
             "QTableView::item:hover { background: %6; }\n"
             "QTableView::item:selected, QTableView::item:selected:hover { background: %3; color: %4; }\n"
             "QTableView::indicator { width: 16px; height: 16px; border-radius: 4px; background: palette(base); "
-            "border: 1.5px solid %1; }\n"
+            "border: 1.5px solid %9; }\n"
             "QTableView::indicator:hover { border-color: %7; }\n"
             "QTableView::indicator:checked { background: %7; border-color: %8; "
             "image: url(:/icons/misc/check-white.svg); }\n"

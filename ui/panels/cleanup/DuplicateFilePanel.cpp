@@ -132,11 +132,14 @@ void DuplicateFilePanel::buildTable(QVBoxLayout* layout)
 
 void DuplicateFilePanel::buildBottomRow(QVBoxLayout* layout)
 {
-    auto* row = scanpage::rowLayout(10);
-    m_statusLabel = stylesheet::elidedLabel(QStringLiteral("点击「开始扫描」查找重复文件"),
-                                            stylesheet::label(themeColorTextSecondary(), 11));
+    // The status stands above the buttons, as on the large-file page.
+    m_statusLabel = stylesheet::statusLine(QStringLiteral("点击「开始扫描」查找重复文件"),
+                                           stylesheet::label(themeColorTextSecondary(), 11));
     m_statusLabel->setObjectName(QStringLiteral("status"));
-    row->addWidget(m_statusLabel, 1);
+    layout->addWidget(m_statusLabel);
+
+    auto* row = scanpage::rowLayout(10);
+    row->addStretch(1);
 
     const auto add = [this, row](const QString& text, const QString& toolTip, const QString& styleSheet) {
         auto* button = scanpage::bottomButton(new QPushButton(this), text, toolTip, styleSheet);

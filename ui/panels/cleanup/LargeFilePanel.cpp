@@ -168,14 +168,19 @@ void LargeFilePanel::buildTable(QVBoxLayout* layout)
 
 void LargeFilePanel::buildBottomRow(QVBoxLayout* layout)
 {
-    auto* row = scanpage::rowLayout(10);
+    // The two lines stand above the buttons, which leave them no room beside them.
+    auto* lines = scanpage::rowLayout(10);
     const QString labelStyle = stylesheet::label(themeColorTextSecondary(), 11);
-    m_statusLabel = stylesheet::elidedLabel(QStringLiteral("点击「开始扫描」开始查找大文件"), labelStyle);
+    m_statusLabel = stylesheet::statusLine(QStringLiteral("点击「开始扫描」开始查找大文件"), labelStyle);
     m_statusLabel->setObjectName(QStringLiteral("status"));
-    row->addWidget(m_statusLabel, 1);
-    m_detailLabel = stylesheet::elidedLabel(QStringLiteral("选择文件查看容量、类型与清理建议"), labelStyle);
+    lines->addWidget(m_statusLabel, 1);
+    m_detailLabel = stylesheet::statusLine(QStringLiteral("选择文件查看容量、类型与清理建议"), labelStyle);
     m_detailLabel->setObjectName(QStringLiteral("detail"));
-    row->addWidget(m_detailLabel, 1);
+    lines->addWidget(m_detailLabel, 1);
+    layout->addLayout(lines);
+
+    auto* row = scanpage::rowLayout(10);
+    row->addStretch(1);
 
     const auto add = [this, row](QPushButton* button, const QString& text, const QString& toolTip,
                                  const QString& styleSheet) {

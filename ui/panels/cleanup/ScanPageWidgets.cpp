@@ -31,15 +31,15 @@ QString browseButton()
                           "QPushButton:hover { border-color: %3; color: %3; }"
                           "QPushButton:disabled { color: %4; }")
         .arg(token(themeColorBorderStrong()), token(themeColorText()), token(themeColorAccent()),
-             token(themeColorTextTertiary()));
+             token(themeColorTextSecondary()));
 }
 
 QString startButton()
 {
-    return QStringLiteral("QPushButton { background: %1; color: white; border: none; padding: 5px 18px; "
+    return QStringLiteral("QPushButton { background: %1; color: %3; border: none; padding: 5px 18px; "
                           "border-radius: 8px; font-size: 12px; font-weight: 500; }"
                           "QPushButton:hover { background: %2; }")
-        .arg(token(themeColorAccent()), token(themeColorTextEmphasis()));
+        .arg(token(themeColorAccent()), token(themeColorTextEmphasis()), token(stylesheet::textOnFill()));
 }
 
 QString cancelButton()
@@ -57,7 +57,7 @@ QString secondaryButton()
                           "QPushButton:hover { border-color: %3; color: %3; }"
                           "QPushButton:disabled { background: %4; color: %5; border-color: %2; }")
         .arg(token(themeColorTextSecondary()), token(themeColorBorder()), token(themeColorAccent()),
-             token(themeColorHover()), token(themeColorTextTertiary()));
+             token(themeColorHover()), token(themeColorTextSecondary()));
 }
 
 QLabel* addSummaryBar(QVBoxLayout* layout, QWidget* page, const QString& objectName, const QString& text,
@@ -111,7 +111,7 @@ void setSparklesIcons(HoverIconButton* button)
 {
     const QString sparkles = QStringLiteral("app/sparkles.svg");
     button->setIcons(IconHelper::icon(sparkles, QColor(themeColorAccent()), 14),
-                     IconHelper::icon(sparkles, Qt::white, 14));
+                     IconHelper::icon(sparkles, QColor(stylesheet::textOnFill()), 14));
     button->setIconSize(QSize(14, 14));
 }
 

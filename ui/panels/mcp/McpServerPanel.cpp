@@ -162,25 +162,26 @@ void McpServerPanel::showEvent(QShowEvent* event)
 void McpServerPanel::buildButtonStyles()
 {
     m_primaryButtonStyle =
-        QStringLiteral("QPushButton { background: %1; color: white; border: none; padding: 5px 14px; "
+        QStringLiteral("QPushButton { background: %1; color: %5; border: none; padding: 5px 14px; "
                        "border-radius: 8px; font-size: 12px; }"
                        "QPushButton:hover { background: %2; }"
                        "QPushButton:disabled { background: %3; color: %4; }")
             .arg(token(themeColorAccent()), token(themeColorTextEmphasis()), token(themeColorHover()),
-                 token(themeColorTextTertiary()));
+                 token(themeColorTextSecondary()), token(stylesheet::textOnFill()));
     m_outlineButtonStyle = QStringLiteral("QPushButton { background: palette(base); color: %1; border: 1px solid %2; "
                                           "border-radius: 8px; padding: 5px 12px; font-size: 12px; }"
                                           "QPushButton:hover { border-color: %3; color: %3; }"
                                           "QPushButton:disabled { color: %4; border-color: %5; }")
                                .arg(token(themeColorText()), token(themeColorBorderStrong()), token(themeColorAccent()),
-                                    token(themeColorTextTertiary()), token(themeColorBorder()));
+                                    token(themeColorTextSecondary()), token(themeColorBorder()));
     // The fill is for enabled buttons only: a disabled row's "取消接入" must not light up red.
-    m_dangerButtonStyle = QStringLiteral("QPushButton { background: palette(base); color: %1; border: 1px solid %2; "
-                                         "border-radius: 8px; padding: 5px 12px; font-size: 12px; }"
-                                         "QPushButton:hover:enabled { background: %1; color: white; border-color: %1; }"
-                                         "QPushButton:disabled { color: %3; border-color: %4; }")
-                              .arg(token(themeColorDanger()), token(themeColorDangerBorder()),
-                                   token(themeColorTextTertiary()), token(themeColorBorder()));
+    m_dangerButtonStyle =
+        QStringLiteral("QPushButton { background: palette(base); color: %1; border: 1px solid %2; "
+                       "border-radius: 8px; padding: 5px 12px; font-size: 12px; }"
+                       "QPushButton:hover:enabled { background: %1; color: %5; border-color: %1; }"
+                       "QPushButton:disabled { color: %3; border-color: %4; }")
+            .arg(token(themeColorDanger()), token(themeColorDangerBorder()), token(themeColorTextSecondary()),
+                 token(themeColorBorder()), token(stylesheet::textOnFill()));
 }
 
 void McpServerPanel::buildUi()
@@ -271,7 +272,7 @@ QWidget* McpServerPanel::buildEndpointCard()
     layout->addWidget(
         richLabel(QStringLiteral("本地客户端 (Claude Code / Cursor / Codex 等) 通过 stdio 直接拉起本程序, "
                                  "无需令牌。Streamable HTTP 端点为可选: 运行 <span "
-                                 "style='font-family:Consolas,monospace;'>%1 "
+                                 "style='font-family:Consolas,monospace; white-space:nowrap;'>%1 "
                                  "--mcp-http</span> 启用, 仅绑 127.0.0.1, 供浏览器扩展 / 远程连接器。")
                       .arg(kGuiProgramFile),
                   stylesheet::label(themeColorTextSecondary(), 12), card));

@@ -62,12 +62,14 @@ QString tableSheet()
 
 QString killButtonSheet()
 {
-    return QStringLiteral("QPushButton { background: %1; color: white; border: none; padding: 6px 16px; "
+    // On hover the fill turns to the emphasis colour, as the filled scan buttons do: the danger
+    // border's pale tint would leave the text unreadable.
+    return QStringLiteral("QPushButton { background: %1; color: %5; border: none; padding: 6px 16px; "
                           "border-radius: 8px; font-size: 13px; font-weight: 400; }"
                           "QPushButton:hover { background: %2; }"
                           "QPushButton:disabled { background: %3; color: %4; }")
-        .arg(token(themeColorDanger()), token(themeColorDangerBorder()), token(themeColorDisabledBackground()),
-             token(themeColorTextTertiary()));
+        .arg(token(themeColorDanger()), token(themeColorTextEmphasis()), token(themeColorDisabledBackground()),
+             token(themeColorTextSecondary()), token(stylesheet::textOnFill()));
 }
 
 QString remoteText(const NetConnection& c)

@@ -62,7 +62,7 @@ QLatin1String color(const char* token)
 
 QString outlineHover()
 {
-    return stylesheet::tintedHover(themeColorAccentSoft(), themeColorAccent(), themeColorAccent());
+    return stylesheet::tintedHover(themeColorAccentSoft(), themeColorAccent(), themeColorTextEmphasis());
 }
 
 QString boxedLabelSheet(const char* textColor, const QString& extra = {})
@@ -331,10 +331,10 @@ void ProcessExplorerPanel::buildFooter(QVBoxLayout* layout)
 
     m_kill = makeButton(
         QStringLiteral("结束进程"),
-        stylesheet::borderedButton(
-            themeColorDanger(), themeColorDanger(),
-            QStringLiteral("background: %1; color: %2;").arg(color(themeColorDanger()), color(themeColorWhite())),
-            {.padding = "5px 14px", .weight = 500, .disabledBackground = themeColorHover()}),
+        stylesheet::borderedButton(themeColorDanger(), themeColorDanger(),
+                                   QStringLiteral("background: %1; color: %2;")
+                                       .arg(color(themeColorDanger()), color(stylesheet::textOnFill())),
+                                   {.padding = "5px 14px", .weight = 500, .disabledBackground = themeColorHover()}),
         this, false);
     m_kill->setToolTip(QStringLiteral("不能结束系统关键进程"));
     connect(m_kill, &QPushButton::clicked, this, &ProcessExplorerPanel::onKillClicked);

@@ -246,7 +246,8 @@ void ServicePanel::buildActionRow(QVBoxLayout* layout)
     m_explainButton = new HoverIconButton(row);
     m_explainButton->setText(QStringLiteral("AI 解释服务风险"));
     const QIcon sparkles = IconHelper::icon(QStringLiteral("app/sparkles.svg"), QColor(token(themeColorAccent())), 14);
-    m_explainButton->setIcons(sparkles, IconHelper::icon(QStringLiteral("app/sparkles.svg"), QColor(Qt::white), 14));
+    m_explainButton->setIcons(
+        sparkles, IconHelper::icon(QStringLiteral("app/sparkles.svg"), QColor(stylesheet::textOnFill()), 14));
     m_explainButton->setIcon(sparkles);
     m_explainButton->setIconSize(QSize(14, 14));
     m_explainButton->setCursor(Qt::PointingHandCursor);

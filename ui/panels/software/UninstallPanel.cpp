@@ -264,7 +264,7 @@ QWidget* UninstallPanel::buildActionRow()
     m_aiReviewButton->setStyleSheet(stylesheet::aiButton());
     const QString sparkles = QStringLiteral("app/sparkles.svg");
     m_aiReviewButton->setIcons(IconHelper::icon(sparkles, QColor(QLatin1String(themeColorAccent())), 14),
-                               IconHelper::icon(sparkles, Qt::white, 14));
+                               IconHelper::icon(sparkles, QColor(stylesheet::textOnFill()), 14));
     m_aiReviewButton->setIconSize(QSize(14, 14));
     add(m_aiReviewButton, "uninstall-ai-review",
         QStringLiteral("让 AI 给第二意见 (可卸/谨慎/勿动 + 理由), 就地填到「AI 复核」列, 不跳转。\n"

@@ -299,21 +299,29 @@ void StartupPanel::buildCardArea()
 QWidget* StartupPanel::buildActionRow()
 {
     auto* row = new QWidget(this);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    auto* rows = new QVBoxLayout(row);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(8);
 
-    // A long summary is cut at the buttons rather than widening the window.
-    m_summaryLabel = stylesheet::elidedLabel(QStringLiteral("启动项扫描准备就绪 · 完成后生成 AI 建议摘要"),
-                                             stylesheet::label(themeColorTextSecondary(), 11), row);
+    // The summary has a line of its own above the buttons, which leave it no room beside them.
+    auto* summaryRow = new QHBoxLayout;
+    summaryRow->setSpacing(10);
+    m_summaryLabel = stylesheet::statusLine(QStringLiteral("启动项扫描准备就绪 · 完成后生成 AI 建议摘要"),
+                                            stylesheet::label(themeColorTextSecondary(), 11), row);
     m_summaryLabel->setObjectName(QStringLiteral("startup-summary"));
-    layout->addWidget(m_summaryLabel, 1);
+    summaryRow->addWidget(m_summaryLabel, 1);
 
     m_progressBar = new QProgressBar(row);
     m_progressBar->setMaximumWidth(120);
     m_progressBar->setTextVisible(false);
     m_progressBar->hide();
-    layout->addWidget(m_progressBar);
+    summaryRow->addWidget(m_progressBar);
+    rows->addLayout(summaryRow);
+
+    auto* layout = new QHBoxLayout;
+    layout->setSpacing(10);
+    layout->addStretch(1);
+    rows->addLayout(layout);
 
     // The secondary actions fade onto the hover colour while nothing is selected.
     const QString secondary =
@@ -363,7 +371,7 @@ QWidget* StartupPanel::buildActionRow()
     m_explainButton->setCursor(Qt::PointingHandCursor);
     m_explainButton->setIcons(
         IconHelper::icon(QStringLiteral("app/sparkles.svg"), QColor(color(themeColorAccent())), 14),
-        IconHelper::icon(QStringLiteral("app/sparkles.svg"), QColor(Qt::white), 14));
+        IconHelper::icon(QStringLiteral("app/sparkles.svg"), QColor(stylesheet::textOnFill()), 14));
     m_explainButton->setIcon(
         IconHelper::icon(QStringLiteral("app/sparkles.svg"), QColor(color(themeColorAccent())), 14));
     m_explainButton->setIconSize(QSize(14, 14));
@@ -384,7 +392,7 @@ void StartupPanel::updateCategoryButtons()
                            "padding: 7px 12px; font-size: 12px; font-weight: %4; }"
                            "QPushButton:hover { border-color: %5; }")
                 .arg(color(selected ? themeColorAccentSoft() : themeColorBackgroundAlt()),
-                     color(selected ? themeColorAccent() : themeColorTextSecondary()),
+                     color(selected ? themeColorTextEmphasis() : themeColorTextSecondary()),
                      color(selected ? themeColorAccent() : themeColorBorder()), QString::number(selected ? 400 : 500),
                      color(themeColorAccent())));
     }

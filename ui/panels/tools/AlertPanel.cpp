@@ -7,7 +7,6 @@
 #include "ui/StyleSheets.h"
 #include "ui/ToolTipStyle.h"
 #include "ui/panels/tools/AlertModel.h"
-#include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/HoverIconButton.h"
 #include "ui/widgets/PanelHeader.h"
 
@@ -328,25 +327,31 @@ void AlertPanel::buildCardList(QVBoxLayout* layout)
 
 void AlertPanel::buildBottomBar(QVBoxLayout* layout)
 {
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
-
-    m_statusLabel = new ElidedLabel(QStringLiteral("告警监控已开启 · 事件采集中"), this);
+    // The status and the detail stand above the buttons, which leave them no room beside them.
+    auto* lines = new QHBoxLayout;
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(10);
+    m_statusLabel = stylesheet::statusLine(QStringLiteral("告警监控已开启 · 事件采集中"),
+                                           stylesheet::label(themeColorTextSecondary(), 11), this);
     m_statusLabel->setObjectName(QStringLiteral("status-line"));
-    m_statusLabel->setStyleSheet(stylesheet::label(themeColorTextSecondary(), 11));
-    row->addWidget(m_statusLabel, 1);
+    lines->addWidget(m_statusLabel, 1);
 
     m_detailLabel = plainLabel(kDetailRestingText, "detail-line", this);
     m_detailLabel->setWordWrap(true);
     m_detailLabel->setStyleSheet(stylesheet::label(themeColorTextSecondary(), 11));
-    row->addWidget(m_detailLabel, 2);
+    lines->addWidget(m_detailLabel, 2);
+    layout->addLayout(lines);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    row->addStretch(1);
 
     const QString quiet = stylesheet::outlineButton()
         + QStringLiteral("QPushButton { color: %1; border-color: %2; padding: 5px 14px; }"
                          "QPushButton:disabled { background: %3; color: %4; border-color: %2; }")
               .arg(QLatin1String(themeColorTextSecondary()), QLatin1String(themeColorBorder()),
-                   QLatin1String(themeColorHover()), QLatin1String(themeColorTextTertiary()));
+                   QLatin1String(themeColorHover()), QLatin1String(themeColorTextSecondary()));
     const auto addButton = [&](const QString& text, const char* objectName, const QString& tip) {
         QPushButton* button = stylesheet::button(text, quiet, this);
         button->setObjectName(QLatin1String(objectName));
@@ -370,7 +375,7 @@ void AlertPanel::buildBottomBar(QVBoxLayout* layout)
     m_aiButton->setText(QStringLiteral("AI 解释该事件"));
     m_aiButton->setIcons(
         IconHelper::icon(QStringLiteral("app/sparkles.svg"), QColor(QLatin1String(themeColorAccent())), 14),
-        IconHelper::icon(QStringLiteral("app/sparkles.svg"), Qt::white, 14));
+        IconHelper::icon(QStringLiteral("app/sparkles.svg"), QColor(stylesheet::textOnFill()), 14));
     m_aiButton->setIconSize(QSize(14, 14));
     m_aiButton->setCursor(Qt::PointingHandCursor);
     m_aiButton->setEnabled(false);

@@ -9,7 +9,6 @@
 #include "ui/StyleSheets.h"
 #include "ui/ToolTipStyle.h"
 #include "ui/widgets/ChartWidget.h"
-#include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/HoverIconButton.h"
 #include "ui/widgets/PanelHeader.h"
 
@@ -173,9 +172,10 @@ QLabel* MonitorPanel::makeKpiCard(QHBoxLayout* row, const QString& name, const Q
     top->addWidget(transparentLabel(QStringLiteral("●"), stylesheet::label(themeColorAccent(), 10), card));
     layout->addLayout(top);
 
-    // A long value is cut with "…" (the whole of it in the tool tip) rather than widening its
-    // card and pushing the others aside.
-    QLabel* value = new ElidedLabel(QStringLiteral("0"), card);
+    // A long value wraps inside its card rather than widening it and pushing the others aside.
+    QLabel* value = new QLabel(QStringLiteral("0"), card);
+    value->setTextFormat(Qt::PlainText);
+    value->setWordWrap(true);
     value->setStyleSheet(stylesheet::label(themeColorText(), 20, 400)
                          + QStringLiteral(" font-family: Consolas, monospace; background: transparent;"));
     value->setObjectName(QStringLiteral("kpi-value"));
@@ -302,7 +302,7 @@ QHBoxLayout* MonitorPanel::buildButtonRow()
     m_aiButton->setText(QStringLiteral("AI 诊断内存"));
     m_aiButton->setIcons(
         IconHelper::icon(QStringLiteral("app/sparkles.svg"), QColor(QLatin1String(themeColorAccent())), 14),
-        IconHelper::icon(QStringLiteral("app/sparkles.svg"), Qt::white, 14));
+        IconHelper::icon(QStringLiteral("app/sparkles.svg"), QColor(stylesheet::textOnFill()), 14));
     m_aiButton->setIconSize(QSize(14, 14));
     m_aiButton->setCursor(Qt::PointingHandCursor);
     m_aiButton->setEnabled(false);

@@ -113,10 +113,11 @@ QString undoButtonSheet()
 {
     return QStringLiteral("QPushButton { background: palette(base); color: %1; border: 1px solid %1; "
                           "border-radius: 8px; }"
-                          "QPushButton:hover:enabled { background: %2; }"
+                          "QPushButton:hover:enabled { background: %2; color: %5; }"
                           "QPushButton:disabled { color: %3; border-color: %4; }")
                .arg(QLatin1String(themeColorAccent()), QLatin1String(themeColorAccentSoft()),
-                    QLatin1String(themeColorTextTertiary()), QLatin1String(themeColorBorder()))
+                    QLatin1String(themeColorTextSecondary()), QLatin1String(themeColorBorder()),
+                    QLatin1String(themeColorTextEmphasis()))
         + kBarButtonShape;
 }
 

@@ -11,7 +11,6 @@
 #include "ui/panels/unlocker/ProcessTableModel.h"
 #include "ui/panels/unlocker/ProcessTableView.h"
 #include "ui/panels/unlocker/UnlockerReports.h"
-#include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/PanelHeader.h"
 
 #include <QApplication>
@@ -174,7 +173,7 @@ void UnlockerPanel::applyStyle()
                        "QToolButton#toggle-all:disabled { color: %8; }\n")
             .arg(color(themeColorAccentSoft()), color(themeColorTextEmphasis()), color(themeColorTextSecondary()),
                  color(themeColorDanger()), color(themeColorBackgroundAlt()), color(themeColorBorder()),
-                 color(themeColorAccent()), color(themeColorTextTertiary())));
+                 color(themeColorAccent()), color(themeColorTextSecondary())));
 }
 
 void UnlockerPanel::buildHeader(QVBoxLayout* layout)
@@ -217,11 +216,14 @@ void UnlockerPanel::buildTable(QVBoxLayout* layout)
 
 void UnlockerPanel::buildActions(QVBoxLayout* layout)
 {
+    // The status stands above the buttons, which leave it no room beside them.
+    m_status = stylesheet::statusLine(QString(), QString(), this);
+    stylesheet::showStatus(m_status, kSessionOpen, themeColorSuccess(), kStatusLook);
+    layout->addWidget(m_status);
+
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    m_status = new ElidedLabel(QString(), this);
-    stylesheet::showStatus(m_status, kSessionOpen, themeColorSuccess(), kStatusLook);
-    row->addWidget(m_status, 1);
+    row->addStretch(1);
 
     const QString outline = outlineButtonSheet();
     m_openLocation = makeButton(QStringLiteral("打开目标位置"), QStringLiteral("打开首个已选目标所在目录"), outline);
@@ -233,11 +235,14 @@ void UnlockerPanel::buildActions(QVBoxLayout* layout)
         QStringLiteral("  关闭句柄(友好)"),
         QStringLiteral("请求被占用进程保存并退出 (Restart Manager)\n推荐首选,适合编辑器/IDE等支持优雅退出的程序"),
         outline, QStringLiteral("action/close-handle.svg"), themeColorTextSoft());
-    m_forceKill =
-        makeIconButton(QStringLiteral("  结束进程(强制)"),
-                       QStringLiteral("立即终止勾选进程 (TerminateProcess)\n进程未保存的数据会丢失,需要二次确认"),
-                       stylesheet::toneButton(themeColorWarningBorder(), themeColorWarning(), themeColorWarningSoft()),
-                       QStringLiteral("action/kill.svg"), themeColorWarning());
+    m_forceKill = makeIconButton(
+        QStringLiteral("  结束进程(强制)"),
+        QStringLiteral("立即终止勾选进程 (TerminateProcess)\n进程未保存的数据会丢失,需要二次确认"),
+        // The warning colour is too light for text on the light base: the border and the
+        // icon carry it, the text stays the page's own.
+        stylesheet::borderedButton(themeColorWarningBorder(), themeColorText(),
+                                   stylesheet::tintedHover(themeColorWarningSoft(), themeColorWarning())),
+        QStringLiteral("action/kill.svg"), themeColorWarning());
     m_deleteOnReboot = makeIconButton(
         QStringLiteral("  重启后删除"),
         QStringLiteral("标记文件在系统下次重启时删除 (MoveFileEx)\n需要管理员权限,需要二次确认"),
@@ -256,7 +261,7 @@ void UnlockerPanel::buildLog(QVBoxLayout* layout)
                                   "font-size: 12px; }\n"
                                   "QPushButton:hover { color: %2; }\n"
                                   "QPushButton:disabled { color: %3; }")
-                       .arg(color(themeColorTextTertiary()), color(themeColorAccent()), color(themeColorBorder())));
+                       .arg(color(themeColorTextSoft()), color(themeColorAccent()), color(themeColorTextSecondary())));
     m_log = new QTextEdit;
     m_log->setReadOnly(true);
     m_log->setMinimumHeight(80);
