@@ -32,6 +32,11 @@ void ChildProcess::limitResource(int resource, quint64 limit)
     m_limits.emplace_back(resource, limit);
 }
 
+void ChildProcess::setEnvironment(const QProcessEnvironment& environment)
+{
+    m_process.setProcessEnvironment(environment);
+}
+
 bool ChildProcess::start(const QString& name, const QStringList& arguments)
 {
     if (!m_limits.empty()) {
