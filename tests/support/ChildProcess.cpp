@@ -109,6 +109,16 @@ QProcess::ExitStatus ChildProcess::exitStatus() const
     return m_process.exitStatus();
 }
 
+bool ChildProcess::isRunning() const
+{
+    return m_process.state() == QProcess::Running;
+}
+
+qint64 ChildProcess::processId() const
+{
+    return m_process.processId();
+}
+
 QByteArray ChildProcess::standardError()
 {
     return m_process.readAllStandardError();

@@ -52,6 +52,8 @@ public:
     bool waitForExit(int timeoutMs = 10000);
     QByteArray remainingOutput();
     int exitCode() const;
+    bool isRunning() const;
+    qint64 processId() const;
     QProcess::ExitStatus exitStatus() const;
     QByteArray standardError();
 
