@@ -221,7 +221,17 @@ private slots:
         goTo(start, *window);
         QRandomGenerator random(seed);
         for (int done = 0; done < actions; done += kBatch) {
-            const QStringList batch = randomBatch(random, *window, std::min(kBatch, actions - done));
+            QStringList batch;
+            // On the settings page each batch first presses one of its controls through the
+            // focus chain, so its dialogs open and get the batch's input.
+            if (start == QLatin1String("settings-dialogs"))
+                batch << QStringLiteral("key") << QStringList(1 + random.bounded(30), QStringLiteral("Tab"))
+                      << QStringLiteral("Return") << QStringLiteral("sleep") << QStringLiteral("0.3");
+            // With the palette, each batch opens it again (a Return or Escape has closed it).
+            if (start == QLatin1String("palette"))
+                batch << QStringLiteral("key") << QStringLiteral("ctrl+shift+p") << QStringLiteral("sleep")
+                      << QStringLiteral("0.3");
+            batch += randomBatch(random, *window, std::min(kBatch, actions - done));
             xdotool(batch);
             QVERIFY2(m_gui->isRunning(),
                      qPrintable(failure(QStringLiteral("the program ended after %1 actions").arg(done + kBatch))));
