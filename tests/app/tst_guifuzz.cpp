@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QThread>
 
 #include <memory>
@@ -43,6 +44,24 @@ const QList<std::pair<QString, QString>> kPaletteWay{
     {"network", "网络监视"},  {"ports", "端口占用"},    {"services", "服务管理"},    {"tweaks", "系统优化"},
     {"toolbox", "工具箱"},    {"nettools", "网络工具"}, {"uninstaller", "卸载残留"}, {"file-cleanup", "大文件查找"},
     {"monitor", "实时监控"},  {"alerts", "异常告警"},   {"mcp", "MCP Server"},       {"settings", "设置..."}};
+
+// The palette command that leads to `start`, as the palette records it once used.
+QString paletteIdOf(const QString& start)
+{
+    if (start == QLatin1String("settings") || start == QLatin1String("settings-dialogs"))
+        return QStringLiteral("app.open-settings");
+    if (start == QLatin1String("palette") || start == QLatin1String("unlocker"))
+        return {};
+    return QStringLiteral("nav.") + start;
+}
+
+// What the program's palette has recorded as used, read afresh from its settings file.
+QStringList recentCommands()
+{
+    QSettings settings;
+    settings.sync();
+    return settings.value(QStringLiteral("commandbar/mru")).toStringList();
+}
 
 bool xdotool(const QStringList& arguments, QByteArray* output = nullptr)
 {
@@ -219,6 +238,9 @@ private slots:
         const std::optional<Window> window = findWindow(m_gui->processId());
         QVERIFY2(window, "the program shows no window");
         goTo(start, *window);
+        if (const QString used = paletteIdOf(start); !used.isEmpty())
+            QTRY_VERIFY2_WITH_TIMEOUT(recentCommands().contains(used),
+                                      qPrintable(failure("the palette did not open " + start)), 10000);
         QRandomGenerator random(seed);
         for (int done = 0; done < actions; done += kBatch) {
             QStringList batch;
