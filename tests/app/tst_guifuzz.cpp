@@ -52,7 +52,8 @@ QString paletteIdOf(const QString& start)
         return QStringLiteral("app.open-settings");
     if (start == QLatin1String("palette") || start == QLatin1String("unlocker"))
         return {};
-    return QStringLiteral("nav.") + start;
+    // The file finder's palette entry opens it under its alias.
+    return QStringLiteral("nav.") + (start == QLatin1String("file-cleanup") ? QStringLiteral("large-files") : start);
 }
 
 // What the program's palette has recorded as used, read afresh from its settings file.
