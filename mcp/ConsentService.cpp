@@ -3,6 +3,7 @@
 #include "mcp/ConsentDialog.h"
 #include "mcp/ConsentProtocol.h"
 #include "mcp/ConsentRequest.h"
+#include "platform/LocalEndpointServer.h"
 
 #include <QDebug>
 #include <QLocalServer>
@@ -21,8 +22,6 @@ constexpr qsizetype kMaxRequestLineBytes = 65536;
 // Beyond them a burst of idle connections would only use up the process's descriptors,
 // and then accepting fails and the endpoint is lost.
 constexpr int kMaxOpenConnections = 16;
-// How often the service looks whether its server stopped listening by itself.
-constexpr int kListenCheckMs = 1000;
 
 } // namespace
 
@@ -35,22 +34,26 @@ void ConsentService::setTimeoutsForTest(int requestLineMs, int answerMs)
     m_answerMs = answerMs;
 }
 
+// A start that finds the name taken (another copy of the program answers there) still keeps
+// the endpoint: it listens as soon as the name is free.
 bool ConsentService::start()
 {
-    if (m_server)
+    if (!m_server) {
+        m_server = new platform::LocalEndpointServer(QString::fromLatin1(kConsentSocketName), this);
+        connect(m_server->server(), &QLocalServer::newConnection, this, &ConsentService::acceptConnections);
+        connect(m_server, &platform::LocalEndpointServer::endpointLost, this, [](const QString& reason) {
+            qWarning().noquote() << "[ConsentService] 监听已中断:" << reason << "— 正在重新监听";
+        });
+        connect(m_server, &platform::LocalEndpointServer::listeningAgain, this,
+                [this] { qInfo().noquote() << "[ConsentService] 已重新监听" << m_server->serverName(); });
+    } else if (m_server->isListening()) {
         return true;
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!listen()) {
-        qWarning().noquote() << "[ConsentService] 监听失败:" << m_listenError << "— MCP 写操作授权将不可用";
-        delete m_server;
-        m_server = nullptr;
+    }
+    QString error;
+    if (!m_server->start(&error)) {
+        qWarning().noquote() << "[ConsentService] 监听失败:" << error << "— MCP 写操作授权将不可用";
         return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, &ConsentService::acceptConnections);
-    auto* listenCheck = new QTimer(m_server);
-    connect(listenCheck, &QTimer::timeout, this, &ConsentService::listenAgainWhenStopped);
-    listenCheck->start(kListenCheckMs);
     qInfo().noquote() << "[ConsentService] 已监听" << m_server->serverName();
     return true;
 }
@@ -58,36 +61,12 @@ bool ConsentService::start()
 void ConsentService::stop()
 {
     if (m_server)
-        m_server->close();
-}
-
-bool ConsentService::listen()
-{
-    return platform::listenUnlessAnswered(*m_server, consentServerName(), &m_listenError);
-}
-
-// A server whose accept failed (no descriptor left) closes its socket, removes its name and
-// says nothing, yet still counts itself as listening; every later write tool would be told
-// the GUI is not running. A close asked for (at quit) ends the listening and is left alone.
-void ConsentService::listenAgainWhenStopped()
-{
-    const bool lost = m_server->isListening() && m_server->socketDescriptor() == -1;
-    if (!lost && !m_relistenPending)
-        return;
-    if (lost) {
-        qWarning().noquote() << "[ConsentService] 监听已中断:" << m_server->errorString() << "— 正在重新监听";
-        m_server->close();
-    }
-    m_relistenPending = !listen();
-    if (!m_relistenPending)
-        qInfo().noquote() << "[ConsentService] 已重新监听" << m_server->serverName();
-    else if (lost)
-        qWarning().noquote() << "[ConsentService] 重新监听失败:" << m_listenError << "— 稍后再试";
+        m_server->stop();
 }
 
 void ConsentService::acceptConnections()
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+    while (QLocalSocket* socket = m_server->server()->nextPendingConnection()) {
         if (m_openConnections >= kMaxOpenConnections) {
             socket->abort();
             socket->deleteLater();

@@ -6,10 +6,13 @@
 #include <QByteArray>
 #include <QObject>
 
-class QLocalServer;
 class QLocalSocket;
 
 namespace tamberlode {
+
+namespace platform {
+class LocalEndpointServer;
+}
 
 struct ConsentRequest;
 
@@ -22,9 +25,10 @@ public:
     ConsentService();
     ~ConsentService() override;
 
-    // Listens on the consent socket; true when listening (now or already).
+    // Listens on the consent socket; true when listening (now or already). Once started it
+    // listens again by itself whenever the endpoint is lost or its name becomes free.
     bool start();
-    // Stops listening; requests already being answered go on.
+    // Stops listening for good; requests already being answered go on.
     void stop();
 
     // Test seam: shorter waits for the request line and for the user's answer.
@@ -36,16 +40,12 @@ private:
         bool handled = false;
     };
 
-    bool listen();
-    void listenAgainWhenStopped();
     void acceptConnections();
     void readRequestLine(QLocalSocket* socket, Connection& connection);
     void handleRequest(QLocalSocket* socket, const QByteArray& line);
     ConsentReply askUser(const ConsentRequest& request) const;
 
-    QLocalServer* m_server = nullptr;
-    QString m_listenError;
-    bool m_relistenPending = false; // lost the endpoint and could not listen again yet
+    platform::LocalEndpointServer* m_server = nullptr;
     int m_openConnections = 0;
     int m_requestLineMs = 10000;
     int m_answerMs = 120000;

@@ -28,4 +28,8 @@ enum class SymbolicLinks { Follow, Refuse };
 // user's own, such as the key file).
 StoredFileContent readStoredFile(const QString& path, SymbolicLinks links = SymbolicLinks::Follow);
 
+// Appends `bytes` to the regular file at `path`, made when missing; false with the reason in
+// `error` when something else stands there or the write fails. Opening never waits on a FIFO.
+bool appendStoredFile(const QString& path, const QByteArray& bytes, QString* error);
+
 } // namespace tamberlode::platform

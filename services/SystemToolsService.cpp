@@ -31,14 +31,16 @@ bool runNetshDns(const QString& verb, const QString& interfaceName, const QStrin
     return runTool(QStringLiteral("netsh"), arguments + rest) == 0;
 }
 
+// Through the stored-file reader: a FIFO in the hosts file's place must hang neither the page
+// nor the save.
 bool readWhole(const QString& path, QByteArray* content, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
+    platform::StoredFileContent stored = platform::readStoredFile(path);
+    if (!stored.ok) {
+        *error = stored.error;
         return false;
     }
-    *content = file.readAll();
+    *content = std::move(stored.bytes);
     return true;
 }
 
@@ -129,14 +131,11 @@ QString SystemToolsService::readHosts() const
 
 bool SystemToolsService::readHostsFile(const QString& path, QString* text, QString* error)
 {
-    // Through the stored-file reader: a FIFO put in the hosts file's place must not hang the page.
-    platform::StoredFileContent content = platform::readStoredFile(path);
-    if (!content.ok) {
-        *error = content.error;
+    QByteArray bytes;
+    if (!readWhole(path, &bytes, error))
         return false;
-    }
-    content.bytes.removeIf([](char c) { return c == '\r'; }); // read as text: line ends become "\n"
-    *text = QString::fromUtf8(content.bytes);
+    bytes.removeIf([](char c) { return c == '\r'; }); // read as text: line ends become "\n"
+    *text = QString::fromUtf8(bytes);
     return true;
 }
 

@@ -1,10 +1,10 @@
 #include "services/UnlockerManager.h"
 
 #include "core/AppPaths.h"
+#include "platform/StoredFile.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 
 namespace tamberlode {
 
@@ -99,12 +99,10 @@ void UnlockerManager::onServiceOperationLog(QString message, FileUnlockService::
 // written is dropped, the panel still has it from logEmitted.
 void UnlockerManager::appendLogLine(const QString& message, FileUnlockService::OpLevel level)
 {
-    QFile file(logFilePath());
-    if (!file.open(QIODevice::Append | QIODevice::Text))
-        return;
     const QString line = QDateTime::currentDateTime().toString(Qt::ISODate) + QLatin1Char(' ')
         + QLatin1String(levelWord(level)) + QLatin1Char(' ') + message + QLatin1Char('\n');
-    file.write(line.toUtf8());
+    QString error;
+    platform::appendStoredFile(logFilePath(), line.toUtf8(), &error);
 }
 
 } // namespace tamberlode

@@ -234,12 +234,21 @@ void CommandBar::keyPressEvent(QKeyEvent* event)
     // The search field keeps the focus; the keys it leaves alone steer the list from here.
     switch (event->key()) {
     case Qt::Key_Up:
-    case Qt::Key_Down: QCoreApplication::sendEvent(resultList, event); return;
+    case Qt::Key_Down: steerList(event); return;
     case Qt::Key_Return:
     case Qt::Key_Enter: onItemActivated(resultList->currentItem()); return;
     case Qt::Key_Escape: reject(); return;
     default: QDialog::keyPressEvent(event);
     }
+}
+
+// Handed straight to the list rather than through the application: where the list cannot move
+// (no row, first row and Up, last row and Down) it ignores the key, and an ignored key travels
+// on to the list's parent, this palette, which would send it to the list again, for ever.
+void CommandBar::steerList(QKeyEvent* event)
+{
+    static_cast<QObject*>(resultList)->event(event);
+    event->accept();
 }
 
 void CommandBar::showEvent(QShowEvent* event)

@@ -48,6 +48,7 @@ private slots:
 private:
     static int score(const Entry& entry, const QString& query);
     void refresh(const QString& query);
+    void steerList(QKeyEvent* event);
     void showEmptyState(const QString& query);
     void recordUse(const QString& id);
     void loadMru();

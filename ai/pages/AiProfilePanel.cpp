@@ -68,6 +68,22 @@ QLabel* plainLabel(const QString& text, const QString& style, QWidget* parent)
     return label;
 }
 
+// The explicit direction controls (embeddings, overrides, isolates) would turn the rest of a name
+// round, so that a card shows another name than the one stored; each is shown as a mark.
+QString withVisibleDirectionMarks(const QString& text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t code = c.unicode();
+        if ((code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069))
+            shown += QStringLiteral("<U+%1>").arg(int(code), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 QString infoLine(const AiProfile& profile)
 {
     const QString model = profile.model.trimmed();
@@ -214,8 +230,11 @@ QWidget* AiProfilePanel::buildCard(const AiProfile& profile, bool isActive)
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
     const QString name = profile.name.trimmed();
-    QLabel* nameLabel = plainLabel(name.isEmpty() ? providerWord(profile.provider) : name,
-                                   stylesheet::label(themeColorText(), 14, 600), card);
+    // Nothing caps a name's length: a long one is cut to the room beside the badges and buttons,
+    // whole in its tool tip.
+    QLabel* nameLabel =
+        stylesheet::elidedLabel(name.isEmpty() ? providerWord(profile.provider) : withVisibleDirectionMarks(name),
+                                stylesheet::label(themeColorText(), 14, 600), card);
     nameLabel->setObjectName(QStringLiteral("profileName"));
     top->addWidget(nameLabel, 0, Qt::AlignVCenter);
     const BadgeColors colors = providerBadgeColors(profile.provider);

@@ -57,4 +57,33 @@ StoredFileContent readStoredFile(const QString& path, SymbolicLinks links)
     return result;
 }
 
+bool appendStoredFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    // O_NONBLOCK: opening a FIFO for writing fails at once without a reader, and one that
+    // has a reader is refused by fstat before anything is written.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        *error = QStringLiteral("不是普通文件");
+        ::close(fd);
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle)) {
+        *error = file.errorString();
+        ::close(fd);
+        return false;
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
 } // namespace tamberlode::platform

@@ -153,6 +153,35 @@ private slots:
         QVERIFY(resultOf(cards[0])->isHidden());
     }
 
+    // Nothing caps a name: a very long one is cut in its card (whole in the tool tip) and leaves
+    // the page as wide as ever; a direction override shows as a mark instead of turning the
+    // rest of the name round.
+    void longAndReorderingNamesStayReadable()
+    {
+        const QString longName = QString(10000, QLatin1Char('W'));
+        writeStore("a",
+                   {storedProfile("a", longName, "m", "anthropic"),
+                    storedProfile("b", QStringLiteral("invoice\u202Egpj.exe"), "m", "anthropic")});
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* page = new AiProfilePanel(&window);
+        layout->addWidget(page);
+        window.resize(1120, 760);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY2(page->minimumSizeHint().width() < 1120, qPrintable(QString::number(page->minimumSizeHint().width())));
+        QCOMPARE(window.width(), 1120);
+        const QList<QFrame*> cards = cardsOf(*page);
+        auto* longLabel = cards[0]->findChild<QLabel*>(QStringLiteral("profileName"));
+        QCOMPARE(longLabel->text(), longName);
+        QVERIFY(longLabel->property("elided").toBool());
+        QCOMPARE(longLabel->toolTip(), longName);
+        QVERIFY(longLabel->geometry().right() < cards[0]->width());
+        QVERIFY(buttonOf(cards[0], QStringLiteral("删除"))->geometry().right() < cards[0]->width());
+        auto* markedLabel = cards[1]->findChild<QLabel*>(QStringLiteral("profileName"));
+        QCOMPARE(markedLabel->text(), QStringLiteral("invoice<U+202E>gpj.exe"));
+    }
+
     void activateMovesTheMark()
     {
         writeStore("a", {storedProfile("a", "A", "m", "anthropic"), storedProfile("b", "B", "m", "anthropic")});

@@ -3,9 +3,12 @@
 
 #include "mcp/ConsentClient.h"
 #include "mcp/ConsentProtocol.h"
+#include "platform/LocalEndpoint.h"
 #include "support/ChildProcess.h"
 #include "support/GuiConsentProbe.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/TestMain.h"
+#include "support/TestSandbox.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace tamberlode;
 
@@ -32,6 +36,18 @@ const QString kGuiNotRunning = QStringLiteral(
 const QString kCleanFailed = QStringLiteral("Tool 'clean_junk' failed: ");
 constexpr int kStillWaitingMs = 1500;
 constexpr int kPromptMs = 5000;
+// A GUI that lost an endpoint listens on it again within this time.
+constexpr int kRelistenMs = 5000;
+
+QString dropServerName()
+{
+    return platform::localServerName(QStringLiteral("tamberlode-drop-v1"));
+}
+
+bool dropEndpointListens()
+{
+    return platform::localEndpointAnswers(dropServerName());
+}
 
 QByteArray compact(const QJsonObject& object)
 {
@@ -170,6 +186,79 @@ private slots:
             QTest::qWait(2000); // the GUI takes in what it can
         }
         QTRY_VERIFY_WITH_TIMEOUT(test::GuiConsentProbe::eventLoopAnswers(), 10000);
+    }
+
+    // A temp cleaner or another program removes the socket files: within a few seconds the
+    // GUI listens on both endpoints again.
+    void removedEndpointsAreListenedOnAgain()
+    {
+        m_gui = std::make_unique<test::ChildProcess>();
+        QVERIFY2(m_gui->start(QStringLiteral("tamber-lode")), qPrintable(m_gui->errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(test::GuiConsentProbe::listens() && dropEndpointListens(), 20000);
+        QVERIFY(QFile::remove(consentServerName()));
+        QVERIFY(QFile::remove(dropServerName()));
+        QVERIFY(!test::GuiConsentProbe::listens());
+        QTRY_VERIFY_WITH_TIMEOUT(test::GuiConsentProbe::eventLoopAnswers() && dropEndpointListens(), kRelistenMs);
+    }
+
+    // Two GUIs started at the same moment: exactly one takes each name, and the one that
+    // stays serves both once the other has ended cleanly (its end removes nothing of ours).
+    void twoGuisStartedTogetherKeepOneOwnerEach()
+    {
+        for (int round = 0; round < 2; ++round) {
+            test::ChildProcess staying;
+            test::ChildProcess leaving;
+            const QString picture = test::TestSandbox::current()->root() + QStringLiteral("/leaving.png");
+            QVERIFY(staying.start(QStringLiteral("tamber-lode")));
+            QVERIFY(leaving.start(QStringLiteral("tamber-lode"), {QStringLiteral("--shot"), picture}));
+            QVERIFY(leaving.waitForExit(60000));
+            QCOMPARE(leaving.exitCode(), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(test::GuiConsentProbe::eventLoopAnswers() && dropEndpointListens(), 20000);
+            const QString left = QString::fromUtf8(leaving.standardError());
+            QString stays;
+            const auto staysSaid = [&](const QString& text) {
+                stays += QString::fromUtf8(staying.standardError());
+                return stays.contains(text);
+            };
+            for (const QString tag : {QStringLiteral("[ConsentService] "), QStringLiteral("[DropBroker] ")}) {
+                const QString listened = tag + QStringLiteral("已监听 ");
+                const QString listenedAgain = tag + QStringLiteral("已重新监听 ");
+                // The one that stays either listened from the start or took over at the other's end.
+                QTRY_VERIFY2(staysSaid(left.contains(listened) ? listenedAgain : listened), qPrintable(stays));
+                QCOMPARE(left.count(listened) + stays.count(listened), 1);
+            }
+            staying.terminate();
+        }
+    }
+
+    // An MCP client that starts the sidecar with a bare environment (no XDG_RUNTIME_DIR) still
+    // reaches the GUI: the write tool waits for the user instead of calling the GUI absent.
+    void sidecarWithABareEnvironmentFindsTheGui()
+    {
+        if (!platform::localEndpointFolder({}, QStringLiteral("/run/user/%1").arg(::geteuid()))
+                 .startsWith(QDir::tempPath()))
+            QSKIP("this machine's runtime folder would hold the real desktop program's endpoints");
+        const test::ScopedEnvironmentVariable runtime("XDG_RUNTIME_DIR", QByteArray());
+        startGui();
+        const QProcessEnvironment full = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment bare;
+        // What the usual stdio client passes on, and what the test run itself needs (the
+        // sandbox's temporary and junk folders, the sanitizers' options).
+        for (const char* name : {"HOME", "LOGNAME", "PATH", "SHELL", "TERM", "USER", "TMPDIR", "LOCALAPPDATA",
+                                 "TAMBERLODE_DEV", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+            if (full.contains(QString::fromLatin1(name)))
+                bare.insert(QString::fromLatin1(name), full.value(QString::fromLatin1(name)));
+        }
+        Sidecar sidecar;
+        sidecar.process.setEnvironment(bare);
+        QVERIFY(sidecar.start());
+        sidecar.askToCleanCrashDumps();
+        QVERIFY2(!sidecar.answer(kStillWaitingMs), "the tool must wait for the user's answer");
+        m_gui->terminate();
+        const auto answer = sidecar.answer(kPromptMs);
+        QVERIFY(answer);
+        QCOMPARE(answer->first, kCleanFailed + kConnectionLost);
+        QVERIFY(QFile::exists(m_junkFile));
     }
 
     void cleanJunkWithoutGuiSaysItIsNotRunning()

@@ -1,4 +1,5 @@
 #include "platform/LocalEndpoint.h"
+#include "platform/LocalEndpointServer.h"
 #include "support/TestMain.h"
 
 #include <QDir>
@@ -57,6 +58,74 @@ private slots:
         const QString folder = QDir::tempPath() + QStringLiteral("/tamberlode-%1").arg(::geteuid());
         QCOMPARE(name, folder + QStringLiteral("/x"));
         QCOMPARE(modeOf(folder), mode_t(0700));
+    }
+
+    // Without XDG_RUNTIME_DIR the per-user runtime folder counts when it is this user's own and
+    // closed to others; else the temporary folder.
+    void userRuntimeFolderBeforeTheTemporaryOne_data()
+    {
+        QTest::addColumn<QString>("kind"); // "private", "open", "missing"
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("private") << "private" << true;
+        QTest::newRow("open to others") << "open" << false;
+        QTest::newRow("missing") << "missing" << false;
+    }
+
+    void userRuntimeFolderBeforeTheTemporaryOne()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, chosen);
+        QTemporaryDir parent;
+        const QString user = parent.path() + QStringLiteral("/1000");
+        if (kind != "missing") {
+            QVERIFY(QDir().mkdir(user));
+            QVERIFY(::chmod(QFile::encodeName(user).constData(), kind == "private" ? 0700 : 0755) == 0);
+        }
+        const QString temp = QDir::tempPath() + QStringLiteral("/tamberlode-%1").arg(::geteuid());
+        QCOMPARE(platform::localEndpointFolder({}, user), chosen ? user + QStringLiteral("/tamberlode") : temp);
+        QCOMPARE(platform::localEndpointFolder(QStringLiteral("/run/x"), user), QStringLiteral("/run/x/tamberlode"));
+        if (kind == "open")
+            QCOMPARE(modeOf(user), mode_t(0755)); // a system folder is never changed
+    }
+
+    // One holder per name, also inside one process; the name is free again once let go.
+    void oneHolderPerName()
+    {
+        QTemporaryDir runtime;
+        const QString name = runtime.path() + QStringLiteral("/x");
+        const int first = platform::lockLocalEndpoint(name);
+        QVERIFY(first >= 0);
+        QCOMPARE(platform::lockLocalEndpoint(name), -1);
+        QVERIFY(platform::lockLocalEndpoint(runtime.path() + QStringLiteral("/y")) >= 0);
+        platform::unlockLocalEndpoint(first);
+        const int second = platform::lockLocalEndpoint(name);
+        QVERIFY(second >= 0);
+        platform::unlockLocalEndpoint(second);
+    }
+
+    // Closing removes the socket file only while it is still the one this process made.
+    void closingRemovesOnlyItsOwnFile()
+    {
+        QTemporaryDir runtime;
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+        const QString name = platform::localServerName(QStringLiteral("e"));
+        {
+            platform::LocalEndpointServer endpoint(QStringLiteral("e"), nullptr);
+            QString error;
+            QVERIFY2(endpoint.start(&error), qPrintable(error));
+            QCOMPARE(endpoint.serverName(), name);
+            QVERIFY(platform::localEndpointAnswers(name));
+        }
+        QVERIFY(!QFile::exists(name));
+        QLocalServer other;
+        {
+            platform::LocalEndpointServer endpoint(QStringLiteral("e"), nullptr);
+            QString error;
+            QVERIFY(endpoint.start(&error));
+            QVERIFY(QFile::remove(name));
+            QVERIFY(other.listen(name));
+        }
+        QVERIFY(platform::localEndpointAnswers(name));
     }
 
     // A folder of ours that others may enter is closed; one of another user, or a link put

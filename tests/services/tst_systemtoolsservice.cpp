@@ -204,27 +204,33 @@ private slots:
 
     void fileIsKeptWhenNoBackupCanBeMade_data()
     {
-        QTest::addColumn<bool>("hostsIsFolder");
-        QTest::newRow("backup place taken") << false;
-        QTest::newRow("current file unreadable") << true;
+        QTest::addColumn<QString>("place"); // what stands at the hosts path: "file", "folder" or "fifo"
+        QTest::newRow("backup place taken") << "file";
+        QTest::newRow("current file unreadable") << "folder";
+        QTest::newRow("fifo in the file's place") << "fifo"; // reading it would wait for a writer
     }
 
     void fileIsKeptWhenNoBackupCanBeMade()
     {
-        QFETCH(bool, hostsIsFolder);
+        QFETCH(QString, place);
         const QString hosts = m_dir + "/hosts";
-        if (hostsIsFolder) {
+        if (place == "folder") {
             QVERIFY(QDir().mkpath(hosts));
+        } else if (place == "fifo") {
+            QVERIFY(::mkfifo(QFile::encodeName(hosts).constData(), 0600) == 0);
         } else {
             writeFile(hosts, "keep me\n");
             QVERIFY(QDir().mkpath(hosts + ".bak"));
         }
+        const test::FifoWatchdog watchdog(place == "fifo" ? QStringList{hosts} : QStringList{});
         const ToolResult result = SystemToolsService::replaceHostsFile(hosts, "replaced\n");
+        QVERIFY2(!watchdog.fired(), "the backup waited for a writer");
         QVERIFY(!result.ok);
         QVERIFY2(result.message.startsWith("备份 hosts 失败,未修改原文件:"), qPrintable(result.message));
-        if (!hostsIsFolder)
+        if (place == "file")
             QCOMPARE(contentOf(hosts), QByteArray("keep me\n"));
-        QVERIFY(QFileInfo(hosts).isDir() == hostsIsFolder);
+        QVERIFY(QFileInfo(hosts).isDir() == (place == "folder"));
+        QVERIFY(QFileInfo(hosts).isFile() == (place == "file"));
     }
 
     // A save that runs out of room keeps the old file and names the system's reason, not a

@@ -1,11 +1,17 @@
 #include "services/FileUnlockService.h"
 #include "services/UnlockerManager.h"
+#include "support/FifoWatchdog.h"
 #include "support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace tamberlode;
 
@@ -191,15 +197,41 @@ private slots:
         QVERIFY(text.contains(" INFO odd level\n"));
     }
 
+    // Whatever stands in the log file's place, the lines still reach the page, and the GUI
+    // thread never waits for a reader of a FIFO there.
+    void unwritableLogFileKeepsTheSignal_data()
+    {
+        QTest::addColumn<QString>("place"); // "folder", "fifo" or "fifo with a reader"
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("fifo") << "fifo";
+        QTest::newRow("fifo with a reader") << "fifo with a reader";
+    }
+
     void unwritableLogFileKeepsTheSignal()
     {
-        QDir().mkpath(UnlockerManager::logFilePath()); // a folder where the file should be
-        UnlockerManager manager(nullptr);
-        manager.initialize();
-        QSignalSpy logSpy(&manager, &UnlockerManager::logEmitted);
-        manager.query({"/tmp/x"});
-        QCOMPARE(logSpy.size(), 2);
-        QDir(UnlockerManager::logFilePath()).removeRecursively();
+        QFETCH(QString, place);
+        const QString path = UnlockerManager::logFilePath();
+        const QByteArray encoded = QFile::encodeName(path);
+        if (place == "folder")
+            QVERIFY(QDir().mkpath(path));
+        else
+            QVERIFY(::mkfifo(encoded.constData(), 0600) == 0);
+        const int reader = place == "fifo with a reader" ? ::open(encoded.constData(), O_RDONLY | O_NONBLOCK) : -1;
+        {
+            const test::FifoWatchdog watchdog(place == "fifo" ? QStringList{path} : QStringList{});
+            UnlockerManager manager(nullptr);
+            manager.initialize();
+            QSignalSpy logSpy(&manager, &UnlockerManager::logEmitted);
+            manager.query({"/tmp/x"});
+            QCOMPARE(logSpy.size(), 2);
+            QVERIFY2(!watchdog.fired(), "writing the log waited for a reader");
+        }
+        if (reader >= 0) {
+            char byte = 0;
+            QCOMPARE(::read(reader, &byte, 1), ssize_t(0)); // nothing was written into the FIFO
+            ::close(reader);
+        }
+        QFileInfo(path).isDir() ? void(QDir(path).removeRecursively()) : void(QFile::remove(path));
     }
 };
 

@@ -32,6 +32,11 @@ void ChildProcess::limitResource(int resource, quint64 limit)
     m_limits.emplace_back(resource, limit);
 }
 
+void ChildProcess::setEnvironment(const QProcessEnvironment& environment)
+{
+    m_process.setProcessEnvironment(environment);
+}
+
 bool ChildProcess::start(const QString& name, const QStringList& arguments)
 {
     if (!m_limits.empty()) {
@@ -102,6 +107,16 @@ int ChildProcess::exitCode() const
 QProcess::ExitStatus ChildProcess::exitStatus() const
 {
     return m_process.exitStatus();
+}
+
+bool ChildProcess::isRunning() const
+{
+    return m_process.state() == QProcess::Running;
+}
+
+qint64 ChildProcess::processId() const
+{
+    return m_process.processId();
 }
 
 QByteArray ChildProcess::standardError()

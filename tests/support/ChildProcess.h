@@ -30,6 +30,9 @@ public:
     // a failed write, as on a full disk, instead of being killed. Set before start().
     void limitResource(int resource, quint64 limit);
 
+    // The child's whole environment in place of this process's. Set before start().
+    void setEnvironment(const QProcessEnvironment& environment);
+
     // Starts the built program `name`; false (with the reason in errorString) when it does not start.
     bool start(const QString& name, const QStringList& arguments = {});
     QString errorString() const;
@@ -49,6 +52,8 @@ public:
     bool waitForExit(int timeoutMs = 10000);
     QByteArray remainingOutput();
     int exitCode() const;
+    bool isRunning() const;
+    qint64 processId() const;
     QProcess::ExitStatus exitStatus() const;
     QByteArray standardError();
 

@@ -214,6 +214,61 @@ private slots:
         QCOMPARE(palette.ran, QStringList({"nav.monitor"}));
     }
 
+    // Where the list cannot move it leaves the key alone; the current row then stays put. Keys
+    // pressed in the list itself come back to the palette the same way.
+    void keysAtTheListsEdgesLeaveTheRow_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("inList");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("row"); // -1: 'last row'; -2: none
+        const int all = 21;
+        const QList<int> pageKeys{Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
+        QTest::newRow("up right after opening") << QString() << false << QList<int>{Qt::Key_Up} << all << 0;
+        QTest::newRow("down with no match")
+            << QStringLiteral("zzzz") << false << QList<int>{Qt::Key_Down, Qt::Key_Up} << 0 << -2;
+        QTest::newRow("down on the only match")
+            << QStringLiteral("AI 配置") << false << QList<int>{Qt::Key_Down, Qt::Key_Up, Qt::Key_Down} << 1 << 0;
+        QTest::newRow("down past the last row") << QString() << false << QList<int>(all + 3, Qt::Key_Down) << all << -1;
+        QTest::newRow("up on the first row")
+            << QString() << false << QList<int>{Qt::Key_Down, Qt::Key_Up, Qt::Key_Up} << all << 0;
+        QTest::newRow("page keys in the search field") << QString() << false << pageKeys << all << 0;
+        QTest::newRow("page keys with no match") << QStringLiteral("zzzz") << false << pageKeys << 0 << -2;
+        QTest::newRow("up on the first row in the list")
+            << QString() << true << QList<int>{Qt::Key_Up, Qt::Key_Up} << all << 0;
+        QTest::newRow("end then down in the list")
+            << QString() << true << QList<int>{Qt::Key_End, Qt::Key_Down, Qt::Key_PageDown} << all << -1;
+        QTest::newRow("home then up in the list")
+            << QString() << true << QList<int>{Qt::Key_End, Qt::Key_Home, Qt::Key_Up, Qt::Key_PageUp} << all << 0;
+        QTest::newRow("only match in the list")
+            << QStringLiteral("AI 配置") << true << (QList<int>{Qt::Key_Down, Qt::Key_Up} + pageKeys) << 1 << 0;
+    }
+
+    void keysAtTheListsEdgesLeaveTheRow()
+    {
+        QFETCH(QString, query);
+        QFETCH(bool, inList);
+        QFETCH(QList<int>, keys);
+        QFETCH(int, rows);
+        QFETCH(int, row);
+        WindowPalette palette;
+        palette.open();
+        palette.type(query);
+        QCOMPARE(palette.list()->count(), rows);
+        QWidget* target = palette.search();
+        if (inList) {
+            palette.list()->setFocus();
+            target = palette.list();
+        }
+        for (int key : keys)
+            QTest::keyClick(target, Qt::Key(key));
+        const int expected = row == -1 ? rows - 1 : row == -2 ? -1 : row;
+        QCOMPARE(palette.list()->currentRow(), expected);
+        QVERIFY(palette.bar->isVisible());
+        QVERIFY(palette.ran.isEmpty());
+    }
+
     void categoryMatchesRankInRecentOrder()
     {
         QSettings().setValue(kKey, QStringList({"nav.mcp", "app.quit", "nav.ports"}));

@@ -1,7 +1,7 @@
 #include "ui/panels/unlocker/DropBrokerService.h"
 
 #include "app/Theme.h"
-#include "platform/LocalEndpoint.h"
+#include "platform/LocalEndpointServer.h"
 #include "platform/Platform.h"
 
 #include <QCoreApplication>
@@ -64,6 +64,9 @@ void DropBrokerService::setIntervalsForTest(int geometryMs, int watchdogMs, int 
     m_geometryMs = geometryMs;
     m_watchdogMs = watchdogMs;
     m_relaunchGapMs = relaunchGapMs;
+    m_relistenCheckMs = watchdogMs;
+    if (m_endpoint)
+        m_endpoint->setCheckIntervalForTest(watchdogMs);
     if (m_geometryTimer) {
         m_geometryTimer->setInterval(geometryMs);
         m_watchdogTimer->setInterval(watchdogMs);
@@ -77,25 +80,40 @@ QString DropBrokerService::hostPath()
 
 bool DropBrokerService::start()
 {
-    if (m_server)
+    if (m_endpoint && m_endpoint->isListening())
         return true;
-    if (endpointHolder)
+    if (endpointHolder && endpointHolder != this)
         endpointHolder->stopListening();
-    const QString name = platform::localServerName(kSocketName);
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_endpoint) {
+        m_endpoint = new platform::LocalEndpointServer(kSocketName, this);
+        if (m_relistenCheckMs > 0)
+            m_endpoint->setCheckIntervalForTest(m_relistenCheckMs);
+        m_server = m_endpoint->server();
+        connect(m_server, &QLocalServer::newConnection, this, &DropBrokerService::onNewConnection);
+        connect(m_endpoint, &platform::LocalEndpointServer::endpointLost, this,
+                [] { qWarning().noquote() << "[DropBroker] 监听端点已失效 — 端点空出后重新监听"; });
+        connect(m_endpoint, &platform::LocalEndpointServer::listeningAgain, this, [this] {
+            qInfo().noquote() << "[DropBroker] 已重新监听" << m_endpoint->serverName();
+            startTimers();
+        });
+    }
+    // A name found taken is watched all the same: the broker listens once it is free.
     QString error;
-    if (!platform::listenUnlessAnswered(*m_server, name, &error)) {
+    if (!m_endpoint->start(&error)) {
         qWarning().noquote() << "[DropBroker] 监听失败:" << error << "— 拖放接力将不可用";
-        delete m_server;
-        m_server = nullptr;
         return false;
     }
-    m_endpointFile = platform::localEndpointFile(name);
     endpointHolder = this;
-    connect(m_server, &QLocalServer::newConnection, this, &DropBrokerService::onNewConnection);
-    connect(qApp, &QCoreApplication::aboutToQuit, this, &DropBrokerService::stopListening);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &DropBrokerService::stopListening, Qt::UniqueConnection);
+    startTimers();
+    qInfo().noquote() << "[DropBroker] 已监听" << m_endpoint->serverName();
+    return true;
+}
 
+void DropBrokerService::startTimers()
+{
+    if (m_geometryTimer)
+        return;
     m_geometryTimer = new QTimer(this);
     m_geometryTimer->setInterval(m_geometryMs);
     connect(m_geometryTimer, &QTimer::timeout, this, &DropBrokerService::syncGeometry);
@@ -104,37 +122,14 @@ bool DropBrokerService::start()
     m_watchdogTimer->setInterval(m_watchdogMs);
     connect(m_watchdogTimer, &QTimer::timeout, this, &DropBrokerService::onWatchdog);
     m_watchdogTimer->start();
-
-    qInfo().noquote() << "[DropBroker] 已监听" << m_server->serverName();
-    return true;
 }
 
 // Closed at quit or handed to a newer broker of this program: no more connections, and no
 // listening again.
 void DropBrokerService::stopListening()
 {
-    m_server->close();
-    m_relistenPending = false;
-}
-
-// Nobody tells a server that its socket file was removed, or taken by another program that
-// later let it go: it would wait on a socket no host can reach, for good. Once the name is
-// free the broker listens on it afresh; while another program answers there it waits.
-void DropBrokerService::listenAgainWhenLost()
-{
-    const bool lost = m_server->isListening() && m_endpointFile
-        && platform::localEndpointFile(m_server->fullServerName()) != m_endpointFile;
-    if (!lost && !m_relistenPending)
-        return;
-    if (!m_relistenPending)
-        qWarning().noquote() << "[DropBroker] 监听端点已失效 — 端点空出后重新监听";
-    const QString name = platform::localServerName(kSocketName);
-    QString error;
-    m_relistenPending = !platform::listenUnlessAnswered(*m_server, name, &error);
-    if (m_relistenPending)
-        return;
-    m_endpointFile = platform::localEndpointFile(name);
-    qInfo().noquote() << "[DropBroker] 已重新监听" << m_server->serverName();
+    if (m_endpoint)
+        m_endpoint->stop();
 }
 
 void DropBrokerService::ensureHostRunning()
@@ -271,7 +266,6 @@ void DropBrokerService::launchHost()
 
 void DropBrokerService::onWatchdog()
 {
-    listenAgainWhenLost();
     if (!m_hostLaunchRequested)
         return;
     if (m_socket && m_socket->state() == QLocalSocket::ConnectedState)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/LocalEndpoint.h"
-
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -14,6 +12,10 @@ class QTimer;
 class QWidget;
 
 namespace tamberlode {
+
+namespace platform {
+class LocalEndpointServer;
+}
 
 // The program's end of the drop relay ("拖放接力"): starts the drop host with lowered
 // privileges and keeps it running, tells it where the drop zone is on screen and whether its
@@ -34,7 +36,8 @@ public:
     // Launches the host the first time and lets the watchdog relaunch it from then on.
     void ensureHostRunning();
 
-    // Test seam: shorter geometry and watchdog ticks and a shorter gap between launches.
+    // Test seam: shorter geometry and watchdog ticks and a shorter gap between launches; the
+    // endpoint is then also checked at the watchdog's tick.
     void setIntervalsForTest(int geometryMs, int watchdogMs, int relaunchGapMs);
 
 signals:
@@ -62,13 +65,12 @@ private:
     DropGeometry currentGeometry() const;
     void launchHost();
     void onWatchdog();
-    void listenAgainWhenLost();
+    void startTimers();
     void stopListening();
     static QString hostPath();
 
-    QLocalServer* m_server = nullptr;
-    std::optional<platform::LocalEndpointFile> m_endpointFile; // the socket file made by listening
-    bool m_relistenPending = false;                            // lost the endpoint, not listening on it again yet
+    platform::LocalEndpointServer* m_endpoint = nullptr; // listens again whenever the endpoint is lost
+    QLocalServer* m_server = nullptr;                    // the endpoint's server
     QPointer<QLocalSocket> m_socket;
     quint32 m_hostPid = 0;
     QPointer<QWidget> m_dropZone;
@@ -83,6 +85,7 @@ private:
     int m_geometryMs = 150;
     int m_watchdogMs = 3000;
     int m_relaunchGapMs = 7999;
+    int m_relistenCheckMs = 0; // 0: the endpoint's own interval
 };
 
 } // namespace tamberlode

@@ -229,7 +229,9 @@ private slots:
         QCOMPARE(recorder.count(QtInfoMsg, QStringLiteral("[DropBroker] drophost 不在线, 重拉")), 1);
     }
 
-    void failedStartLeavesTheBrokerInert()
+    // A start that cannot listen launches nothing and runs no ticks; the broker listens once
+    // it can, and still launches no host the page did not ask for.
+    void failedStartListensOnceItCan()
     {
         test::MessageRecorder recorder;
         DropBrokerService broker(nullptr);
@@ -238,10 +240,12 @@ private slots:
             const test::ScopedEnvironmentVariable runtime(
                 "XDG_RUNTIME_DIR", QFile::encodeName(m_items.filePath(QStringLiteral("no-such-folder"))));
             QVERIFY(!broker.start());
+            QCOMPARE(recorder.count(QtWarningMsg, QStringLiteral("[DropBroker] 监听失败:")), 1);
+            QCOMPARE(recorder.count(QtWarningMsg, QStringLiteral("— 拖放接力将不可用")), 1);
+            QVERIFY(broker.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
         }
-        QCOMPARE(recorder.count(QtWarningMsg, QStringLiteral("[DropBroker] 监听失败:")), 1);
-        QCOMPARE(recorder.count(QtWarningMsg, QStringLiteral("— 拖放接力将不可用")), 1);
-        QVERIFY(broker.findChildren<QTimer*>().isEmpty());
+        QTRY_COMPARE(recorder.count(QtInfoMsg, QStringLiteral("[DropBroker] 已重新监听")), 1);
+        QVERIFY(QFileInfo::exists(platform::localServerName(kSocketName)));
         QTest::qWait(50);
         QCOMPARE(recorder.count(QtWarningMsg, QStringLiteral("drophost")), 0);
         QCOMPARE(recorder.count(QtInfoMsg, QStringLiteral("drophost")), 0);
