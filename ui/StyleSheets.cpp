@@ -3,6 +3,7 @@
 #include "core/records/ToolResult.h"
 #include "ui/IconHelper.h"
 #include "ui/ToolTipStyle.h"
+#include "ui/widgets/ElidedLabel.h"
 #include "ui/widgets/HoverIconButton.h"
 
 #include <QLabel>
@@ -211,6 +212,13 @@ QLabel* statusLine(const QString& text, const QString& styleSheet, QWidget* pare
     // Wrapped text asks for a width of its own; the row gives it whatever it has.
     line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return line;
+}
+
+QLabel* elidedLabel(const QString& text, const QString& styleSheet, QWidget* parent)
+{
+    auto* label = new ElidedLabel(text, parent);
+    label->setStyleSheet(styleSheet);
+    return label;
 }
 
 QString plainBorderWhenDisabled()

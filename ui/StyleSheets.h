@@ -126,6 +126,9 @@ QLabel* plainLabel(const QString& text, const QString& styleSheet, QWidget* pare
 // The same for a page's status or result line: it stands in a row of its own and wraps, so a
 // person reads the whole of it at any window size.
 QLabel* statusLine(const QString& text, const QString& styleSheet, QWidget* parent = nullptr);
+// The same for a name or path that shares its row: cut with "…" (whole text in the tool tip)
+// where the row is too narrow, rather than squeezing what stands beside it.
+QLabel* elidedLabel(const QString& text, const QString& styleSheet, QWidget* parent = nullptr);
 
 // Appended to an outline button's sheet: while disabled its border recedes to the plain one.
 QString plainBorderWhenDisabled();
