@@ -8,7 +8,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -31,6 +30,11 @@ struct FileIdentityHash {
     std::size_t operator()(const FileIdentity& id) const { return std::size_t(id.inode * 31 + id.device); }
 };
 
+FileIdentity fileOf(const platform::ListedIdentity& listed)
+{
+    return {quint64(listed.device), listed.inode};
+}
+
 } // namespace
 
 DuplicateFileScanner::DuplicateFileScanner(const QString& rootPath, qint64 minSizeBytes, int maxResults,
@@ -44,29 +48,31 @@ DuplicateFileScanner::DuplicateFileScanner(const QString& rootPath, qint64 minSi
 }
 
 bool DuplicateFileScanner::collectSizeClasses(const QString& absoluteRoot, std::vector<SizeClass>& classes,
-                                              int& scanned)
+                                              int& scanned, int& unreadableFolders)
 {
     // The walk goes at the pace of its visitor, which sees every file of the tree, so it only
     // records what it is given. Paths stay encoded; only those that end in a group are decoded.
+    // A file with content always has its identity: the walk read its status.
     struct Listed {
         qint64 sizeBytes;
-        std::optional<FileIdentity> identity;
+        platform::ListedIdentity identity;
         QByteArray path;
     };
     std::vector<Listed> listed;
-    const bool completed = platform::FileTreeWalker::walk(absoluteRoot, [&](const platform::FileTreeEntry& entry) {
+    const auto visit = [&](const platform::FileTreeEntry& entry) {
         if (isCancelled())
             return false;
+        // A name that does not decode is left out, and so not counted as scanned either.
+        if (!entry.nameDecodes)
+            return true;
         ++scanned;
-        if (entry.nameDecodes && entry.sizeBytes > 0 && entry.sizeBytes >= m_minSizeBytes) {
-            listed.push_back({entry.sizeBytes,
-                              entry.hasIdentity ? std::optional(FileIdentity{entry.device, entry.inode}) : std::nullopt,
-                              entry.encodedPath()});
-        }
+        if (entry.hasIdentity && entry.sizeBytes > 0 && entry.sizeBytes >= m_minSizeBytes)
+            listed.push_back({entry.sizeBytes, entry.identity(), entry.encodedPath()});
         if (scanned % kProgressEvery == 0)
             emit progress(scanned, 0);
         return true;
-    });
+    };
+    const bool completed = platform::FileTreeWalker::walk(absoluteRoot, visit, &unreadableFolders);
     if (!completed)
         return false;
     // A link to a file, or a second hard link, is the same file again, not a duplicate of
@@ -77,7 +83,7 @@ bool DuplicateFileScanner::collectSizeClasses(const QString& absoluteRoot, std::
     std::vector<Listed> candidates;
     candidates.reserve(listed.size());
     for (Listed& file : listed) {
-        if (!file.identity || seen.insert(*file.identity).second)
+        if (seen.insert(fileOf(file.identity)).second)
             candidates.push_back(std::move(file));
     }
     // Largest first: when the result limit cuts, the groups that free the most space stay.
@@ -90,10 +96,10 @@ bool DuplicateFileScanner::collectSizeClasses(const QString& absoluteRoot, std::
         if (last - first >= 2) {
             SizeClass& sizeClass = classes.emplace_back(SizeClass{first->sizeBytes, {}, {}});
             sizeClass.paths.reserve(std::size_t(last - first));
-            sizeClass.inodes.reserve(std::size_t(last - first));
+            sizeClass.identities.reserve(std::size_t(last - first));
             for (auto it = first; it != last; ++it) {
                 sizeClass.paths.push_back(std::move(it->path));
-                sizeClass.inodes.push_back(it->identity ? it->identity->inode : 0);
+                sizeClass.identities.push_back(it->identity);
             }
         }
         first = last;
@@ -140,8 +146,9 @@ void DuplicateFileScanner::process()
     }
     std::vector<SizeClass> classes;
     int scanned = 0;
+    int unreadableFolders = 0;
 
-    if (!collectSizeClasses(QDir::cleanPath(root.absoluteFilePath()), classes, scanned)) {
+    if (!collectSizeClasses(QDir::cleanPath(root.absoluteFilePath()), classes, scanned, unreadableFolders)) {
         emit cancelled();
         return;
     }
@@ -166,6 +173,7 @@ void DuplicateFileScanner::process()
         emit cancelled();
         return;
     }
+    emit unreadable(int(pipeline.unreadableFiles()), unreadableFolders);
     emit finished(items, scanned, groupCount);
 }
 
