@@ -78,14 +78,14 @@ bool DuplicateFileScanner::collectSizeClasses(const QString& absoluteRoot, std::
     // A link to a file, or a second hard link, is the same file again, not a duplicate of
     // it: deleting "the duplicate" would lose the only copy or reclaim nothing. So each file
     // is a candidate once, under the first name the walk meets.
-    std::unordered_set<FileIdentity, FileIdentityHash> seen;
-    seen.reserve(listed.size());
-    std::vector<Listed> candidates;
-    candidates.reserve(listed.size());
-    for (Listed& file : listed) {
-        if (seen.insert(fileOf(file.identity)).second)
-            candidates.push_back(std::move(file));
+    // Filtered in place, and the set freed before the classes are built: with a million
+    // files each copy of the list would cost tens of megabytes.
+    {
+        std::unordered_set<FileIdentity, FileIdentityHash> seen;
+        seen.reserve(listed.size());
+        std::erase_if(listed, [&seen](const Listed& file) { return !seen.insert(fileOf(file.identity)).second; });
     }
+    std::vector<Listed>& candidates = listed;
     // Largest first: when the result limit cuts, the groups that free the most space stay.
     // The sort is stable, so the files of a size keep their walk order.
     std::stable_sort(candidates.begin(), candidates.end(),
