@@ -8,6 +8,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <deque>
+#include <numeric>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -58,6 +60,7 @@ bool DuplicateFileScanner::collectSizeClasses(const QString& absoluteRoot, std::
         platform::ListedIdentity identity;
         QByteArray path;
     };
+    // A deque grows in blocks, without the spare half a growing vector may hold.
     std::vector<Listed> listed;
     const auto visit = [&](const platform::FileTreeEntry& entry) {
         if (isCancelled())
@@ -85,21 +88,23 @@ bool DuplicateFileScanner::collectSizeClasses(const QString& absoluteRoot, std::
         seen.reserve(listed.size());
         std::erase_if(listed, [&seen](const Listed& file) { return !seen.insert(fileOf(file.identity)).second; });
     }
-    std::vector<Listed>& candidates = listed;
     // Largest first: when the result limit cuts, the groups that free the most space stay.
-    // The sort is stable, so the files of a size keep their walk order.
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Listed& a, const Listed& b) { return a.sizeBytes > b.sizeBytes; });
-    for (auto first = candidates.begin(); first != candidates.end();) {
-        const auto last = std::find_if(first, candidates.end(),
-                                       [size = first->sizeBytes](const Listed& c) { return c.sizeBytes != size; });
+    // The files of a size keep their walk order. What is sorted is their positions, whose
+    // stable sort needs far less room than that of the entries.
+    std::vector<quint32> order(listed.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&listed](quint32 a, quint32 b) { return listed[a].sizeBytes > listed[b].sizeBytes; });
+    for (auto first = order.begin(); first != order.end();) {
+        const qint64 size = listed[*first].sizeBytes;
+        const auto last = std::find_if(first, order.end(), [&](quint32 c) { return listed[c].sizeBytes != size; });
         if (last - first >= 2) {
-            SizeClass& sizeClass = classes.emplace_back(SizeClass{first->sizeBytes, {}, {}});
+            SizeClass& sizeClass = classes.emplace_back(SizeClass{size, {}, {}});
             sizeClass.paths.reserve(std::size_t(last - first));
             sizeClass.identities.reserve(std::size_t(last - first));
             for (auto it = first; it != last; ++it) {
-                sizeClass.paths.push_back(std::move(it->path));
-                sizeClass.identities.push_back(it->identity);
+                sizeClass.paths.push_back(std::move(listed[*it].path));
+                sizeClass.identities.push_back(listed[*it].identity);
             }
         }
         first = last;
