@@ -1,9 +1,12 @@
 // The floor of a cold duplicate scan: the least time in which any scanner could read what it
-// must read. It walks the tree with a few threads (one status query per file), keeps every
-// file that shares its size with another (each file once, however many names it has), and
-// reads those files whole with READERS parallel sequential readers, in inode order, throwing
-// the bytes away. Nothing is hashed or grouped. It prints "files BYTES walk SECONDS read
-// SECONDS" on standard output.
+// must read. It walks the tree with a few threads (one status query per file) and keeps every
+// file that shares its size with another (each file once, however many names it has). Of a
+// size of 16 KiB or more it then reads the first 4 KiB of every file, and afterwards the whole
+// of each file whose first block another file of its size shares: a file no other shares its
+// first block with cannot have a twin, so a scan need not read more of it. Files of a smaller
+// size are read whole at once. READERS parallel sequential readers read in inode order; the
+// first blocks are only compared, nothing else is hashed or grouped. It prints "files N bytes
+// BYTES walk SECONDS read SECONDS" on standard output: the files read whole, and every byte read.
 //
 //   read_floor ROOT READERS
 
@@ -19,9 +22,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -31,6 +36,9 @@ namespace {
 
 constexpr int kWalkThreads = 16;
 constexpr std::size_t kReadBufferBytes = 1 << 20;
+// As the duplicate scan narrows its size classes.
+constexpr off_t kFirstBlockBytes = 4096;
+constexpr off_t kNarrowFromBytes = 4 * kFirstBlockBytes;
 
 struct File {
     std::string path;
@@ -138,25 +146,74 @@ std::vector<File> filesOfSharedSize(std::vector<File> files)
     return shared;
 }
 
-void readAll(const std::vector<File>& files, int readers)
+// Runs `read(index, buffer)` for every index of `files` on `readers` threads.
+template <typename Read>
+void readEach(const std::vector<File>& files, int readers, Read read)
 {
     std::atomic<std::size_t> next{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < readers; ++i) {
         threads.emplace_back([&] {
             std::vector<char> buffer(kReadBufferBytes);
-            for (std::size_t index; (index = next++) < files.size();) {
-                const int fd = ::open(files[index].path.c_str(), O_RDONLY | O_CLOEXEC);
-                if (fd < 0)
-                    continue;
-                posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-                while (::read(fd, buffer.data(), buffer.size()) > 0) {}
-                ::close(fd);
-            }
+            for (std::size_t index; (index = next++) < files.size();)
+                read(index, buffer);
         });
     }
     for (std::thread& thread : threads)
         thread.join();
+}
+
+// A hash of each file's first block; 0 for a file that cannot be read.
+std::vector<std::size_t> firstBlocks(const std::vector<File>& files, int readers)
+{
+    std::vector<std::size_t> hashes(files.size(), 0);
+    readEach(files, readers, [&](std::size_t index, std::vector<char>& buffer) {
+        const int fd = ::open(files[index].path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        const ssize_t count = ::read(fd, buffer.data(), std::size_t(kFirstBlockBytes));
+        if (count > 0)
+            hashes[index] = std::hash<std::string_view>()(std::string_view(buffer.data(), std::size_t(count))) | 1;
+        ::close(fd);
+    });
+    return hashes;
+}
+
+void readWhole(const std::vector<File>& files, int readers)
+{
+    readEach(files, readers, [&](std::size_t index, std::vector<char>& buffer) {
+        const int fd = ::open(files[index].path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        while (::read(fd, buffer.data(), buffer.size()) > 0) {}
+        ::close(fd);
+    });
+}
+
+// What the scan must read, read: returns the files read whole and adds every byte read to `bytes`.
+std::vector<File> readWhatTheScanMust(std::vector<File> files, int readers, long long& bytes)
+{
+    std::vector<File> whole;
+    std::vector<File> narrowed;
+    for (File& file : files)
+        (file.size < kNarrowFromBytes ? whole : narrowed).push_back(std::move(file));
+    const std::vector<std::size_t> hashes = firstBlocks(narrowed, readers);
+    std::map<std::pair<off_t, std::size_t>, int> shared;
+    for (std::size_t i = 0; i < narrowed.size(); ++i) {
+        bytes += std::min(narrowed[i].size, kFirstBlockBytes);
+        if (hashes[i] != 0)
+            ++shared[{narrowed[i].size, hashes[i]}];
+    }
+    for (std::size_t i = 0; i < narrowed.size(); ++i) {
+        if (hashes[i] != 0 && shared[{narrowed[i].size, hashes[i]}] >= 2)
+            whole.push_back(std::move(narrowed[i]));
+    }
+    std::sort(whole.begin(), whole.end(), [](const File& a, const File& b) { return a.inode < b.inode; });
+    readWhole(whole, readers);
+    for (const File& file : whole)
+        bytes += file.size;
+    return whole;
 }
 
 } // namespace
@@ -168,13 +225,11 @@ int main(int argc, char** argv)
         return 2;
     }
     const double start = now();
-    const std::vector<File> files = filesOfSharedSize(Walk(argv[1]).run());
+    std::vector<File> files = filesOfSharedSize(Walk(argv[1]).run());
     const double walked = now();
-    readAll(files, std::atoi(argv[2]));
-    const double read = now();
     long long bytes = 0;
-    for (const File& file : files)
-        bytes += file.size;
-    std::printf("files %zu bytes %lld walk %.3f read %.3f\n", files.size(), bytes, walked - start, read - walked);
+    const std::vector<File> whole = readWhatTheScanMust(std::move(files), std::atoi(argv[2]), bytes);
+    const double read = now();
+    std::printf("files %zu bytes %lld walk %.3f read %.3f\n", whole.size(), bytes, walked - start, read - walked);
     return 0;
 }

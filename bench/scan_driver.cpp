@@ -2,7 +2,9 @@
 // whole processes, start-up included, like the tools it compares them with.
 //
 //   scan_driver dup ROOT          groups of identical files: one path a line, a blank line after each group
-//   scan_driver walk ROOT MIN     every file of at least MIN bytes: its size and path a line
+//   scan_driver walk ROOT MIN [LIMIT]
+//                                 every file of at least MIN bytes (the LIMIT largest of them, as
+//                                 the large-file page keeps its 500): its size and path a line
 
 #include "scanners/DuplicateFileScanner.h"
 #include "scanners/LargeFileScanner.h"
@@ -43,9 +45,9 @@ int findDuplicates(const QString& root)
     return done ? 0 : 1;
 }
 
-int walk(const QString& root, qint64 minSize)
+int walk(const QString& root, qint64 minSize, int limit)
 {
-    LargeFileScanner scanner(root, minSize, std::numeric_limits<int>::max());
+    LargeFileScanner scanner(root, minSize, limit);
     bool done = false;
     QObject::connect(&scanner, &LargeFileScanner::finished, [&](const QList<LargeFileItem>& items, int) {
         for (const LargeFileItem& item : items)
@@ -65,8 +67,9 @@ int main(int argc, char** argv)
     const QStringList arguments = app.arguments();
     if (arguments.size() == 3 && arguments.at(1) == QLatin1String("dup"))
         return findDuplicates(arguments.at(2));
-    if (arguments.size() == 4 && arguments.at(1) == QLatin1String("walk"))
-        return walk(arguments.at(2), arguments.at(3).toLongLong());
-    std::fputs("usage: scan_driver dup ROOT | scan_driver walk ROOT MIN\n", stderr);
+    if ((arguments.size() == 4 || arguments.size() == 5) && arguments.at(1) == QLatin1String("walk"))
+        return walk(arguments.at(2), arguments.at(3).toLongLong(),
+                    arguments.size() == 5 ? arguments.at(4).toInt() : std::numeric_limits<int>::max());
+    std::fputs("usage: scan_driver dup ROOT | scan_driver walk ROOT MIN [LIMIT]\n", stderr);
     return 2;
 }

@@ -1,7 +1,9 @@
 // Measures the duplicate-file scanner against jdupes (also in its -Q mode, which like ours
 // trusts the digests) and fdupes, and the large-file scanner's walk against find and fd, on
 // trees generated in a temporary folder (under --work DIR if given) or on the tree given with
-// --root (where the walk looks for files of 1 MiB or more). Every tool runs as a whole process (ours through
+// --root (where the walk looks for files of 1 MiB or more). The generated trees include one of many hits for the walk,
+// of which ours keeps the 500 largest as the large-file page does, and with --million one of a million tiny files for
+// the duplicate scan; --walks-only skips the duplicate scans. Every tool runs as a whole process (ours through
 // scan_driver), in alternating rounds after one discarded round each; each shows the median wall time with its minimum
 // and maximum, and the medians of user+system CPU and peak RSS. The result sets are compared: the groups, and for the
 // walk the sizes and paths. With --cold (as root) the page cache is dropped before every run, and the duplicate scans
@@ -9,7 +11,7 @@
 // the better of the two). Ratios are ours / theirs round by round, median [min .. max], lower is better; the last lines
 // give each ratio of the tree with the largest median.
 //
-//   scanner_bench [--root DIR | --work DIR] [--rounds N] [--cold]
+//   scanner_bench [--root DIR | --work DIR] [--rounds N] [--cold] [--million] [--walks-only]
 
 #include "BenchRounds.h"
 
@@ -110,6 +112,45 @@ bool makeDeepTree(const QString& dir, int depth, quint64& counter, quint64& rand
         const QString child = QStringLiteral("%1/n%2").arg(dir, QString::number(i));
         if (!QDir().mkpath(child) || !makeDeepTree(child, depth - 1, counter, random))
             return false;
+    }
+    return true;
+}
+
+// (d) many hits for the walk: 199,000 files of 0 to 8 KiB (no disk space: holes), about half of
+// them 4 KiB or more, in 199 folders.
+bool makeManyHits(const QString& root)
+{
+    quint64 random = 11;
+    for (int folder = 0; folder < 199; ++folder) {
+        const QString dir = QStringLiteral("%1/h%2").arg(root, QString::number(folder));
+        if (!QDir().mkpath(dir))
+            return false;
+        for (int i = 0; i < 1000; ++i) {
+            QFile file(QStringLiteral("%1/f%2.bin").arg(dir, QString::number(i)));
+            if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(nextRandom(random) % 8192)))
+                return false;
+        }
+    }
+    return true;
+}
+
+// (e) a million tiny files of 1 to 256 bytes in 1000 folders, one in ten a copy of another.
+bool makeMillionTiny(const QString& root)
+{
+    quint64 random = 5;
+    QByteArray bytes;
+    for (int folder = 0; folder < 1000; ++folder) {
+        const QString dir = QStringLiteral("%1/m%2").arg(root, QString::number(folder));
+        if (!QDir().mkpath(dir))
+            return false;
+        for (int i = 0; i < 1000; ++i) {
+            const quint64 draw = nextRandom(random);
+            const quint64 seed = draw % 10 == 0 ? draw % 50000 : quint64(folder) * 1000 + quint64(i) + 100000;
+            bytes.resize(qsizetype(1 + seed % 256));
+            fillBytes(bytes, seed);
+            if (!writeFile(QStringLiteral("%1/t%2").arg(dir, QString::number(i)), bytes))
+                return false;
+        }
     }
     return true;
 }
@@ -228,10 +269,36 @@ void compareDuplicates(QTextStream& out, const QString& label, const QString& ro
     }
 }
 
-void compareWalk(QTextStream& out, const QString& root, qint64 threshold, const Settings& settings, Ratios& ratios)
+// Whether `kept` holds the `limit` largest of `all`: their sizes, and only files of `all`. Of
+// files of one size straddling the cut any may be kept.
+bool keepsTheLargest(const std::set<std::pair<qint64, QString>>& kept, const std::set<std::pair<qint64, QString>>& all,
+                     std::size_t limit)
 {
+    std::vector<qint64> sizes;
+    for (const auto& file : all)
+        sizes.push_back(file.first);
+    std::sort(sizes.begin(), sizes.end(), std::greater<>());
+    sizes.resize(std::min(sizes.size(), limit));
+    std::vector<qint64> keptSizes;
+    for (const auto& file : kept) {
+        if (!all.count(file))
+            return false;
+        keptSizes.push_back(file.first);
+    }
+    std::sort(keptSizes.begin(), keptSizes.end(), std::greater<>());
+    return keptSizes == sizes;
+}
+
+// The walk of the large-file scanner against find and fd. With a `limit` ours keeps the
+// largest that many, as the page keeps its 500, while the others list every hit.
+void compareWalk(QTextStream& out, const QString& label, const QString& root, qint64 threshold, int limit,
+                 const Settings& settings, Ratios& ratios)
+{
+    QStringList ourArguments{QStringLiteral("walk"), root, QString::number(threshold)};
+    if (limit > 0)
+        ourArguments << QString::number(limit);
     std::vector<Tool> tools{
-        program(QStringLiteral("ours"), settings.driver, {QStringLiteral("walk"), root, QString::number(threshold)}),
+        program(QStringLiteral("ours"), settings.driver, ourArguments),
         // find's +Nc is "more than N bytes".
         program(QStringLiteral("find"), QStringLiteral("find"),
                 {root, QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("-size"),
@@ -252,12 +319,21 @@ void compareWalk(QTextStream& out, const QString& root, qint64 threshold, const 
     std::set<QString> ourPaths;
     for (const auto& file : ours)
         ourPaths.insert(file.second);
-    const bool sameAsFind = results[0].ok && results[1].ok && sizedPathsOf(results[1].output) == ours;
-    const bool sameAsFd = !haveFd || (results[2].ok && pathsOf(results[2].output) == ourPaths);
+    const std::set<std::pair<qint64, QString>> found = sizedPathsOf(results[1].output);
+    const bool sameAsFind = results[0].ok && results[1].ok
+        && (limit > 0 ? keepsTheLargest(ours, found, std::size_t(limit)) : found == ours);
+    bool sameAsFd = !haveFd || results[2].ok;
+    if (haveFd && limit > 0) {
+        const std::set<QString> fdPaths = pathsOf(results[2].output);
+        sameAsFd = sameAsFd && fdPaths.size() == found.size()
+            && std::includes(fdPaths.begin(), fdPaths.end(), ourPaths.begin(), ourPaths.end());
+    } else if (haveFd) {
+        sameAsFd = sameAsFd && pathsOf(results[2].output) == ourPaths;
+    }
     const bool agree = sameAsFind && sameAsFd;
     ratios.agree = ratios.agree && agree;
-    out << QStringLiteral("walk: %1 files of %2 bytes or more, %3%4")
-               .arg(QString::number(ours.size()), QString::number(threshold),
+    out << QStringLiteral("%1: %2 of %3 files of %4 bytes or more kept, %5%6")
+               .arg(label, QString::number(ours.size()), QString::number(found.size()), QString::number(threshold),
                     sameAsFind ? QStringLiteral("same sizes and paths as find")
                                : QStringLiteral("SIZES OR PATHS DIFFER from find"),
                     !haveFd        ? QStringLiteral(", fd missing")
@@ -271,6 +347,8 @@ void compareWalk(QTextStream& out, const QString& root, qint64 threshold, const 
                    BenchRounds::ratio(results[0], results[i]));
 }
 
+constexpr int kPageLimit = 500; // what the large-file page keeps
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -282,10 +360,16 @@ int main(int argc, char** argv)
     QString work;
     Settings settings;
     bool roundsGiven = false;
+    bool million = false;
+    bool walksOnly = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& option = arguments.at(i);
         if (option == QLatin1String("--cold")) {
             settings.cold = true;
+        } else if (option == QLatin1String("--million")) {
+            million = true;
+        } else if (option == QLatin1String("--walks-only")) {
+            walksOnly = true;
         } else if (i + 1 < arguments.size() && option == QLatin1String("--root")) {
             userRoot = QFileInfo(arguments.at(++i)).absoluteFilePath();
         } else if (i + 1 < arguments.size() && option == QLatin1String("--work")) {
@@ -294,7 +378,8 @@ int main(int argc, char** argv)
             settings.rounds = std::max(1, arguments.at(++i).toInt());
             roundsGiven = true;
         } else {
-            out << "usage: scanner_bench [--root DIR | --work DIR] [--rounds N] [--cold]" << Qt::endl;
+            out << "usage: scanner_bench [--root DIR | --work DIR] [--rounds N] [--cold] [--million] [--walks-only]"
+                << Qt::endl;
             return 2;
         }
     }
@@ -319,14 +404,15 @@ int main(int argc, char** argv)
                                       : QDir(work).filePath(QStringLiteral("scanner_bench-XXXXXX")));
     std::vector<std::pair<QString, QString>> trees; // label, root
     QString walkRoot = userRoot;
+    const QString manyHits = temp.filePath(QStringLiteral("d"));
     if (userRoot.isEmpty()) {
         const QString a = temp.filePath(QStringLiteral("a")), b = temp.filePath(QStringLiteral("b")),
-                      c = temp.filePath(QStringLiteral("c"));
+                      c = temp.filePath(QStringLiteral("c")), e = temp.filePath(QStringLiteral("e"));
         quint64 counter = 0, random = 7;
         QElapsedTimer generation;
         generation.start();
         if (!temp.isValid() || !makeIdenticalGroups(a) || !makeEqualSizeUnique(b) || !QDir().mkpath(c)
-            || !makeDeepTree(c, 6, counter, random)) {
+            || !makeDeepTree(c, 6, counter, random) || !makeManyHits(manyHits) || (million && !makeMillionTiny(e))) {
             out << "could not generate the trees in " << temp.path() << Qt::endl;
             return 1;
         }
@@ -335,6 +421,8 @@ int main(int argc, char** argv)
         trees = {{QStringLiteral("(a) identical groups"), a},
                  {QStringLiteral("(b) equal size, different content"), b},
                  {QStringLiteral("(c) deep tree, small unique files"), c}};
+        if (million)
+            trees.push_back({QStringLiteral("(e) a million tiny files"), e});
         walkRoot = c;
     } else {
         trees = {{userRoot, userRoot}};
@@ -346,11 +434,17 @@ int main(int argc, char** argv)
         << Qt::endl;
 
     Ratios ratios;
-    for (const auto& [label, root] : trees)
-        compareDuplicates(out, label, root, settings, ratios);
+    if (!walksOnly) {
+        for (const auto& [label, root] : trees)
+            compareDuplicates(out, label, root, settings, ratios);
+    }
     // The generated deep tree holds small files only; on a real tree the walk looks for files
     // of a megabyte or more, as the large-file page does.
-    compareWalk(out, walkRoot, userRoot.isEmpty() ? 4000 : qint64(1) << 20, settings, ratios);
+    compareWalk(out, QStringLiteral("walk"), walkRoot, userRoot.isEmpty() ? 4000 : qint64(1) << 20, 0, settings,
+                ratios);
+    // Many hits, of which the page keeps its 500.
+    if (userRoot.isEmpty())
+        compareWalk(out, QStringLiteral("(d) walk, many hits"), manyHits, 4096, kPageLimit, settings, ratios);
     if (!ratios.agree)
         out << "result sets DIFFER between the tools" << Qt::endl;
     // Ours / theirs, each the tree with the largest median: lower is better.

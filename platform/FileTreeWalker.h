@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ListedIdentity.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -18,6 +20,7 @@ struct FileTreeEntry {
     bool hasIdentity = false;              // device and inode below are valid
     quint64 device = 0;
     quint64 inode = 0;
+    bool throughLink = false; // the name is a symbolic link; the figures above are its target's
     // False when the name's bytes (or its folder's) do not survive decoding and encoding
     // again: path() would then name another file, or none. Such an entry is only counted,
     // never reported or acted on; the walk logs the first folder holding one.
@@ -30,6 +33,8 @@ struct FileTreeEntry {
     // into path().
     QByteArray encodedPath() const;
     QDateTime modified() const;
+    // What a FileReader checks the opened file against.
+    ListedIdentity identity() const { return {inode, device, throughLink}; }
 };
 
 QString decodePath(const QByteArray& encodedPath);
@@ -47,7 +52,8 @@ public:
 
     // Lists the tree below `rootPath` (followed when it is itself a link). Returns false
     // when the walk was stopped by the visitor; the reading threads are gone on return.
-    static bool walk(const QString& rootPath, const Visitor& visit);
+    // `unreadableFolders`, when given, receives how many directories could not be read.
+    static bool walk(const QString& rootPath, const Visitor& visit, int* unreadableFolders = nullptr);
 };
 
 } // namespace tamberlode::platform

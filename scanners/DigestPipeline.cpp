@@ -98,7 +98,7 @@ void DigestPipeline::admitStretches()
             admittedClass.pending = sizeClass.paths.size();
             admittedClass.members.reserve(sizeClass.paths.size());
             for (std::size_t i = 0; i < sizeClass.paths.size(); ++i) {
-                admittedClass.members.push_back({&sizeClass.paths[i], sizeClass.inodes[i], {}, {}});
+                admittedClass.members.push_back({&sizeClass.paths[i], &sizeClass.identities[i], {}, {}, false});
                 jobs.push_back({&admittedClass, i});
             }
             stretchBytes += sizeClass.sizeBytes * qint64(sizeClass.paths.size());
@@ -118,7 +118,7 @@ void DigestPipeline::admitStretches()
 
 void DigestPipeline::queueJobs(std::vector<Job>& jobs, std::deque<Job>& queue)
 {
-    const auto inode = [](const Job& job) { return job.owner->members[job.member].inode; };
+    const auto inode = [](const Job& job) { return job.owner->members[job.member].identity->inode; };
     std::sort(jobs.begin(), jobs.end(), [&inode](const Job& a, const Job& b) { return inode(a) < inode(b); });
     queue.insert(queue.end(), jobs.begin(), jobs.end());
 }
@@ -142,8 +142,10 @@ bool DigestPipeline::takeClass(std::vector<QString>& digests)
     AdmittedClass& front = m_admitted.front();
     digests.clear();
     digests.reserve(front.members.size());
-    for (Member& member : front.members)
+    for (Member& member : front.members) {
         digests.push_back(std::move(member.digest));
+        m_unreadableTaken += member.unreadable ? 1 : 0;
+    }
     m_heldFiles -= front.members.size();
     m_admitted.pop_front();
     admitStretches();
@@ -154,6 +156,12 @@ std::size_t DigestPipeline::peakHeldFiles() const
 {
     std::lock_guard lock(m_mutex);
     return m_peakHeldFiles;
+}
+
+std::size_t DigestPipeline::unreadableFiles() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_unreadableTaken;
 }
 
 void DigestPipeline::readLoop()
@@ -175,8 +183,12 @@ void DigestPipeline::readLoop()
         }
         lock.unlock();
         const long sleepsBefore = platform::threadSleepCount();
+        const long shortagesBefore = platform::FileReader::descriptorShortages();
         run(job);
-        const bool waited = platform::threadSleepCount() > sleepsBefore;
+        // A read that waited for a free descriptor is no reason for another reader, which
+        // would only hold one more.
+        const bool waited = platform::threadSleepCount() > sleepsBefore
+            && platform::FileReader::descriptorShortages() == shortagesBefore;
         lock.lock();
         if (waited)
             addReaders();
@@ -192,11 +204,14 @@ void DigestPipeline::run(const Job& job)
         return;
     AdmittedClass& owner = *job.owner;
     Member& member = owner.members[job.member];
-    if (owner.narrowing)
-        member.fingerprint =
-            FileContentHasher::firstBlockFingerprint(*member.path, std::min(owner.sizeBytes, kPrefetchBytes));
-    else
-        member.digest = FileContentHasher::sha256Hex(*member.path, owner.sizeBytes, m_stop);
+    if (owner.narrowing) {
+        member.fingerprint = FileContentHasher::firstBlockFingerprint(*member.path, *member.identity,
+                                                                      std::min(owner.sizeBytes, kPrefetchBytes));
+        member.unreadable = !member.fingerprint;
+    } else {
+        member.digest = FileContentHasher::sha256Hex(*member.path, *member.identity, owner.sizeBytes, m_stop);
+        member.unreadable = member.digest.isEmpty();
+    }
 }
 
 void DigestPipeline::complete(const Job& job)
@@ -250,10 +265,10 @@ void DigestPipeline::prefetchLoop()
         m_prefetchedCount = std::max(m_prefetchedCount, m_takenCount);
         const Job job = m_queue[m_prefetchedCount - m_takenCount];
         ++m_prefetchedCount;
-        const QByteArray& path = *job.owner->members[job.member].path;
+        const Member& member = job.owner->members[job.member];
         const qint64 bytes = std::min(job.owner->sizeBytes, kPrefetchBytes);
         lock.unlock();
-        platform::FileReader::prefetch(path, bytes);
+        platform::FileReader::prefetch(*member.path, *member.identity, bytes);
         lock.lock();
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ListedIdentity.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -29,8 +31,8 @@ public:
     // The files of one size, each a different file; paths in the platform's encoding.
     struct SizeClass {
         qint64 sizeBytes = 0;
-        std::vector<QByteArray> paths; // in the order the walk met them
-        std::vector<quint64> inodes;   // beside the paths; 0 when unknown
+        std::vector<QByteArray> paths;                    // in the order the walk met them
+        std::vector<platform::ListedIdentity> identities; // beside the paths: what the walk saw there
     };
 
     struct Limits {
@@ -59,13 +61,17 @@ public:
 
     // The most candidates that were admitted and not yet taken at any one time.
     std::size_t peakHeldFiles() const;
+    // Files of the classes taken so far that could not be read, or were no longer the file
+    // listed: their digests are empty.
+    std::size_t unreadableFiles() const;
 
 private:
     struct Member {
         const QByteArray* path = nullptr;
-        quint64 inode = 0;
+        const platform::ListedIdentity* identity = nullptr;
         std::optional<quint64> fingerprint;
         QString digest;
+        bool unreadable = false;
     };
     struct AdmittedClass {
         qint64 sizeBytes = 0;
@@ -112,6 +118,7 @@ private:
     std::size_t m_candidates = 0;
     int m_readerCount = 0;
     int m_waitedReads = 0;
+    std::size_t m_unreadableTaken = 0;
     bool m_prefetching = false;
     std::vector<std::thread> m_threads; // grows under the mutex until the pipeline stops
 };

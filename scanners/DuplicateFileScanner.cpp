@@ -8,7 +8,8 @@
 #include <QThread>
 
 #include <algorithm>
-#include <optional>
+#include <deque>
+#include <numeric>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -31,6 +32,11 @@ struct FileIdentityHash {
     std::size_t operator()(const FileIdentity& id) const { return std::size_t(id.inode * 31 + id.device); }
 };
 
+FileIdentity fileOf(const platform::ListedIdentity& listed)
+{
+    return {quint64(listed.device), listed.inode};
+}
+
 } // namespace
 
 DuplicateFileScanner::DuplicateFileScanner(const QString& rootPath, qint64 minSizeBytes, int maxResults,
@@ -44,56 +50,61 @@ DuplicateFileScanner::DuplicateFileScanner(const QString& rootPath, qint64 minSi
 }
 
 bool DuplicateFileScanner::collectSizeClasses(const QString& absoluteRoot, std::vector<SizeClass>& classes,
-                                              int& scanned)
+                                              int& scanned, int& unreadableFolders)
 {
     // The walk goes at the pace of its visitor, which sees every file of the tree, so it only
     // records what it is given. Paths stay encoded; only those that end in a group are decoded.
+    // A file with content always has its identity: the walk read its status.
     struct Listed {
         qint64 sizeBytes;
-        std::optional<FileIdentity> identity;
+        platform::ListedIdentity identity;
         QByteArray path;
     };
+    // A deque grows in blocks, without the spare half a growing vector may hold.
     std::vector<Listed> listed;
-    const bool completed = platform::FileTreeWalker::walk(absoluteRoot, [&](const platform::FileTreeEntry& entry) {
+    const auto visit = [&](const platform::FileTreeEntry& entry) {
         if (isCancelled())
             return false;
+        // A name that does not decode is left out, and so not counted as scanned either.
+        if (!entry.nameDecodes)
+            return true;
         ++scanned;
-        if (entry.nameDecodes && entry.sizeBytes > 0 && entry.sizeBytes >= m_minSizeBytes) {
-            listed.push_back({entry.sizeBytes,
-                              entry.hasIdentity ? std::optional(FileIdentity{entry.device, entry.inode}) : std::nullopt,
-                              entry.encodedPath()});
-        }
+        if (entry.hasIdentity && entry.sizeBytes > 0 && entry.sizeBytes >= m_minSizeBytes)
+            listed.push_back({entry.sizeBytes, entry.identity(), entry.encodedPath()});
         if (scanned % kProgressEvery == 0)
             emit progress(scanned, 0);
         return true;
-    });
+    };
+    const bool completed = platform::FileTreeWalker::walk(absoluteRoot, visit, &unreadableFolders);
     if (!completed)
         return false;
     // A link to a file, or a second hard link, is the same file again, not a duplicate of
     // it: deleting "the duplicate" would lose the only copy or reclaim nothing. So each file
     // is a candidate once, under the first name the walk meets.
-    std::unordered_set<FileIdentity, FileIdentityHash> seen;
-    seen.reserve(listed.size());
-    std::vector<Listed> candidates;
-    candidates.reserve(listed.size());
-    for (Listed& file : listed) {
-        if (!file.identity || seen.insert(*file.identity).second)
-            candidates.push_back(std::move(file));
+    // Filtered in place, and the set freed before the classes are built: with a million
+    // files each copy of the list would cost tens of megabytes.
+    {
+        std::unordered_set<FileIdentity, FileIdentityHash> seen;
+        seen.reserve(listed.size());
+        std::erase_if(listed, [&seen](const Listed& file) { return !seen.insert(fileOf(file.identity)).second; });
     }
     // Largest first: when the result limit cuts, the groups that free the most space stay.
-    // The sort is stable, so the files of a size keep their walk order.
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Listed& a, const Listed& b) { return a.sizeBytes > b.sizeBytes; });
-    for (auto first = candidates.begin(); first != candidates.end();) {
-        const auto last = std::find_if(first, candidates.end(),
-                                       [size = first->sizeBytes](const Listed& c) { return c.sizeBytes != size; });
+    // The files of a size keep their walk order. What is sorted is their positions, whose
+    // stable sort needs far less room than that of the entries.
+    std::vector<quint32> order(listed.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&listed](quint32 a, quint32 b) { return listed[a].sizeBytes > listed[b].sizeBytes; });
+    for (auto first = order.begin(); first != order.end();) {
+        const qint64 size = listed[*first].sizeBytes;
+        const auto last = std::find_if(first, order.end(), [&](quint32 c) { return listed[c].sizeBytes != size; });
         if (last - first >= 2) {
-            SizeClass& sizeClass = classes.emplace_back(SizeClass{first->sizeBytes, {}, {}});
+            SizeClass& sizeClass = classes.emplace_back(SizeClass{size, {}, {}});
             sizeClass.paths.reserve(std::size_t(last - first));
-            sizeClass.inodes.reserve(std::size_t(last - first));
+            sizeClass.identities.reserve(std::size_t(last - first));
             for (auto it = first; it != last; ++it) {
-                sizeClass.paths.push_back(std::move(it->path));
-                sizeClass.inodes.push_back(it->identity ? it->identity->inode : 0);
+                sizeClass.paths.push_back(std::move(listed[*it].path));
+                sizeClass.identities.push_back(listed[*it].identity);
             }
         }
         first = last;
@@ -140,8 +151,9 @@ void DuplicateFileScanner::process()
     }
     std::vector<SizeClass> classes;
     int scanned = 0;
+    int unreadableFolders = 0;
 
-    if (!collectSizeClasses(QDir::cleanPath(root.absoluteFilePath()), classes, scanned)) {
+    if (!collectSizeClasses(QDir::cleanPath(root.absoluteFilePath()), classes, scanned, unreadableFolders)) {
         emit cancelled();
         return;
     }
@@ -166,6 +178,7 @@ void DuplicateFileScanner::process()
         emit cancelled();
         return;
     }
+    emit unreadable(int(pipeline.unreadableFiles()), unreadableFolders);
     emit finished(items, scanned, groupCount);
 }
 

@@ -23,6 +23,9 @@ signals:
     void finished(QList<DuplicateFileItem> items, int totalScanned, int groupCount);
     void failed(QString reason);
     void cancelled();
+    // Emitted right before finished(): the candidates that could not be read (or were no
+    // longer the file listed) and the folders the walk could not read.
+    void unreadable(int files, int folders);
 
 public slots:
     void process();
@@ -30,7 +33,8 @@ public slots:
 private:
     using SizeClass = DigestPipeline::SizeClass;
 
-    bool collectSizeClasses(const QString& absoluteRoot, std::vector<SizeClass>& classes, int& scanned);
+    bool collectSizeClasses(const QString& absoluteRoot, std::vector<SizeClass>& classes, int& scanned,
+                            int& unreadableFolders);
     // Appends the groups of one size class; false once maxResults items are held.
     bool appendGroups(const SizeClass& sizeClass, const std::vector<QString>& digests, QList<DuplicateFileItem>& items,
                       int& groupCount);

@@ -6,6 +6,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,14 @@ namespace {
 // Large enough that the system call per read disappears against the hashing, small enough
 // that the many readers of a scan on a cold disk hold little memory between them.
 constexpr qint64 kReadBufferBytes = 256 << 10;
+// What a file may grow by while it is read before it counts as changed: a log that gains a
+// few lines is read to its end, a name that now leads to an endless stream is not.
+constexpr qint64 kGrowthBytes = qint64(1) << 20;
+
+qint64 readLimit(qint64 expectedSize)
+{
+    return expectedSize + std::max(kGrowthBytes, expectedSize / 8);
+}
 
 struct HashContextDeleter {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
@@ -48,10 +57,11 @@ QString lowerHex(const unsigned char* bytes, unsigned int length)
 
 } // namespace
 
-QString FileContentHasher::sha256Hex(const QByteArray& encodedPath, qint64 expectedSize, const std::atomic_bool& cancel)
+QString FileContentHasher::sha256Hex(const QByteArray& encodedPath, const platform::ListedIdentity& listed,
+                                     qint64 expectedSize, const std::atomic_bool& cancel)
 {
     platform::FileReader file;
-    if (!file.open(encodedPath))
+    if (!file.open(encodedPath, listed))
         return {};
     // A file that one read does not cover is read on in large steps; the advice lets the
     // system read ahead of them further than it would for a file it knows nothing about.
@@ -61,6 +71,7 @@ QString FileContentHasher::sha256Hex(const QByteArray& encodedPath, qint64 expec
     if (!context || !sha256Method() || EVP_DigestInit_ex(context, sha256Method(), nullptr) != 1)
         return {};
     char* buffer = threadReadBuffer();
+    const qint64 limit = readLimit(expectedSize);
     qint64 total = 0;
     for (;;) {
         if (cancel.load(std::memory_order_relaxed))
@@ -73,6 +84,8 @@ QString FileContentHasher::sha256Hex(const QByteArray& encodedPath, qint64 expec
         if (EVP_DigestUpdate(context, buffer, std::size_t(count)) != 1)
             return {};
         total += count;
+        if (total > limit)
+            return {};
         // A short read of a regular file is its end; a file that still has the size the
         // walk saw needs no further read to prove it.
         if (count < kReadBufferBytes && total == expectedSize)
@@ -85,10 +98,12 @@ QString FileContentHasher::sha256Hex(const QByteArray& encodedPath, qint64 expec
     return lowerHex(digest, length);
 }
 
-std::optional<quint64> FileContentHasher::firstBlockFingerprint(const QByteArray& encodedPath, qint64 readAheadBytes)
+std::optional<quint64> FileContentHasher::firstBlockFingerprint(const QByteArray& encodedPath,
+                                                                const platform::ListedIdentity& listed,
+                                                                qint64 readAheadBytes)
 {
     platform::FileReader file;
-    if (!file.open(encodedPath))
+    if (!file.open(encodedPath, listed))
         return std::nullopt;
     if (readAheadBytes > kFirstBlockBytes)
         file.adviseWillNeed(readAheadBytes);

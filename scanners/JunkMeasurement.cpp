@@ -39,12 +39,6 @@ QString canonicalBase(const QString& path)
     return canonical.isEmpty() || QDir(canonical).isRoot() ? QString() : canonical;
 }
 
-bool isStrictlyBelow(const QString& canonicalPath, const QString& canonicalBase)
-{
-    return canonicalPath.size() > canonicalBase.size() + 1
-        && canonicalPath.startsWith(canonicalBase + QLatin1Char('/'), filePathCase());
-}
-
 bool linkStaysInside(const QFileInfo& link, const QString& canonicalBase)
 {
     return isStrictlyBelow(link.canonicalFilePath(), canonicalBase);

@@ -34,20 +34,27 @@ void LargeFileScanner::process()
     }
     LargestItems<LargeFileItem, &LargeFileItem::sizeBytes, QList<LargeFileItem>> largest(m_maxResults);
     int scanned = 0;
-    const bool completed = platform::FileTreeWalker::walk(m_rootPath, [&](const platform::FileTreeEntry& entry) {
+    int unreadableFolders = 0;
+    const auto visit = [&](const platform::FileTreeEntry& entry) {
         if (isCancelled())
             return false;
+        // A name that does not decode is left out, and so not counted as scanned either.
+        if (!entry.nameDecodes)
+            return true;
         ++scanned;
-        if (entry.nameDecodes && entry.sizeBytes >= m_minSizeBytes)
+        // The path and the local time are built only for a hit that may stay: with many hits
+        // most are smaller than every file already kept.
+        if (entry.sizeBytes >= m_minSizeBytes && largest.admits(entry.sizeBytes))
             largest.offer({QDir::fromNativeSeparators(entry.path()), entry.sizeBytes, entry.modified()});
         if (scanned % kProgressEvery == 0)
             emit progress(scanned, int(largest.held()));
         return true;
-    });
-    if (!completed) {
+    };
+    if (!platform::FileTreeWalker::walk(m_rootPath, visit, &unreadableFolders)) {
         emit cancelled();
         return;
     }
+    emit unreadable(0, unreadableFolders);
     emit finished(largest.takeSorted(), scanned);
 }
 

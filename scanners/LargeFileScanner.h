@@ -19,6 +19,9 @@ signals:
     void finished(QList<LargeFileItem> topItems, int totalScanned);
     void failed(QString reason);
     void cancelled();
+    // Emitted right before finished(): `files` is always 0 (nothing is read), `folders` the
+    // folders the walk could not read.
+    void unreadable(int files, int folders);
 
 public slots:
     void process();

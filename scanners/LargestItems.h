@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,11 @@ public:
     {
         m_items.reserve(qsizetype(std::min<qint64>(trimAt(), kMaxReserved)));
     }
+
+    // Whether an item of `size` could be among the largest kept: once the buffer has been
+    // trimmed, one smaller than every item kept then cannot. Lets a caller skip building an
+    // item that would only be dropped again.
+    bool admits(qint64 size) const { return m_limit > 0 && size >= m_floor; }
 
     void offer(Item item)
     {
@@ -56,9 +62,14 @@ private:
             return;
         std::nth_element(m_items.begin(), m_items.begin() + m_limit, m_items.end(), largerFirst);
         m_items.resize(m_limit);
+        if (m_limit > 0)
+            m_floor = (*std::min_element(m_items.begin(), m_items.end(), smallerFirst)).*Size;
     }
 
+    static bool smallerFirst(const Item& a, const Item& b) { return a.*Size < b.*Size; }
+
     int m_limit;
+    qint64 m_floor = std::numeric_limits<qint64>::min();
     Container m_items;
 };
 

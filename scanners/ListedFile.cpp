@@ -5,13 +5,46 @@
 
 namespace tamberlode {
 
+namespace {
+
+QString cleanAbsolute(const QString& path)
+{
+    return QDir::cleanPath(QDir::fromNativeSeparators(QFileInfo(path).absoluteFilePath()));
+}
+
+QString withSlash(const QString& folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+} // namespace
+
 bool isStillListed(const ListedFile& file)
 {
     const QFileInfo info(file.path);
     if (isLinkEntry(info) || !info.isFile() || info.size() != file.sizeBytes)
         return false;
-    const QString listed = QDir::cleanPath(QDir::fromNativeSeparators(info.absoluteFilePath()));
-    return resolvedPath(listed).compare(listed, filePathCase()) == 0;
+    if (file.resolvedScanRoot.isEmpty()
+        || resolvedScanRoot(file.scanRoot).compare(file.resolvedScanRoot, filePathCase()) != 0)
+        return false;
+    const QString listed = cleanAbsolute(file.path);
+    const QString root = cleanAbsolute(file.scanRoot);
+    if (!isStrictlyBelow(listed, root))
+        return false;
+    const QString expected = withSlash(file.resolvedScanRoot) + listed.mid(withSlash(root).size());
+    return resolvedPath(listed).compare(expected, filePathCase()) == 0;
+}
+
+QString resolvedScanRoot(const QString& root)
+{
+    const QFileInfo info(root);
+    return info.isDir() ? QDir::fromNativeSeparators(info.canonicalFilePath()) : QString();
+}
+
+bool isStrictlyBelow(const QString& path, const QString& folder)
+{
+    const QString prefix = withSlash(folder);
+    return path.size() > prefix.size() && path.startsWith(prefix, filePathCase());
 }
 
 QString resolvedPath(const QString& path)

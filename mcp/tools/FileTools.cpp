@@ -75,7 +75,7 @@ int maxResultsArgument(const QJsonObject& arguments)
 // The answer's members in the order of the object they make, sorted by key. Written
 // straight into the answer: an object per file would cost more than the walk finding them.
 void writeLargeFilesAnswer(JsonTextWriter& writer, const std::vector<LargeFile>& files, const QString& root,
-                           qint64 minSize, qint64 scanned)
+                           qint64 minSize, qint64 scanned, int unreadableFolders)
 {
     writer.key(u"files");
     writer.beginArray();
@@ -98,6 +98,9 @@ void writeLargeFilesAnswer(JsonTextWriter& writer, const std::vector<LargeFile>&
     writer.string(root);
     writer.key(u"scanned_files");
     writer.integer(scanned);
+    // Folders the walk could not read: the files below them are not in the answer.
+    writer.key(u"unreadable_folders");
+    writer.integer(unreadableFolders);
 }
 
 // --- scan_junk and clean_junk ---
@@ -317,23 +320,28 @@ McpToolResult toolFindLargeFiles(const QJsonObject& arguments, const McpProgress
 
     LargestItems<LargeFile, &LargeFile::size> largest(limit);
     qint64 scanned = 0;
+    int unreadableFolders = 0;
     // The walk lists files and links to files (with their target's size) and never enters a
     // link to a folder: it may lead anywhere, up to a loop back into the tree.
-    platform::FileTreeWalker::walk(QFileInfo(root).absoluteFilePath(), [&](const platform::FileTreeEntry& file) {
+    const auto visit = [&](const platform::FileTreeEntry& file) {
+        // A name that does not survive decoding is left out, uncounted: it would name another file.
+        if (!file.nameDecodes)
+            return true;
         ++scanned;
-        // Paths are decoded only for the files that need one: most files of a tree are no hit.
-        // A name that does not survive decoding is never reported: it would name another file.
-        if (file.nameDecodes && file.sizeBytes >= minSize)
+        // Paths are decoded only for the hits that may stay: most files of a tree are no hit,
+        // and with many hits most are smaller than every file already kept.
+        if (file.sizeBytes >= minSize && largest.admits(file.sizeBytes))
             largest.offer({file.sizeBytes, QDir::fromNativeSeparators(file.path())});
         if (progress && scanned % kLargeFileProgressEvery == 0)
             progress(QJsonObject{{"scanned_files", scanned},
                                  {"current_hits", qint64(largest.held())},
                                  {"current_path", QDir::fromNativeSeparators(file.path())}});
         return true;
-    });
+    };
+    platform::FileTreeWalker::walk(QFileInfo(root).absoluteFilePath(), visit, &unreadableFolders);
     auto candidates = std::make_shared<const std::vector<LargeFile>>(largest.takeSorted());
-    return McpToolResult::writtenBy([candidates, root, minSize, scanned](JsonTextWriter& writer) {
-        writeLargeFilesAnswer(writer, *candidates, root, minSize, scanned);
+    return McpToolResult::writtenBy([candidates, root, minSize, scanned, unreadableFolders](JsonTextWriter& writer) {
+        writeLargeFilesAnswer(writer, *candidates, root, minSize, scanned, unreadableFolders);
     });
 }
 

@@ -1,6 +1,7 @@
 #include "platform/FileTreeWalker.h"
 
 #include "platform/ThreadSleeps.h"
+#include "platform/linux/PathOpen.h"
 
 #include <QDebug>
 #include <QFile>
@@ -81,6 +82,7 @@ EntryKind classify(int directoryFd, const dirent& item, FileTreeEntry& entry)
             return EntryKind::Listed;
         }
     }
+    entry.throughLink = true;
     if (fstatat(directoryFd, item.d_name, &status, 0) != 0)
         return EntryKind::Listed; // a broken link is a system entry of size 0
     if (S_ISDIR(status.st_mode))
@@ -114,18 +116,19 @@ struct DirectoryBatch {
 };
 
 // Reads one directory: its listed entries into `batch`, its subdirectories into `children`.
-void readDirectory(bool isRoot, DirectoryBatch& batch, std::vector<QByteArray>& children)
+// False when it could not be opened.
+bool readDirectory(bool isRoot, DirectoryBatch& batch, std::vector<QByteArray>& children)
 {
     // Below the root, O_NOFOLLOW keeps a directory swapped for a link meanwhile from being
     // followed.
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (isRoot ? 0 : O_NOFOLLOW);
-    const int fd = open(batch.directory.constData(), flags);
+    const int fd = openScanPath(batch.directory, flags);
     if (fd < 0)
-        return;
+        return false;
     DIR* stream = fdopendir(fd);
     if (!stream) {
         close(fd);
-        return;
+        return false;
     }
     batch.directoryDecodes = survivesDecoding(batch.directory.constData(), std::size_t(batch.directory.size()));
     while (const dirent* item = readdir(stream)) {
@@ -144,6 +147,7 @@ void readDirectory(bool isRoot, DirectoryBatch& batch, std::vector<QByteArray>& 
         }
     }
     closedir(stream);
+    return true;
 }
 
 // Directories to read, read directories to visit, and the readers that move them.
@@ -183,6 +187,13 @@ public:
         return true;
     }
 
+    // Directories that could not be read; final once nextBatch() returned false.
+    int unreadable()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_unreadable;
+    }
+
 private:
     bool treeDone() const { return m_pending.empty() && m_busyReaders == 0; }
 
@@ -205,11 +216,17 @@ private:
 
             std::vector<QByteArray> children;
             const long sleepsBefore = threadSleepCount();
-            readDirectory(isRoot, batch, children);
-            const bool waited = threadSleepCount() - sleepsBefore >= kWaitingReadSleeps;
+            const long shortagesBefore = descriptorShortageCount();
+            const bool read = readDirectory(isRoot, batch, children);
+            // A reader that waited for a free descriptor asks for no company: another reader
+            // would hold one more.
+            const bool waited =
+                threadSleepCount() - sleepsBefore >= kWaitingReadSleeps && descriptorShortageCount() == shortagesBefore;
 
             lock.lock();
             --m_busyReaders;
+            if (!read)
+                ++m_unreadable;
             // Grown with the lock held and never once stopped, so the destructor, which
             // takes the lock to stop the walk, never joins the list while it grows.
             if (waited && !m_stopped && int(m_readers.size()) < kMaxWaitingReaders)
@@ -237,6 +254,7 @@ private:
     std::vector<QByteArray> m_pending;   // depth first: the newest directory is read next
     std::deque<DirectoryBatch> m_ready;
     int m_busyReaders = 0;
+    int m_unreadable = 0;
     bool m_rootTaken = false;
     bool m_stopped = false;
     std::vector<std::thread> m_readers; // grows under the mutex while the walk runs
@@ -264,7 +282,7 @@ QDateTime FileTreeEntry::modified() const
     return modifiedMsecs ? QDateTime::fromMSecsSinceEpoch(modifiedMsecs) : QDateTime();
 }
 
-bool FileTreeWalker::walk(const QString& rootPath, const Visitor& visit)
+bool FileTreeWalker::walk(const QString& rootPath, const Visitor& visit, int* unreadableFolders)
 {
     ParallelWalk walk(QFile::encodeName(rootPath));
     walk.start(std::clamp(QThread::idealThreadCount(), 1, kMaxDirectoryReaders));
@@ -284,6 +302,8 @@ bool FileTreeWalker::walk(const QString& rootPath, const Visitor& visit)
                 return false;
         }
     }
+    if (unreadableFolders)
+        *unreadableFolders = walk.unreadable();
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "support/FakePlatform.h"
 #include "support/FileTree.h"
 #include "support/TestMain.h"
+#include "support/UnprivilegedScope.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -94,6 +95,24 @@ class TestFileTools : public QObject {
 private slots:
     // --- find_large_files ---
 
+    // The answer tells how many folders could not be read, beside the fields it always had.
+    void largeFilesCountUnreadableFolders()
+    {
+        test::FileTree tree(test::FileTree::Access::Everyone);
+        tree.file(QStringLiteral("open/seen.bin"), QByteArray(100, 'o'));
+        tree.file(QStringLiteral("closed/hidden.bin"), QByteArray(100, 'c'));
+        tree.closeFolder(QStringLiteral("closed"));
+        QJsonObject answer;
+        {
+            const test::UnprivilegedScope unprivileged;
+            QVERIFY(test::UnprivilegedScope::permissionsBind());
+            answer = largeFiles({{"root_path", tree.root()}, {"min_size_bytes", 1}});
+        }
+        QCOMPARE(answer["unreadable_folders"].toInteger(), 1);
+        QCOMPARE(answer["scanned_files"].toInteger(), 1);
+        QCOMPARE(answer["hit_count"].toInteger(), 1);
+    }
+
     void largeFilesWithDefaults()
     {
         test::JunkFixture machine;
@@ -107,6 +126,7 @@ private slots:
         QCOMPARE(answer["min_size_bytes"].toInteger(), kFiftyMegabytes);
         QCOMPARE(answer["scanned_files"].toInteger(), 3);
         QCOMPARE(answer["hit_count"].toInteger(), 2);
+        QCOMPARE(answer["unreadable_folders"].toInteger(), 0);
         QCOMPARE(fieldOf(answer["files"], "path"),
                  (QStringList{tree.path("home/.hidden/big.vhd"), tree.path("home/exact.iso")}));
         QCOMPARE(fieldOf(answer["files"], "size_mb"), (QStringList{"100", "50"}));

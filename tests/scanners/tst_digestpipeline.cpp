@@ -21,10 +21,13 @@ QString sha256Of(const QByteArray& content)
     return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
 }
 
-quint64 inodeOf(const QString& path)
+// What a walk would have listed for the file.
+platform::ListedIdentity identityOf(const QString& path)
 {
     struct stat status {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? quint64(status.st_ino) : 0;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return {quint64(status.st_ino), quint64(status.st_dev), false};
 }
 
 // Size classes over fixture files, with the digests the pipeline must give for them.
@@ -43,7 +46,7 @@ struct Fixture {
             const QString path = tree.file(QStringLiteral("c%1/f%2").arg(classes.size()).arg(digests.size()), content);
             sizeClass.sizeBytes = content.size();
             sizeClass.paths.push_back(QFile::encodeName(path));
-            sizeClass.inodes.push_back(inodeOf(path));
+            sizeClass.identities.push_back(identityOf(path));
             digests.push_back(digest);
         }
     }
@@ -140,7 +143,7 @@ private slots:
         for (const QString& name : {QStringLiteral("a"), QStringLiteral("b")}) {
             const QString path = tree.sparseFile(name, kHuge);
             sizeClass.paths.push_back(QFile::encodeName(path));
-            sizeClass.inodes.push_back(inodeOf(path));
+            sizeClass.identities.push_back(identityOf(path));
         }
         const std::vector<DigestPipeline::SizeClass> classes{sizeClass};
         std::atomic_bool cancel{false};

@@ -1,6 +1,8 @@
 #include "scanners/DuplicateFileScanner.h"
+#include "support/ChildProcess.h"
 #include "support/FileTree.h"
 #include "support/TestMain.h"
+#include "support/UnprivilegedScope.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -9,6 +11,10 @@
 #include <QSignalSpy>
 
 #include <functional>
+
+#include <climits>
+#include <cstdio>
+#include <sys/resource.h>
 
 using namespace tamberlode;
 using tamberlode::test::FileTree;
@@ -23,6 +29,8 @@ struct Run {
     int groupCount = -1;
     QStringList endings;
     QString reason;
+    int unreadableFiles = -1;
+    int unreadableFolders = -1;
 
     // The groups as sets of file names, in group order.
     QList<QStringList> groups() const
@@ -61,8 +69,52 @@ Run scan(const QString& root, qint64 minSize, int maxResults,
         run.reason = reason;
     });
     QObject::connect(&scanner, &DuplicateFileScanner::cancelled, [&] { run.endings << QStringLiteral("cancelled"); });
+    QObject::connect(&scanner, &DuplicateFileScanner::unreadable, [&](int files, int folders) {
+        run.endings << QStringLiteral("unreadable");
+        run.unreadableFiles = files;
+        run.unreadableFolders = folders;
+    });
     scanner.process();
     return run;
+}
+
+// 200 entries, so the walk reports once, after its last entry: `spoil` runs between the walk
+// and the reading.
+Run scanSpoiledAfterTheWalk(FileTree& tree, const std::function<void()>& spoil)
+{
+    const int listed = int(QDir(tree.root()).entryList(QDir::Files | QDir::System | QDir::Hidden).size());
+    for (int i = 0; i < 200 - listed; ++i)
+        tree.file(QStringLiteral("filler/%1").arg(i), QByteArray::number(i).repeated(i + 100));
+    bool walked = false;
+    return scan(tree.root(), 1, 5000, [&](DuplicateFileScanner&, int, int) {
+        if (!std::exchange(walked, true))
+            spoil();
+    });
+}
+
+// What the scan probe printed, as key=value pairs.
+QMap<QString, int> probeFigures(const QByteArray& line)
+{
+    QMap<QString, int> figures;
+    for (const QByteArray& pair : line.split(' ')) {
+        const qsizetype equals = pair.indexOf('=');
+        figures.insert(QString::fromLatin1(pair.left(equals)), pair.mid(equals + 1).toInt());
+    }
+    return figures;
+}
+
+QMap<QString, int> runProbe(const QString& root, quint64 descriptorLimit)
+{
+    test::ChildProcess probe;
+    if (descriptorLimit > 0)
+        probe.limitResource(RLIMIT_NOFILE, descriptorLimit);
+    if (!probe.start(QStringLiteral("tests/scanners/scan_probe"), {root})) {
+        qWarning() << probe.errorString();
+        return {};
+    }
+    const std::optional<QByteArray> line = probe.readLine(60000);
+    probe.waitForExit();
+    return line ? probeFigures(*line) : QMap<QString, int>();
 }
 
 QString sha256Of(const QByteArray& content)
@@ -70,7 +122,7 @@ QString sha256Of(const QByteArray& content)
     return QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
 }
 
-const QStringList kFinished{QStringLiteral("finished")};
+const QStringList kFinished{QStringLiteral("unreadable"), QStringLiteral("finished")};
 
 } // namespace
 
@@ -342,7 +394,8 @@ private slots:
     }
 
     // "bad\xffname.bin" would be reported under the name of the different file beside it and
-    // land in that file's group; it is left out, and only real names form groups.
+    // land in that file's group; it is left out (and not counted as scanned), and only real names
+    // form groups.
     void undecodableNameIsNeverReported()
     {
         FileTree tree;
@@ -354,9 +407,126 @@ private slots:
         tree.file(QStringLiteral("twin-of-b.bin"), QByteArray(64, 'b'));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[FileTreeWalker\\] ")));
         const Run run = scan(tree.root(), 1, 100);
-        QCOMPARE(run.totalScanned, 4);
+        QCOMPARE(run.totalScanned, 3);
         QCOMPARE(run.groups(),
                  QList<QStringList>({{QStringLiteral("bad\uFFFDname.bin"), QStringLiteral("twin-of-b.bin")}}));
+    }
+
+    // Whatever takes a listed file's place between the walk and the reading is not read: a FIFO
+    // would read as empty, a device as an endless stream. Such a twin is counted as unread.
+    void onlyTheListedFileIsRead_data()
+    {
+        QTest::addColumn<QString>("swap");
+        QTest::addColumn<int>("unread");
+        QTest::newRow("both twins replaced by FIFOs") << "fifo" << 2;
+        QTest::newRow("a twin replaced by a link to /dev/zero") << "zero" << 1;
+        QTest::newRow("a listed link turned to /dev/zero") << "relink" << 1;
+        QTest::newRow("a twin replaced by a copy of itself") << "copy" << 1;
+    }
+
+    void onlyTheListedFileIsRead()
+    {
+        QFETCH(QString, swap);
+        QFETCH(int, unread);
+        FileTree tree;
+        const QByteArray content("twin content");
+        const QString first = tree.file(QStringLiteral("twin1"), content);
+        const QString second = tree.file(QStringLiteral("twin2"), content);
+        // A listed link reads its target; here the link is the one name the target has in the tree.
+        FileTree outside;
+        const QString target = outside.file(QStringLiteral("target"), content);
+        if (swap == QStringLiteral("relink")) {
+            QVERIFY(QFile::remove(second));
+            tree.symlink(QStringLiteral("twin2"), target);
+        }
+        const Run run = scanSpoiledAfterTheWalk(tree, [&] {
+            if (swap == QStringLiteral("copy")) {
+                // Made before the listed file goes, so it cannot get its inode.
+                const QString copy = tree.file(QStringLiteral("copy.tmp"), content);
+                QCOMPARE(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(second).constData()), 0);
+                return;
+            }
+            QVERIFY(QFile::remove(second));
+            if (swap == QStringLiteral("fifo")) {
+                QVERIFY(QFile::remove(first));
+                tree.fifo(QStringLiteral("twin1"));
+                tree.fifo(QStringLiteral("twin2"));
+            } else {
+                tree.symlink(QStringLiteral("twin2"), QStringLiteral("/dev/zero"));
+            }
+        });
+        QCOMPARE(run.endings, kFinished);
+        QCOMPARE(run.groupCount, 0);
+        QCOMPARE(run.unreadableFiles, unread);
+        QCOMPARE(run.unreadableFolders, 0);
+        QCOMPARE(run.totalScanned, 200);
+    }
+
+    void aListedLinkStillReadsItsTarget()
+    {
+        FileTree tree;
+        FileTree outside;
+        const QString target = outside.file(QStringLiteral("target"), "linked content");
+        tree.symlink(QStringLiteral("link"), target);
+        tree.file(QStringLiteral("copy"), "linked content");
+        const Run run = scan(tree.root(), 1, 10);
+        QCOMPARE(run.groups(), QList<QStringList>({{QStringLiteral("copy"), QStringLiteral("link")}}));
+        QCOMPARE(run.unreadableFiles, 0);
+    }
+
+    // Out of descriptors the readers wait for one rather than dropping files: every group of a
+    // reference run is found, and nothing is left unread.
+    void aLowDescriptorLimitLosesNoGroup()
+    {
+        FileTree tree;
+        for (int i = 0; i < 300; ++i) {
+            const QByteArray content = QByteArray::number(i).repeated(10 + i);
+            tree.file(QStringLiteral("a/%1").arg(i), content);
+            tree.file(QStringLiteral("b/%1").arg(i), content);
+        }
+        const QMap<QString, int> reference = runProbe(tree.root(), 0);
+        QCOMPARE(reference.value(QStringLiteral("groups")), 300);
+        const QMap<QString, int> limited = runProbe(tree.root(), 24);
+        QCOMPARE(limited, reference);
+        QCOMPARE(limited.value(QStringLiteral("unreadable_files")), 0);
+    }
+
+    void filesBeyondThePathLimitAreRead()
+    {
+        FileTree tree;
+        const QString deep = tree.deepFile(QStringLiteral("deep-twin"), "deep content", 5000);
+        QVERIFY(QFile::encodeName(deep).size() > PATH_MAX);
+        tree.deepFile(QStringLiteral("deep-copy"), "deep content", 5000);
+        tree.file(QStringLiteral("shallow-copy"), "deep content");
+        const Run run = scan(tree.root(), 1, 10);
+        QCOMPARE(run.endings, kFinished);
+        QCOMPARE(run.groups(),
+                 QList<QStringList>(
+                     {{QStringLiteral("deep-copy"), QStringLiteral("deep-twin"), QStringLiteral("shallow-copy")}}));
+        QCOMPARE(run.totalScanned, 3);
+        QVERIFY(run.items.at(0).sha256Hex == sha256Of("deep content"));
+        QCOMPARE(run.unreadableFolders, 0);
+    }
+
+    // Run as root, the test acts as "nobody" for the scan, so the folder's permissions bind.
+    void anUnreadableFolderIsCounted()
+    {
+        FileTree tree(FileTree::Access::Everyone);
+        tree.file(QStringLiteral("open/twin1"), "twin");
+        tree.file(QStringLiteral("open/twin2"), "twin");
+        tree.file(QStringLiteral("closed/hidden-twin"), "twin");
+        tree.closeFolder(QStringLiteral("closed"));
+        Run run;
+        {
+            const test::UnprivilegedScope unprivileged;
+            QVERIFY(test::UnprivilegedScope::permissionsBind());
+            run = scan(tree.root(), 1, 10);
+        }
+        QCOMPARE(run.endings, kFinished);
+        QCOMPARE(run.groupCount, 1);
+        QCOMPARE(run.totalScanned, 2);
+        QCOMPARE(run.unreadableFolders, 1);
+        QCOMPARE(run.unreadableFiles, 0);
     }
 };
 

@@ -2,11 +2,15 @@
 #include "scanners/LargeFileScanner.h"
 #include "support/FileTree.h"
 #include "support/TestMain.h"
+#include "support/UnprivilegedScope.h"
 
 #include <QDir>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
+
+#include <climits>
 
 using namespace tamberlode;
 using tamberlode::test::FileTree;
@@ -20,6 +24,7 @@ struct Run {
     int totalScanned = -1;
     QStringList endings;
     QString reason;
+    int unreadableFolders = -1;
 };
 
 // Runs the scan on this thread; `onProgress` may act on the scanner mid-walk.
@@ -43,6 +48,10 @@ Run scan(const QString& root, qint64 minSize, int maxResults,
         run.reason = reason;
     });
     QObject::connect(&scanner, &LargeFileScanner::cancelled, [&] { run.endings << QStringLiteral("cancelled"); });
+    QObject::connect(&scanner, &LargeFileScanner::unreadable, [&](int files, int folders) {
+        QCOMPARE(files, 0);
+        run.unreadableFolders = folders;
+    });
     scanner.process();
     return run;
 }
@@ -227,7 +236,8 @@ private slots:
     }
 
     // The bytes of "bad\xffname.bin" decode to the name of another file beside it; the file is
-    // counted but never reported, so nothing acts on the other file by mistake.
+    // left out, neither reported nor counted as scanned, so nothing acts on the other file by
+    // mistake.
     void undecodableNameIsNeverReported()
     {
         FileTree tree;
@@ -237,10 +247,61 @@ private slots:
         const QString lookAlike = tree.file(QStringLiteral("bad\uFFFDname.bin"), QByteArray(90, 'b'));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[FileTreeWalker\\] ")));
         const Run run = scan(tree.root(), 1, 10);
-        QCOMPARE(run.totalScanned, 2);
+        QCOMPARE(run.totalScanned, 1);
         QCOMPARE(run.items.size(), 1);
         QCOMPARE(run.items.first().path, lookAlike);
         QCOMPARE(run.items.first().sizeBytes, qint64(90));
+    }
+
+    // Many hits, many of one size: the kept list is the reference's, however the hits come.
+    void manyHitsKeepTheReferenceSizes()
+    {
+        FileTree tree;
+        QList<qint64> all;
+        QRandomGenerator random(63);
+        for (int i = 0; i < 1500; ++i) {
+            const qint64 size = 1 + random.bounded(400);
+            all << size;
+            tree.sparseFile(QStringLiteral("d%1/f%2").arg(i % 7).arg(i), size);
+        }
+        std::sort(all.begin(), all.end(), std::greater<>());
+        const Run run = scan(tree.root(), 1, 120);
+        QCOMPARE(sizesOf(run.items), all.mid(0, 120));
+        QCOMPARE(run.totalScanned, 1500);
+    }
+
+    void filesBeyondThePathLimitAreFound()
+    {
+        FileTree tree;
+        const QString deep = tree.deepFile(QStringLiteral("deep.bin"), QByteArray(300, 'd'), 5000);
+        QVERIFY(QFile::encodeName(deep).size() > PATH_MAX);
+        tree.file(QStringLiteral("shallow.bin"), QByteArray(200, 's'));
+        const Run run = scan(tree.root(), 1, 10);
+        QCOMPARE(run.endings, QStringList({QStringLiteral("finished")}));
+        QCOMPARE(sizesOf(run.items), (QList<qint64>{300, 200}));
+        QCOMPARE(run.items.first().path, deep);
+        QVERIFY(run.items.first().modified.isValid());
+        QCOMPARE(run.unreadableFolders, 0);
+    }
+
+    // Run as root, the test acts as "nobody" for the scan, so the folders' permissions bind.
+    void unreadableFoldersAreCounted()
+    {
+        FileTree tree(FileTree::Access::Everyone);
+        tree.file(QStringLiteral("open/seen.bin"), QByteArray(100, 'o'));
+        tree.file(QStringLiteral("closed/a/hidden.bin"), QByteArray(100, 'c'));
+        tree.file(QStringLiteral("open/closed-too/hidden.bin"), QByteArray(100, 'c'));
+        tree.closeFolder(QStringLiteral("closed"));
+        tree.closeFolder(QStringLiteral("open/closed-too"));
+        Run run;
+        {
+            const test::UnprivilegedScope unprivileged;
+            QVERIFY(test::UnprivilegedScope::permissionsBind());
+            run = scan(tree.root(), 1, 10);
+        }
+        QCOMPARE(run.unreadableFolders, 2);
+        QCOMPARE(run.totalScanned, 1);
+        QCOMPARE(run.items.size(), 1);
     }
 };
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,12 +20,89 @@ QString failed(const char* what, const QString& relative)
     return {};
 }
 
+// One folder name of the deep chain: long, so that few folders pass the path limit.
+const QByteArray& deepFolderName()
+{
+    static const QByteArray name(250, 'd');
+    return name;
+}
+
+// Empties the folder open as `folderFd` by descriptor alone, so depth does not matter.
+void removeEntriesBelow(int folderFd)
+{
+    const int listFd = ::dup(folderFd);
+    DIR* stream = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!stream)
+        return;
+    while (const dirent* entry = ::readdir(stream)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const int childFd = ::openat(folderFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (childFd >= 0) {
+            removeEntriesBelow(childFd);
+            ::close(childFd);
+            ::unlinkat(folderFd, name.constData(), AT_REMOVEDIR);
+        } else {
+            ::unlinkat(folderFd, name.constData(), 0);
+        }
+    }
+    ::closedir(stream);
+}
+
 } // namespace
 
 FileTree::FileTree()
 {
     if (!m_dir.isValid())
         QTest::qFail("cannot create a temporary folder", __FILE__, __LINE__);
+}
+
+FileTree::FileTree(Access access)
+    : m_dir((access == Access::Everyone ? QStringLiteral("/tmp") : QDir::tempPath())
+            + QStringLiteral("/tamberlode-tree-XXXXXX"))
+{
+    if (!m_dir.isValid())
+        QTest::qFail("cannot create a temporary folder", __FILE__, __LINE__);
+    else if (access == Access::Everyone)
+        setMode(QString(), 0755);
+}
+
+FileTree::~FileTree()
+{
+    for (const QString& folder : std::as_const(m_closedFolders))
+        ::chmod(QFile::encodeName(path(folder)).constData(), 0755);
+    if (!m_madeDeep)
+        return;
+    const int rootFd = ::open(QFile::encodeName(root()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (rootFd < 0)
+        return;
+    removeEntriesBelow(rootFd);
+    ::close(rootFd);
+}
+
+QString FileTree::deepFile(const QString& name, const QByteArray& content, int minimumPathLength) const
+{
+    m_madeDeep = true;
+    int folderFd = ::open(QFile::encodeName(root()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    QByteArray path = QFile::encodeName(root());
+    while (folderFd >= 0 && path.size() + 1 + QFile::encodeName(name).size() < minimumPathLength) {
+        ::mkdirat(folderFd, deepFolderName().constData(), 0755);
+        const int next = ::openat(folderFd, deepFolderName().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(folderFd);
+        folderFd = next;
+        path += '/' + deepFolderName();
+    }
+    if (folderFd < 0)
+        return failed("make the deep folders for", name);
+    const int fileFd =
+        ::openat(folderFd, QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ::close(folderFd);
+    const bool written =
+        fileFd >= 0 && ::write(fileFd, content.constData(), std::size_t(content.size())) == content.size();
+    if (fileFd >= 0)
+        ::close(fileFd);
+    return written ? QFile::decodeName(path + '/' + QFile::encodeName(name)) : failed("write", name);
 }
 
 QString FileTree::path(const QString& relative) const
@@ -120,6 +198,12 @@ int FileTree::mode(const QString& relative) const
         return -1;
     }
     return int(info.st_mode & 07777);
+}
+
+void FileTree::closeFolder(const QString& relative)
+{
+    setMode(relative, 0);
+    m_closedFolders.append(relative);
 }
 
 void FileTree::setMode(const QString& relative, int mode) const

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace tamberlode::test {
@@ -13,6 +14,14 @@ namespace tamberlode::test {
 class FileTree {
 public:
     FileTree();
+    // Who may reach the files: the test alone, or every user (a folder in /tmp, mode 0755), for
+    // a test that scans as another user (UnprivilegedScope).
+    enum class Access { Owner, Everyone };
+    explicit FileTree(Access access);
+    // Removes what deepFile() made, which lies beyond the reach of a removal by path.
+    ~FileTree();
+    FileTree(const FileTree&) = delete;
+    FileTree& operator=(const FileTree&) = delete;
 
     QString root() const { return m_dir.path(); }
     QString path(const QString& relative) const;
@@ -30,18 +39,26 @@ public:
     // are bytes). Returns whether it was made.
     bool rawNameFile(const QByteArray& name, const QByteArray& content) const;
     void setModified(const QString& relative, const QDateTime& time) const;
+    // A file named `name` in a chain of folders below the root so deep that its path is at
+    // least `minimumPathLength` bytes long: beyond the system's path limit, made one folder at
+    // a time. Every call uses the same chain. Returns the path.
+    QString deepFile(const QString& name, const QByteArray& content, int minimumPathLength) const;
     // The whole content of a file; one that cannot be read fails the test and gives an empty text.
     QByteArray read(const QString& relative) const;
     // The permission bits of a file (0644), or -1 (failing the test) when there is none; and
     // setting them.
     int mode(const QString& relative) const;
     void setMode(const QString& relative, int mode) const;
+    // Makes a folder unreadable (mode 0) until the tree goes.
+    void closeFolder(const QString& relative);
 
 private:
     // The absolute path with its parent folder made, or an empty text when that fails.
     QString prepared(const QString& relative) const;
 
     QTemporaryDir m_dir;
+    mutable bool m_madeDeep = false;
+    QStringList m_closedFolders;
 };
 
 } // namespace tamberlode::test

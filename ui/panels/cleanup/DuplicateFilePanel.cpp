@@ -168,9 +168,15 @@ void DuplicateFilePanel::onStartScan()
     const QString root = m_rootRow->root();
     auto* worker = new DuplicateFileScanner(root, m_rootRow->minimumSize(), kResultLimit);
     connect(worker, &DuplicateFileScanner::progress, this, &DuplicateFilePanel::onScanProgress);
+    // Sent just before finished, so it is known when the result arrives.
+    connect(worker, &DuplicateFileScanner::unreadable, this,
+            [this](int files, int folders) { m_unreadableNote = scanpage::unreadableNote(files, folders); });
     connect(worker, &DuplicateFileScanner::finished, this, &DuplicateFilePanel::onScanFinished);
     connect(worker, &DuplicateFileScanner::failed, this, &DuplicateFilePanel::onScanFailed);
     connect(worker, &DuplicateFileScanner::cancelled, this, &DuplicateFilePanel::onScanCancelled);
+    m_unreadableNote.clear();
+    m_scanRoot = root;
+    m_resolvedScanRoot = resolvedScanRoot(root);
 
     m_model->clear();
     m_recycleBinButton->setEnabled(false);
@@ -196,10 +202,11 @@ void DuplicateFilePanel::onScanFinished(const QList<DuplicateFileItem>& items, i
 {
     m_model->setRecords(items);
     m_rootRow->scanEnded();
-    m_summaryLabel->setText(groupCount != 0 ? QStringLiteral("找到 %1 组重复 · 共 %2 个文件 · 删除多余副本可回收 %3")
-                                                  .arg(QString::number(groupCount), QString::number(items.size()),
-                                                       formatTotalSize(reclaimableBytes(items)))
-                                            : QStringLiteral("未发现重复文件 · 共扫描 %1 个文件").arg(totalScanned));
+    const QString summary = groupCount != 0
+        ? QStringLiteral("找到 %1 组重复 · 共 %2 个文件 · 删除多余副本可回收 %3")
+              .arg(QString::number(groupCount), QString::number(items.size()), formatTotalSize(reclaimableBytes(items)))
+        : QStringLiteral("未发现重复文件 · 共扫描 %1 个文件").arg(totalScanned);
+    m_summaryLabel->setText(summary + m_unreadableNote);
     stylesheet::showStatus(m_statusLabel, QStringLiteral("扫描完成 · 总文件 %1").arg(totalScanned),
                            themeColorTextSecondary());
 }
@@ -252,7 +259,7 @@ void DuplicateFilePanel::onDeleteClicked()
 {
     QList<ListedFile> files;
     for (int row : selectedModelRows())
-        files.append({m_model->rowAt(row).path, m_model->rowAt(row).sizeBytes});
+        files.append({m_model->rowAt(row).path, m_model->rowAt(row).sizeBytes, m_scanRoot, m_resolvedScanRoot});
     if (files.isEmpty())
         return;
     QStringList paths;

@@ -59,6 +59,10 @@ private:
     std::unique_ptr<ScanRootRow> m_rootRow;
     QLineEdit* m_searchEdit = nullptr;
     QLabel* m_summaryLabel = nullptr;
+    QString m_unreadableNote; // what the running scan could not read, for the summary bar
+    // The last scan's root as given and as it resolved then: a delete checks both again.
+    QString m_scanRoot;
+    QString m_resolvedScanRoot;
     QTableView* m_table = nullptr;
     QLabel* m_statusLabel = nullptr;
     QPushButton* m_openLocationButton = nullptr;

@@ -402,10 +402,13 @@ void JunkCleanPanel::moveToRecycleBin(const QList<JunkItem>& cleanable)
     const QList<JunkCleanTarget> confirmed = confirmedJunk(targets);
     QStringList paths;
     QList<JunkItem> moved;
+    QStringList dropped; // categories that changed since the scan: they stay listed
     qint64 movedBytes = 0;
     for (qsizetype i = 0; i < cleanable.size(); ++i) {
-        if (confirmed.at(i).paths.isEmpty())
+        if (confirmed.at(i).paths.isEmpty()) {
+            dropped.append(cleanable.at(i).name);
             continue;
+        }
         paths.append(confirmed.at(i).paths);
         moved.append(cleanable.at(i));
         movedBytes += confirmed.at(i).sizeBytes;
@@ -425,8 +428,10 @@ void JunkCleanPanel::moveToRecycleBin(const QList<JunkItem>& cleanable)
     const QString freed = formatTotalSize(movedBytes);
     m_summaryLabel->setText(
         QStringLiteral("已清理 %1 · 释放约 %2 · 剩余 %3 类").arg(freed, freed, QString::number(m_model->rowCount())));
-    stylesheet::showStatus(m_statusLabel, QStringLiteral("✓ 已移到回收站, 释放约 %1 (可在回收站恢复)").arg(freed),
-                           themeColorSuccess());
+    QString status = QStringLiteral("✓ 已移到回收站, 释放约 %1 (可在回收站恢复)").arg(freed);
+    if (!dropped.isEmpty())
+        status += QStringLiteral(" · 分类目录已变化, 未移动: %1").arg(dropped.join(QStringLiteral(", ")));
+    stylesheet::showStatus(m_statusLabel, status, themeColorSuccess());
     updateButtons();
 }
 

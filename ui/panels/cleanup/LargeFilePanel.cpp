@@ -224,12 +224,18 @@ void LargeFilePanel::onStartScan()
 
     auto* worker = new LargeFileScanner(root, minSize, kResultLimit);
     connect(worker, &LargeFileScanner::progress, this, &LargeFilePanel::onScanProgress);
+    // Sent just before finished, so it is known when the result arrives.
+    connect(worker, &LargeFileScanner::unreadable, this,
+            [this](int files, int folders) { m_unreadableNote = scanpage::unreadableNote(files, folders); });
     connect(worker, &LargeFileScanner::finished, this, &LargeFilePanel::onScanFinished);
     connect(worker, &LargeFileScanner::failed, this, &LargeFilePanel::onScanFailed);
     connect(worker, &LargeFileScanner::cancelled, this, &LargeFilePanel::onScanCancelled);
 
     m_model->clear();
     m_lastDeletedPath.clear();
+    m_unreadableNote.clear();
+    m_scanRoot = root;
+    m_resolvedScanRoot = resolvedScanRoot(root);
     m_recycleBinButton->setEnabled(false);
     m_snapshotButton->setEnabled(false);
     m_statusLabel->setText(QStringLiteral("扫描中…"));
@@ -295,9 +301,10 @@ LargeFilePanel::VisibleTotals LargeFilePanel::visibleTotals() const
 void LargeFilePanel::refreshSummaryBar()
 {
     const VisibleTotals totals = visibleTotals();
-    m_summaryLabel->setText(QStringLiteral("结果 %1 个 · 合计 %2 · 可安全清理 %3")
-                                .arg(QString::number(totals.visible), formatTotalSize(totals.sizeBytes),
-                                     formatTotalSize(totals.safeBytes)));
+    m_summaryLabel->setText(
+        QStringLiteral("结果 %1 个 · 合计 %2 · 可安全清理 %3")
+            .arg(QString::number(totals.visible), formatTotalSize(totals.sizeBytes), formatTotalSize(totals.safeBytes))
+        + m_unreadableNote);
     m_snapshotButton->setEnabled(totals.visible > 0);
 }
 
@@ -382,7 +389,8 @@ void LargeFilePanel::onDeleteClicked()
     if (!messagebox::askConsent(request))
         return;
     // Exactly the path the user saw listed, and only while it is still that plain file.
-    const ToolResult result = moveListedFilesToRecycleBin({{item.path, item.sizeBytes}});
+    const ToolResult result =
+        moveListedFilesToRecycleBin({{item.path, item.sizeBytes, m_scanRoot, m_resolvedScanRoot}});
     if (!result.ok) {
         warnDeleteFailed(this, result.message);
         return;

@@ -90,6 +90,10 @@ private:
     HoverIconButton* m_explainButton = nullptr;
 
     QString m_lastDeletedPath;
+    QString m_unreadableNote; // what the last scan could not read, for the summary bar
+    // The last scan's root as given and as it resolved then: a delete checks both again.
+    QString m_scanRoot;
+    QString m_resolvedScanRoot;
 };
 
 } // namespace tamberlode

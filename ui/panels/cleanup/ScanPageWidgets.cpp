@@ -60,6 +60,16 @@ QString secondaryButton()
              token(themeColorHover()), token(themeColorTextSecondary()));
 }
 
+QString unreadableNote(int files, int folders)
+{
+    QString note;
+    if (files > 0)
+        note += QStringLiteral(" · %1 个文件无法读取").arg(files);
+    if (folders > 0)
+        note += QStringLiteral(" · %1 个文件夹无法读取").arg(folders);
+    return note;
+}
+
 QLabel* addSummaryBar(QVBoxLayout* layout, QWidget* page, const QString& objectName, const QString& text,
                       const QString& legend)
 {

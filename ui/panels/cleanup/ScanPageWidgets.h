@@ -35,6 +35,9 @@ QString secondaryButton();
 // legend at its right, both 12 px in the secondary colour. Returns the summary label.
 QLabel* addSummaryBar(QVBoxLayout* layout, QWidget* page, const QString& objectName, const QString& text,
                       const QString& legend = {});
+// What a scan could not read, for the end of its summary: " · 3 个文件无法读取 · 1 个文件夹无法读取",
+// either part only when its count is above 0; empty when everything was read.
+QString unreadableNote(int files, int folders);
 // A horizontal row without margins.
 QHBoxLayout* rowLayout(int spacing);
 // The result search field: placeholder, clear button and the text-field look.

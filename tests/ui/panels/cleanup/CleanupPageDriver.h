@@ -4,15 +4,38 @@
 // text, and answering the delete consent and the warning that may follow it.
 
 #include "support/ModalDialogDriver.h"
+#include "support/UnprivilegedScope.h"
 #include "support/WidgetShot.h"
 
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QWidget>
 
 namespace tamberlode::test {
+
+// Runs a scan of the page with `start` and waits for its end with `wait`, acting as a user
+// whom permissions bind (UnprivilegedScope); false when that cannot be, or the scan did not end.
+template <typename Page>
+bool scanAsUser(Page& page, const QString& root, void (*start)(Page&, const QString&), bool (*wait)(Page&))
+{
+    const UnprivilegedScope unprivileged;
+    if (!UnprivilegedScope::permissionsBind())
+        return false;
+    start(page, root);
+    return wait(page);
+}
+
+// The rows of a delete under a scan root reached through a link: the link as it was at the scan,
+// and the link pointed elsewhere since, where files of the same names and sizes lie.
+inline void addLinkedRootRows()
+{
+    QTest::addColumn<bool>("repointed");
+    QTest::newRow("the link as at the scan") << false;
+    QTest::newRow("the link now leads elsewhere") << true;
+}
 
 inline QPushButton* button(QWidget* page, const QString& text)
 {

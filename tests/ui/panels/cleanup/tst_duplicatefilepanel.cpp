@@ -172,7 +172,8 @@ private slots:
         QList<int> counts;
         for (const QString& status : std::as_const(seen)) {
             const QRegularExpressionMatch match = line.match(status);
-            if (match.hasMatch())
+            // The watcher looks after every queued call, and more than one arrives per step.
+            if (match.hasMatch() && (counts.isEmpty() || counts.last() != match.captured(1).toInt()))
                 counts << match.captured(1).toInt();
         }
         QCOMPARE(counts, QList<int>({200, 400, 600, 800, 1000}));
@@ -348,6 +349,60 @@ private slots:
         QCOMPARE(named, changed);
         QCOMPARE(platform.calls(), QStringList());
         QCOMPARE(tableOf(&page)->model()->rowCount(), 9);
+    }
+
+    // A root reached through a link lists copies that can be deleted; once the link leads
+    // elsewhere, the same names are other files.
+    void aScanRootBehindALink_data() { test::addLinkedRootRows(); }
+
+    void aScanRootBehindALink()
+    {
+        QFETCH(bool, repointed);
+        FakePlatform platform;
+        platform.changeResult = ToolResult::success(QStringLiteral("已移到回收站"));
+        FileTree tree;
+        for (const char* folder : {"real", "elsewhere"}) {
+            tree.file(QStringLiteral("%1/one.bin").arg(QLatin1String(folder)), MiB, 'o');
+            tree.file(QStringLiteral("%1/two.bin").arg(QLatin1String(folder)), MiB, 'o');
+        }
+        const QString root = tree.symlink(QStringLiteral("home"), tree.path(QStringLiteral("real")));
+        DuplicateFilePanel page;
+        startScan(page, root);
+        QVERIFY(waitForScanEnd(page));
+        QCOMPARE(tableOf(&page)->model()->rowCount(), 2);
+        if (repointed) {
+            QVERIFY(QFile::remove(root));
+            tree.symlink(QStringLiteral("home"), tree.path(QStringLiteral("elsewhere")));
+        }
+        tableOf(&page)->selectAll();
+        QStringList selected = selectedPathsOf(page);
+        ModalDialogDriver driver;
+        DeleteAnswers answers;
+        answerDelete(driver, answers, QStringLiteral("允许"));
+        button(&page, QStringLiteral("删除选中到回收站"))->click();
+        if (repointed) {
+            QVERIFY2(answers.warningText.startsWith(QStringLiteral("文件已变化或已不存在")),
+                     qPrintable(answers.warningText));
+            QCOMPARE(platform.calls(), QStringList());
+        } else {
+            QCOMPARE(answers.warningText, QString());
+            QCOMPARE(platform.calls(),
+                     QStringList({QStringLiteral("moveToRecycleBin:") + selected.join(QLatin1Char('|'))}));
+        }
+    }
+
+    // Run as root, the test acts as "nobody" for the scan, so the folder's permissions bind.
+    void theSummaryCountsUnreadableFolders()
+    {
+        FileTree tree(FileTree::Access::Everyone);
+        tree.file(QStringLiteral("open/one.bin"), MiB, 'o');
+        tree.file(QStringLiteral("open/two.bin"), MiB, 'o');
+        tree.file(QStringLiteral("closed/three.bin"), MiB, 'o');
+        tree.closeFolder(QStringLiteral("closed"));
+        DuplicateFilePanel page;
+        QVERIFY(scanAsUser(page, tree.root(), &startScan, &waitForScanEnd));
+        QCOMPARE(textOf(&page, "summary"),
+                 QStringLiteral("找到 1 组重复 · 共 2 个文件 · 删除多余副本可回收 1.0 MB · 1 个文件夹无法读取"));
     }
 };
 

@@ -318,26 +318,31 @@ private slots:
         QTest::addColumn<QStringList>("rowsLeft");
         QTest::addColumn<QString>("freed");
         QTest::addColumn<QString>("warning");
+        QTest::addColumn<QString>("droppedNote"); // after the freed size in the status line
+        const QString gradleDropped = QStringLiteral(" · 分类目录已变化, 未移动: Gradle 缓存");
         QTest::newRow("category folder swapped for a link")
             << "folder" << false << QStringList{"T:a.log", "T:sub", "H:.cache/fontconfig"}
             << QStringList{"gradle_cache", "maven_repo"} << "1.5 MB"
-            << "";
+            << "" << gradleDropped;
         QTest::newRow("listed folder swapped for a link")
             << "file" << false << QStringList{"T:a.log", "T:sub", "H:.cache/fontconfig"}
             << QStringList{"gradle_cache", "maven_repo"} << "1.5 MB"
-            << "";
+            << "" << gradleDropped;
         QTest::newRow("listed file swapped for a link")
             << "temp file" << false << QStringList{"T:sub", "H:.gradle/caches/modules", "H:.cache/fontconfig"}
             << QStringList{"maven_repo"} << "4.5 MB"
+            << ""
             << "";
         QTest::newRow("large listed file swapped for a link")
             << "large temp file" << false
             << QStringList{"T:a.log", "T:sub", "H:.gradle/caches/modules", "H:.cache/fontconfig"}
             << QStringList{"maven_repo"} << "4.5 MB"
+            << ""
             << "";
         QTest::newRow("nothing left") << "folder" << true << QStringList{}
                                       << QStringList{"user_temp", "gradle_cache", "maven_repo", "generic_cache"} << ""
-                                      << "分类目录已变化, 未移动任何文件, 请重新扫描";
+                                      << "分类目录已变化, 未移动任何文件, 请重新扫描"
+                                      << "";
     }
 
     void changedPathsAreNotPassed()
@@ -348,6 +353,7 @@ private slots:
         QFETCH(QStringList, rowsLeft);
         QFETCH(QString, freed);
         QFETCH(QString, warning);
+        QFETCH(QString, droppedNote);
         FakePlatform platform;
         platform.changeResult = ToolResult::success(QStringLiteral("已移到回收站"));
         if (change == QStringLiteral("large temp file"))
@@ -395,7 +401,8 @@ private slots:
         QCOMPARE(answers.warningTitle, warning.isEmpty() ? QString() : QStringLiteral("清理失败"));
         QCOMPARE(answers.warningText, warning);
         if (warning.isEmpty())
-            QCOMPARE(textOf(&page, "status"), QStringLiteral("✓ 已移到回收站, 释放约 %1 (可在回收站恢复)").arg(freed));
+            QCOMPARE(textOf(&page, "status"),
+                     QStringLiteral("✓ 已移到回收站, 释放约 %1 (可在回收站恢复)").arg(freed) + droppedNote);
         else
             QCOMPARE(textOf(&page, "summary"), summary);
         const QList<QString> outside =

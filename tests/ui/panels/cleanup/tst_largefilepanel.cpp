@@ -119,6 +119,17 @@ void setRows(LargeFilePanel& page, const QList<LargeFileItem>& items)
     page.findChild<LargeFileModel*>()->setRecords(items);
 }
 
+// The rows as if a scan of `root` (whose files are all below the page's minimum) had listed
+// them: a delete checks that a file lies below the scanned root.
+bool setRowsScannedUnder(LargeFilePanel& page, const QString& root, const QList<LargeFileItem>& items)
+{
+    startScan(page, root);
+    if (!waitForScanEnd(page))
+        return false;
+    setRows(page, items);
+    return true;
+}
+
 void selectRow(LargeFilePanel& page, int row)
 {
     tableOf(&page)->selectRow(row);
@@ -249,7 +260,9 @@ private slots:
             const QRegularExpressionMatch match = line.match(step.status);
             if (!match.hasMatch())
                 continue;
-            counts << match.captured(1).toInt();
+            // The watcher looks after every queued call, and more than one arrives per step.
+            if (counts.isEmpty() || counts.last() != match.captured(1).toInt())
+                counts << match.captured(1).toInt();
             QVERIFY(step.cancelShown);
             QCOMPARE(step.summary, QStringLiteral("扫描中 · 已找到 0 个大文件"));
         }
@@ -373,7 +386,7 @@ private slots:
         const QString path = tree.file(QStringLiteral("keep/a.bin"), "content");
         const QDateTime time(QDate(2024, 1, 2), QTime(3, 4, 5));
         LargeFilePanel page;
-        setRows(page, {{path, 7, time}});
+        QVERIFY(setRowsScannedUnder(page, tree.root(), {{path, 7, time}}));
         selectRow(page, 0);
 
         {
@@ -407,7 +420,7 @@ private slots:
         const QString big = tree.file(QStringLiteral("big.bin"), QByteArray(2048, 'b'));
         const QString small = tree.file(QStringLiteral("small.bin"), QByteArray(1024, 's'));
         LargeFilePanel page;
-        setRows(page, {{big, 2048, {}}, {small, 1024, {}}});
+        QVERIFY(setRowsScannedUnder(page, tree.root(), {{big, 2048, {}}, {small, 1024, {}}}));
         selectRow(page, 1);
 
         ModalDialogDriver driver;
@@ -450,7 +463,7 @@ private slots:
         // Of the listed name and size, so only where it lies tells it apart.
         const QString other = tree.file(QStringLiteral("precious/listed.bin"), "listed");
         LargeFilePanel page;
-        setRows(page, {{path, 6, {}}});
+        QVERIFY(setRowsScannedUnder(page, tree.root(), {{path, 6, {}}}));
         if (change == QStringLiteral("parent")) {
             QVERIFY(QDir(tree.path(QStringLiteral("listed"))).removeRecursively());
             tree.symlink(QStringLiteral("listed"), tree.path(QStringLiteral("precious")));
@@ -474,6 +487,56 @@ private slots:
         QCOMPARE(platform.calls(), QStringList());
         QCOMPARE(shownPaths(&page), QStringList({path}));
         QVERIFY(QFile::exists(other));
+    }
+
+    // A root reached through a link (a home folder on another disk) lists files that can be
+    // deleted; once the link leads elsewhere, the same names are other files.
+    void aScanRootBehindALink_data() { test::addLinkedRootRows(); }
+
+    void aScanRootBehindALink()
+    {
+        QFETCH(bool, repointed);
+        FakePlatform platform;
+        platform.changeResult = ToolResult::success(QStringLiteral("已移到回收站"));
+        FileTree tree;
+        tree.sparseFile(QStringLiteral("real/big.iso"), 60 * MiB);
+        tree.sparseFile(QStringLiteral("elsewhere/big.iso"), 60 * MiB);
+        const QString root = tree.symlink(QStringLiteral("home"), tree.path(QStringLiteral("real")));
+        LargeFilePanel page;
+        startScan(page, root);
+        QVERIFY(waitForScanEnd(page));
+        const QString listed = root + QStringLiteral("/big.iso");
+        QCOMPARE(shownPaths(&page), QStringList({listed}));
+        if (repointed) {
+            QVERIFY(QFile::remove(root));
+            tree.symlink(QStringLiteral("home"), tree.path(QStringLiteral("elsewhere")));
+        }
+        selectRow(page, 0);
+        ModalDialogDriver driver;
+        DeleteAnswers answers;
+        answerDelete(driver, answers, QStringLiteral("允许"));
+        button(&page, QStringLiteral("删除到回收站"))->click();
+        if (repointed) {
+            QCOMPARE(answers.warningText, QStringLiteral("文件已变化或已不存在, 未删除任何文件:\n%1").arg(listed));
+            QCOMPARE(platform.calls(), QStringList());
+        } else {
+            QCOMPARE(answers.warningText, QString());
+            QCOMPARE(platform.calls(), QStringList({QStringLiteral("moveToRecycleBin:") + listed}));
+        }
+    }
+
+    // Run as root, the test acts as "nobody" for the scan, so the folder's permissions bind.
+    void theSummaryCountsUnreadableFolders()
+    {
+        FileTree tree(FileTree::Access::Everyone);
+        tree.sparseFile(QStringLiteral("open/big.iso"), 60 * MiB);
+        tree.sparseFile(QStringLiteral("closed/hidden.iso"), 60 * MiB);
+        tree.closeFolder(QStringLiteral("closed"));
+        LargeFilePanel page;
+        QVERIFY(scanAsUser(page, tree.root(), &startScan, &waitForScanEnd));
+        QCOMPARE(textOf(&page, "summary"),
+                 QStringLiteral("结果 1 个 · 合计 60.0 MB · 可安全清理 60.0 MB · 1 个文件夹无法读取"));
+        QCOMPARE(textOf(&page, "status"), QStringLiteral("扫描完成 · 总文件 1 · 大文件 1 (Top 1)"));
     }
 
     // Drawn on Xvfb (tst_largefilepanel_xvfb) for a person to look at; offscreen it only checks the colours.
