@@ -12,6 +12,7 @@
 #include "ui/ClipboardReport.h"
 #include "ui/IconHelper.h"
 #include "ui/MessageBoxes.h"
+#include "ui/RefreshStamp.h"
 #include "ui/StyleSheets.h"
 #include "ui/panels/network/NetFilterProxy.h"
 #include "ui/panels/network/NetMonitorModel.h"
@@ -199,6 +200,7 @@ QWidget* NetMonitorPanel::buildToolbar()
     m_refreshButton = stylesheet::button(QStringLiteral("刷新"), refreshButtonSheet(), bar);
     m_refreshButton->setObjectName(QStringLiteral("net-refresh"));
     layout->addWidget(m_refreshButton);
+    m_refreshStamp = new RefreshStamp(m_refreshButton, layout);
     return bar;
 }
 
@@ -381,6 +383,7 @@ void NetMonitorPanel::onRefresh()
 
     m_refreshButton->setEnabled(true);
     m_refreshButton->setText(QStringLiteral("刷新"));
+    m_refreshStamp->refreshFinished();
 }
 
 void NetMonitorPanel::rebuildExePathCache()

@@ -20,6 +20,8 @@ class QTableView;
 
 namespace tamberlode {
 
+class RefreshStamp;
+
 class ChartWidget;
 class HoverIconButton;
 class NetFilterProxy;
@@ -83,6 +85,7 @@ private:
     QLineEdit* m_search = nullptr;
     QComboBox* m_protocol = nullptr;
     QPushButton* m_refreshButton = nullptr;
+    RefreshStamp* m_refreshStamp = nullptr;
     QLabel* m_status = nullptr;
 
     QLabel* m_activeValue = nullptr;

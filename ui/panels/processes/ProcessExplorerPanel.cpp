@@ -11,6 +11,7 @@
 #include "services/SignatureService.h"
 #include "ui/ClipboardReport.h"
 #include "ui/MessageBoxes.h"
+#include "ui/RefreshStamp.h"
 #include "ui/StyleSheets.h"
 #include "ui/ToolTipStyle.h"
 #include "ui/panels/processes/ProcessExplorerModel.h"
@@ -212,6 +213,7 @@ void ProcessExplorerPanel::buildToolbar(QVBoxLayout* layout)
     m_refresh->setToolTip(QStringLiteral("重新枚举系统进程并刷新资源占用"));
     connect(m_refresh, &QPushButton::clicked, this, &ProcessExplorerPanel::onRefresh);
     row->addWidget(m_refresh);
+    m_refreshStamp = new RefreshStamp(m_refresh, row);
 
     m_commit = new QLabel(QStringLiteral("已提交内存 —"), this);
     m_commit->setObjectName(QStringLiteral("commit-label"));
@@ -399,6 +401,7 @@ void ProcessExplorerPanel::onRefresh()
     updateCommitLabel();
     m_refresh->setEnabled(true);
     m_refresh->setText(kRefreshText);
+    m_refreshStamp->refreshFinished();
 }
 
 void ProcessExplorerPanel::onSearchTextChanged(const QString& text)

@@ -19,6 +19,8 @@ class QVBoxLayout;
 
 namespace tamberlode {
 
+class RefreshStamp;
+
 struct ConsentRequest;
 class HoverIconButton;
 class ProcessExplorerModel;
@@ -82,6 +84,7 @@ private:
     QLineEdit* m_search = nullptr;
     QComboBox* m_signatureFilter = nullptr;
     QPushButton* m_refresh = nullptr;
+    RefreshStamp* m_refreshStamp = nullptr;
     QLabel* m_commit = nullptr;
     QLabel* m_status = nullptr;
 

@@ -8,6 +8,7 @@
 #include "ui/ClipboardReport.h"
 #include "ui/IconHelper.h"
 #include "ui/MessageBoxes.h"
+#include "ui/RefreshStamp.h"
 #include "ui/StyleSheets.h"
 #include "ui/ToolTipStyle.h"
 #include "ui/panels/services/ServiceBinaryPath.h"
@@ -194,6 +195,7 @@ void ServicePanel::buildSearchRow(QVBoxLayout* layout)
         stylesheet::button(QStringLiteral("刷新"), stylesheet::outlineButton({.padding = "5px 14px"}), row);
     connect(m_refreshButton, &QPushButton::clicked, this, &ServicePanel::onRefresh);
     search->addWidget(m_refreshButton);
+    m_refreshStamp = new RefreshStamp(m_refreshButton, search);
     layout->addWidget(row);
 }
 
@@ -484,6 +486,7 @@ void ServicePanel::onRefresh()
     }
     m_refreshButton->setEnabled(true);
     m_refreshButton->setText(QStringLiteral("刷新"));
+    m_refreshStamp->refreshFinished();
 }
 
 void ServicePanel::onSearchTextChanged(const QString& text)

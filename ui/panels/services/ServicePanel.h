@@ -21,6 +21,8 @@ class QVBoxLayout;
 
 namespace tamberlode {
 
+class RefreshStamp;
+
 class HoverIconButton;
 class ServiceModel;
 
@@ -78,6 +80,7 @@ private:
     QTableView* m_table = nullptr;
     QLineEdit* m_searchEdit = nullptr;
     QPushButton* m_refreshButton = nullptr;
+    RefreshStamp* m_refreshStamp = nullptr;
     QPushButton* m_startButton = nullptr;
     QPushButton* m_stopButton = nullptr;
     QToolButton* m_startTypeButton = nullptr;

@@ -7,6 +7,7 @@
 #include "ui/ClipboardReport.h"
 #include "ui/IconHelper.h"
 #include "ui/MessageBoxes.h"
+#include "ui/RefreshStamp.h"
 #include "ui/StyleSheets.h"
 #include "ui/panels/software/SoftwareReview.h"
 #include "ui/panels/software/UninstallFilterProxy.h"
@@ -191,6 +192,7 @@ QWidget* UninstallPanel::buildToolbar()
     m_refreshButton->setObjectName(QStringLiteral("uninstall-refresh"));
     connect(m_refreshButton, &QPushButton::clicked, this, &UninstallPanel::onRefresh);
     row->addWidget(m_refreshButton);
+    m_refreshStamp = new RefreshStamp(m_refreshButton, row);
     return bar;
 }
 
@@ -328,6 +330,7 @@ void UninstallPanel::onRefresh()
     m_refreshButton->setEnabled(true);
     m_refreshButton->setText(QStringLiteral("刷新"));
     updateDetailCard();
+    m_refreshStamp->refreshFinished();
 }
 
 void UninstallPanel::onSearchTextChanged(const QString& text)

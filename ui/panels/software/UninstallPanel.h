@@ -13,6 +13,8 @@ class QTableView;
 
 namespace tamberlode {
 
+class RefreshStamp;
+
 class HoverIconButton;
 class UninstallFilterProxy;
 class UninstallModel;
@@ -71,6 +73,7 @@ private:
     QComboBox* m_adviceCombo = nullptr;
     QCheckBox* m_hideSystemCheck = nullptr;
     QPushButton* m_refreshButton = nullptr;
+    RefreshStamp* m_refreshStamp = nullptr;
     QLabel* m_summaryLabel = nullptr;
     QLabel* m_statusLabel = nullptr;
     QLabel* m_detailLabel = nullptr;

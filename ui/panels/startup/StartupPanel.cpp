@@ -8,6 +8,7 @@
 #include "ui/ClipboardReport.h"
 #include "ui/IconHelper.h"
 #include "ui/MessageBoxes.h"
+#include "ui/RefreshStamp.h"
 #include "ui/StyleSheets.h"
 #include "ui/ToolTipStyle.h"
 #include "ui/panels/startup/StartupFilterProxy.h"
@@ -271,6 +272,7 @@ QWidget* StartupPanel::buildSearchRow()
         QStringLiteral("QCheckBox { color: %1; font-size: 12px; }").arg(color(themeColorText())));
     connect(m_suspiciousCheck, &QCheckBox::toggled, this, &StartupPanel::onSuspiciousToggled);
     layout->addWidget(m_suspiciousCheck);
+    m_refreshStamp = new RefreshStamp(m_refreshButton, layout);
     return row;
 }
 
@@ -692,6 +694,7 @@ void StartupPanel::onEnumFinished()
     }
     m_refreshButton->setEnabled(true);
     m_refreshButton->setText(QStringLiteral("刷新"));
+    m_refreshStamp->refreshFinished();
 }
 
 void StartupPanel::setCategory(int source)

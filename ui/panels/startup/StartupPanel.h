@@ -18,6 +18,8 @@ class QScrollArea;
 
 namespace tamberlode {
 
+class RefreshStamp;
+
 class HoverIconButton;
 class StartupFilterProxy;
 class StartupModel;
@@ -96,6 +98,7 @@ private:
     StartupFilterProxy* m_proxy = nullptr;
     QLineEdit* m_searchEdit = nullptr;
     QPushButton* m_refreshButton = nullptr;
+    RefreshStamp* m_refreshStamp = nullptr;
     QCheckBox* m_suspiciousCheck = nullptr;
     QLabel* m_statusLabel = nullptr;
     QWidget* m_cardContainer = nullptr;

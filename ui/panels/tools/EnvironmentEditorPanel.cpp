@@ -5,6 +5,7 @@
 #include "core/OperationLogService.h"
 #include "services/EnvironmentService.h"
 #include "ui/MessageBoxes.h"
+#include "ui/RefreshStamp.h"
 #include "ui/StyleSheets.h"
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/TableStyle.h"
@@ -133,6 +134,7 @@ QWidget* EnvironmentEditorPanel::buildActionRow()
     m_deleteButton = stylesheet::button(QStringLiteral("删除"), stylesheet::dangerOutlineButton(), row);
     for (QPushButton* button : {m_refreshButton, m_addButton, m_editButton, m_deleteButton})
         layout->addWidget(button);
+    m_refreshStamp = new RefreshStamp(m_refreshButton, layout);
     connect(m_refreshButton, &QPushButton::clicked, this, &EnvironmentEditorPanel::refresh);
     connect(m_addButton, &QPushButton::clicked, this, &EnvironmentEditorPanel::onAddClicked);
     connect(m_editButton, &QPushButton::clicked, this, &EnvironmentEditorPanel::onEditClicked);
@@ -179,6 +181,7 @@ void EnvironmentEditorPanel::refresh()
             .arg(m_scope == EnvScope::System ? QStringLiteral("系统变量") : QStringLiteral("用户变量"),
                  QString::number(variables.size())),
         themeColorTextSecondary(), kStatusLook);
+    m_refreshStamp->refreshFinished();
 }
 
 void EnvironmentEditorPanel::updateButtons()

@@ -13,6 +13,8 @@ class QToolButton;
 
 namespace tamberlode {
 
+class RefreshStamp;
+
 // The page "env-editor": the persistent environment variables of the user or of the machine,
 // added, edited and deleted through the environment store. Every save and delete goes to the
 // operation log with what its undo needs: the variable as it was before.
@@ -52,6 +54,7 @@ private:
     QToolButton* m_systemButton = nullptr;
     QTableWidget* m_table = nullptr;
     QPushButton* m_refreshButton = nullptr;
+    RefreshStamp* m_refreshStamp = nullptr;
     QPushButton* m_addButton = nullptr;
     QPushButton* m_editButton = nullptr;
     QPushButton* m_deleteButton = nullptr;
