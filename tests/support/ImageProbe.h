@@ -24,6 +24,20 @@ inline bool hasPixel(const QImage& image, const QRect& area, const QColor& color
     return false;
 }
 
+// How many pixels of the area differ between two pictures of the same size.
+inline int differingPixels(const QImage& a, const QImage& b, const QRect& area)
+{
+    int count = 0;
+    const QRect inside = area & a.rect() & b.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y))
+                ++count;
+        }
+    }
+    return count;
+}
+
 // The left-most column of the area holding a pixel of another colour than `background`; -1 when none does.
 inline int firstInkColumn(const QImage& image, const QRect& area, const QColor& background)
 {
