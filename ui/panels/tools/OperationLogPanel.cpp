@@ -206,7 +206,7 @@ void OperationLogPanel::buildTable()
 void OperationLogPanel::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    m_model->setRecords(OperationLogService::instance().records());
+    m_model->setLog(OperationLogService::instance().records());
     followLogService();
     updateSummary();
 }
@@ -244,13 +244,13 @@ void OperationLogPanel::updateUndoButton()
 {
     const QModelIndex current = m_table->currentIndex();
     m_undoButton->setEnabled(current.isValid() && current.row() < m_model->rowCount()
-                             && canUndo(m_model->recordAt(current.row())));
+                             && canUndo(m_model->rowAt(current.row())));
 }
 
 void OperationLogPanel::onContextMenuRequested(const QPoint& position)
 {
     const QModelIndex index = m_table->indexAt(position);
-    if (!index.isValid() || !canUndo(m_model->recordAt(index.row())))
+    if (!index.isValid() || !canUndo(m_model->rowAt(index.row())))
         return;
     const int row = index.row();
     QMenu menu(this);
@@ -263,7 +263,7 @@ void OperationLogPanel::undoRecord(int row)
 {
     if (row < 0 || row >= m_model->rowCount())
         return;
-    const OperationRecord record = m_model->recordAt(row);
+    const OperationRecord record = m_model->rowAt(row);
     if (!canUndo(record))
         return;
 
