@@ -48,21 +48,21 @@ public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
     ~LargeFileFilterProxy() override = default;
 
-    void setAdviceFilter(const QString& label) { adviceFilter = label; }
+    void setAdviceFilter(const QString& label) { m_adviceFilter = label; }
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override
     {
         if (!QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent))
             return false;
-        if (adviceFilter.isEmpty())
+        if (m_adviceFilter.isEmpty())
             return true;
         const auto* model = qobject_cast<const LargeFileModel*>(sourceModel());
-        return !model || largeFileAdviceLabel(model->rowAt(sourceRow)) == adviceFilter;
+        return !model || largeFileAdviceLabel(model->rowAt(sourceRow)) == m_adviceFilter;
     }
 
 private:
-    QString adviceFilter;
+    QString m_adviceFilter;
 };
 
 QString timeText(const QDateTime& time)
