@@ -9,6 +9,7 @@
 #include "ui/ToolTipStyle.h"
 #include "ui/panels/network/NetMonitorModel.h"
 #include "ui/widgets/PanelHeader.h"
+#include "ui/widgets/TableStyle.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -180,10 +181,10 @@ void PortPanel::buildTable()
     m_table->setObjectName(QStringLiteral("port-table"));
     m_table->setHorizontalHeaderLabels({QStringLiteral("协议"), QStringLiteral("本地端点"), QStringLiteral("远端"),
                                         QStringLiteral("状态"), QStringLiteral("PID"), QStringLiteral("进程名")});
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->verticalHeader()->hide();
+    tablestyle::setUpListTable(m_table);
+    // The port list keeps the cell grid and the plain rows its own sheet is drawn for.
+    m_table->setShowGrid(true);
+    m_table->setAlternatingRowColors(false);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->horizontalHeader()->setSectionResizeMode(LocalColumn, QHeaderView::Stretch);
     // Qt centres header texts; every other table of the program starts them at the left.
