@@ -295,9 +295,9 @@ void MainWindow::buildPanels()
     PageContext context{this, m_panelStack, m_unlockerManager, nullptr};
     for (const PageRow& row : PageTable::rows()) {
         context.chat = chatPage();
-        QWidget* page = row.create(context);
-        if (row.routeExplain)
-            row.routeExplain(context, page);
+        QWidget* page = row.type.create(context);
+        if (row.type.routeExplain)
+            row.type.routeExplain(context, page);
         if (row.followBadge)
             row.followBadge(m_sidebar, page, row.id);
         applyToolTipStyle(page); // before the stack lays it out and styles it

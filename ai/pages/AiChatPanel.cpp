@@ -1011,51 +1011,10 @@ void AiChatPanel::fillInputWithPreset(const QString& prompt)
     m_input->setFocus();
 }
 
-void AiChatPanel::send(const std::optional<PromptRequest>& request)
+void AiChatPanel::explain(const std::optional<PromptRequest>& request)
 {
     if (request)
         sendPrompt(request->view, request->prompt);
-}
-
-void AiChatPanel::explainProcess(const ProcessSnapshot& process)
-{
-    send(ExplainPrompts::process(process));
-}
-void AiChatPanel::explainMemory(const SystemMetrics& sample)
-{
-    send(ExplainPrompts::memory(sample));
-}
-void AiChatPanel::explainStartup(const StartupItem& item)
-{
-    send(ExplainPrompts::startup(item));
-}
-void AiChatPanel::explainConnection(const NetConnection& connection)
-{
-    send(ExplainPrompts::connection(connection));
-}
-void AiChatPanel::explainSoftware(const UninstallEntry& entry)
-{
-    send(ExplainPrompts::software(entry));
-}
-void AiChatPanel::explainFile(const LargeFileItem& item)
-{
-    send(ExplainPrompts::file(item));
-}
-void AiChatPanel::explainJunk(const JunkItem& item)
-{
-    send(ExplainPrompts::junk(item));
-}
-void AiChatPanel::explainThreat(const VirusThreatItem& threat)
-{
-    send(ExplainPrompts::threat(threat));
-}
-void AiChatPanel::explainAlert(const AlertEvent& event)
-{
-    send(ExplainPrompts::alert(event));
-}
-void AiChatPanel::explainService(const ServiceItem& service)
-{
-    send(ExplainPrompts::service(service));
 }
 
 // ---- message area --------------------------------------------------------------------------
