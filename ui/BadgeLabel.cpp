@@ -1,6 +1,6 @@
 #include "ui/BadgeLabel.h"
 
-#include "app/Theme.h"
+#include "gui/Theme.h"
 
 #include <QFontMetrics>
 #include <QLayout>

@@ -1,7 +1,7 @@
 #include "ui/CommandBar.h"
 
-#include "app/Theme.h"
-#include "core/ActionManager.h"
+#include "gui/Theme.h"
+#include "guiservices/ActionManager.h"
 
 #include <QAction>
 #include <QGuiApplication>

@@ -1,13 +1,13 @@
 #include "ui/SettingsPanel.h"
 
 #include "ai/pages/AiProfilePanel.h"
-#include "app/Theme.h"
 #include "core/SettingsService.h"
-#include "services/TrayService.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
+#include "gui/ToolTipStyle.h"
+#include "guiservices/TrayService.h"
 #include "ui/AboutSection.h"
 #include "ui/SettingsCard.h"
-#include "ui/StyleSheets.h"
-#include "ui/ToolTipStyle.h"
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/ToggleSwitch.h"
 

@@ -1,10 +1,10 @@
 #include "ui/Sidebar.h"
 
-#include "app/Theme.h"
+#include "gui/IconHelper.h"
+#include "gui/Theme.h"
+#include "gui/ToolTipStyle.h"
 #include "ui/BadgeLabel.h"
-#include "ui/IconHelper.h"
 #include "ui/PageTable.h"
-#include "ui/ToolTipStyle.h"
 
 #include <QAction>
 #include <QHBoxLayout>

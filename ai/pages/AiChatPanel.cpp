@@ -4,11 +4,11 @@
 #include "ai/AiService.h"
 #include "ai/ChatSessionStore.h"
 #include "ai/pages/ReplyView.h"
-#include "app/Theme.h"
-#include "services/MonitorService.h"
-#include "ui/IconHelper.h"
-#include "ui/StyleSheets.h"
-#include "ui/ToolTipStyle.h"
+#include "gui/IconHelper.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
+#include "gui/ToolTipStyle.h"
+#include "guiservices/MonitorService.h"
 #include "ui/widgets/PanelHeader.h"
 
 #include <QApplication>

@@ -4,10 +4,10 @@
 #include "ai/AiService.h"
 #include "ai/pages/ProfileConnectionTest.h"
 #include "ai/pages/ProfileEditDialog.h"
-#include "app/Theme.h"
-#include "ui/GuardedMessageBox.h"
-#include "ui/IconHelper.h"
-#include "ui/StyleSheets.h"
+#include "gui/GuardedMessageBox.h"
+#include "gui/IconHelper.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
 
 #include <QClipboard>
 #include <QFrame>

@@ -1,9 +1,9 @@
-#include "app/Theme.h"
 #include "core/SettingsService.h"
 #include "core/records/ToolResult.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
 #include "support/GuiTestMain.h"
 #include "support/MessageRecorder.h"
-#include "ui/StyleSheets.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "ui/panels/cleanup/FileCleanupPanel.h"
 
-#include "app/Theme.h"
-#include "ui/StyleSheets.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
 #include "ui/panels/cleanup/DuplicateFilePanel.h"
 #include "ui/panels/cleanup/LargeFilePanel.h"
 #include "ui/widgets/PanelHeader.h"

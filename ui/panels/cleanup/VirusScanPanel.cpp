@@ -1,10 +1,10 @@
 #include "ui/panels/cleanup/VirusScanPanel.h"
 
-#include "app/Theme.h"
 #include "core/OperationLogService.h"
+#include "gui/MessageBoxes.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
 #include "scanners/VirusScanner.h"
-#include "ui/MessageBoxes.h"
-#include "ui/StyleSheets.h"
 #include "ui/panels/cleanup/ScanPageWidgets.h"
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/TableStyle.h"

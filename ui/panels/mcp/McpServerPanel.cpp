@@ -1,12 +1,12 @@
 #include "ui/panels/mcp/McpServerPanel.h"
 
-#include "app/Theme.h"
 #include "core/AppIdentity.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
+#include "gui/ToolTipStyle.h"
 #include "mcp/clients/ClientConfig.h"
 #include "mcp/clients/ClientTable.h"
 #include "mcp/clients/SidecarSelfTest.h"
-#include "ui/StyleSheets.h"
-#include "ui/ToolTipStyle.h"
 #include "ui/widgets/PanelHeader.h"
 
 #include <QClipboard>

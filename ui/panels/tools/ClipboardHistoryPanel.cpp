@@ -1,9 +1,9 @@
 #include "ui/panels/tools/ClipboardHistoryPanel.h"
 
-#include "app/Theme.h"
-#include "services/ClipboardService.h"
-#include "ui/MessageBoxes.h"
-#include "ui/StyleSheets.h"
+#include "gui/MessageBoxes.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
+#include "guiservices/ClipboardService.h"
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/TableStyle.h"
 

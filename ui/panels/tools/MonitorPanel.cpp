@@ -1,15 +1,15 @@
 #include "ui/panels/tools/MonitorPanel.h"
 
-#include "app/Theme.h"
 #include "core/DisplayFormatters.h"
-#include "services/MonitorService.h"
+#include "gui/ClipboardReport.h"
+#include "gui/HoverIconButton.h"
+#include "gui/IconHelper.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
+#include "gui/ToolTipStyle.h"
+#include "guiservices/MonitorService.h"
 #include "services/ProcessService.h"
-#include "ui/ClipboardReport.h"
-#include "ui/IconHelper.h"
-#include "ui/StyleSheets.h"
-#include "ui/ToolTipStyle.h"
 #include "ui/widgets/ChartWidget.h"
-#include "ui/widgets/HoverIconButton.h"
 #include "ui/widgets/PanelHeader.h"
 
 #include <QFileInfo>

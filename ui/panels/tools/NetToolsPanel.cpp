@@ -1,8 +1,8 @@
 #include "ui/panels/tools/NetToolsPanel.h"
 
-#include "app/Theme.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
 #include "services/SystemToolsService.h"
-#include "ui/StyleSheets.h"
 #include "ui/widgets/PanelHeader.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "ui/panels/tools/OperationLogModel.h"
 
-#include "app/Theme.h"
+#include "gui/Theme.h"
 
 #include <QColor>
 #include <QStringList>

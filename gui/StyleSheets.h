@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Theme.h"
+#include "gui/Theme.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
-#include "ui/StyleSheets.h"
+#include "gui/StyleSheets.h"
 
 #include "core/records/ToolResult.h"
-#include "ui/IconHelper.h"
-#include "ui/ToolTipStyle.h"
-#include "ui/widgets/ElidedLabel.h"
-#include "ui/widgets/HoverIconButton.h"
+#include "gui/ElidedLabel.h"
+#include "gui/HoverIconButton.h"
+#include "gui/IconHelper.h"
+#include "gui/ToolTipStyle.h"
 
 #include <QLabel>
 #include <QPushButton>
