@@ -27,6 +27,7 @@
 #include "ui/panels/tools/ToolboxPanel.h"
 #include "ui/panels/tools/WinTweakPanel.h"
 #include "ui/panels/unlocker/UnlockerPanel.h"
+#include "ui/widgets/PageWidget.h"
 
 #include <algorithm>
 #include <optional>
@@ -63,6 +64,7 @@ AiChatPanel* createChat(const PageContext& context)
 template <typename Page, Page* (*make)(const PageContext&)>
 QWidget* create(const PageContext& context)
 {
+    static_assert(std::is_base_of_v<PageWidget, Page>, "a page of the window derives from PageWidget");
     return make(context);
 }
 

@@ -48,9 +48,8 @@ QString color(const char* token)
 } // namespace
 
 SettingsPanel::SettingsPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     setupUi();
     loadValues();
 }
@@ -261,14 +260,10 @@ void SettingsPanel::onAutoStartToggled(bool on)
                                         kAutoStartMessageMs);
 }
 
-void SettingsPanel::showEvent(QShowEvent* event)
+// Asked at the first show rather than at build time, so building the page asks the platform
+// nothing.
+void SettingsPanel::firstShown()
 {
-    QWidget::showEvent(event);
-    // Asked at the first show rather than at build time, so building the page asks the
-    // platform nothing.
-    if (m_autoStartSynced)
-        return;
-    m_autoStartSynced = true;
     if (m_autoStartSwitch) {
         const QSignalBlocker blocker(m_autoStartSwitch);
         m_autoStartSwitch->setChecked(SettingsService::instance().autoStart());

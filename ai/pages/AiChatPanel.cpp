@@ -254,9 +254,8 @@ constexpr Preset kPresets[] = {
 } // namespace
 
 AiChatPanel::AiChatPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     buildUi();
     loadSessions();
     onProfileChanged();
@@ -1205,15 +1204,13 @@ void AiChatPanel::clearChatArea()
 
 // ---- visibility ----------------------------------------------------------------------------
 
-void AiChatPanel::showEvent(QShowEvent* event)
+void AiChatPanel::shown()
 {
-    QWidget::showEvent(event);
     MonitorService::instance().acquire();
 }
 
-void AiChatPanel::hideEvent(QHideEvent* event)
+void AiChatPanel::hidden()
 {
-    QWidget::hideEvent(event);
     MonitorService::instance().release();
 }
 

@@ -4,6 +4,7 @@
 #include "ai/HealthCheckCounts.h"
 #include "ai/PromptRequest.h"
 #include "ai/pages/ReplyFeed.h"
+#include "ui/widgets/PageWidget.h"
 
 #include <QDateTime>
 #include <QFutureWatcher>
@@ -32,7 +33,7 @@ namespace tamberlode {
 // on the left and the quick diagnoses on the right. Every request goes through
 // AiService::chat; at most one is in flight and at most one more waits here for it. Without a
 // usable profile the page shows an empty state that leads to the AI settings.
-class AiChatPanel : public QWidget {
+class AiChatPanel : public PageWidget {
     Q_OBJECT
 
 public:
@@ -66,8 +67,8 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
+    void shown() override;
+    void hidden() override;
 
 private slots:
     void onProfileChanged();

@@ -25,9 +25,8 @@ void hideOwnHeader(QWidget* page)
 } // namespace
 
 FileCleanupPanel::FileCleanupPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -38,7 +38,6 @@ namespace tamberlode {
 namespace {
 
 constexpr int kResultLimit = 500;
-constexpr int kStopWaitMs = 3000;
 const QString kSafeLabel = QStringLiteral("安全删");
 const QString kNotRecommendedLabel = QStringLiteral("不建议");
 
@@ -82,9 +81,8 @@ const char* adviceColor(const QString& label)
 } // namespace
 
 LargeFilePanel::LargeFilePanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     buildUi();
 }
 
@@ -95,7 +93,7 @@ QString LargeFilePanel::subtitle()
 
 LargeFilePanel::~LargeFilePanel()
 {
-    m_rootRow->stopScan(kStopWaitMs);
+    m_rootRow->stopScan("LargeFilePanel");
 }
 
 void LargeFilePanel::buildUi()

@@ -126,9 +126,8 @@ ChartWidget* makeRateChart(QWidget* parent, const QString& title, const QColor& 
 } // namespace
 
 NetMonitorPanel::NetMonitorPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     buildUi();
     connect(&m_verifyWatcher, &QFutureWatcher<void>::finished, this, &NetMonitorPanel::onSignatureVerifyFinished);
     QTimer::singleShot(50, this, &NetMonitorPanel::onRefresh);
@@ -541,18 +540,16 @@ void NetMonitorPanel::onSelectionChanged()
     updateSummary();
 }
 
-void NetMonitorPanel::showEvent(QShowEvent* event)
+void NetMonitorPanel::shown()
 {
-    QWidget::showEvent(event);
     MonitorService& monitor = MonitorService::instance();
     connect(&monitor, &MonitorService::sampled, this, &NetMonitorPanel::onSampled, Qt::UniqueConnection);
     monitor.acquire();
     onSampled(monitor.lastSample());
 }
 
-void NetMonitorPanel::hideEvent(QHideEvent* event)
+void NetMonitorPanel::hidden()
 {
-    QWidget::hideEvent(event);
     MonitorService& monitor = MonitorService::instance();
     disconnect(&monitor, &MonitorService::sampled, this, &NetMonitorPanel::onSampled);
     monitor.release();

@@ -114,9 +114,8 @@ void fillPortTable(QTableWidget* table, QList<NetConnection>& connections)
 } // namespace
 
 PortPanel::PortPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     buildUi();
 }
 

@@ -133,9 +133,8 @@ QString windowsShellPath()
 } // namespace
 
 ProcessExplorerPanel::ProcessExplorerPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     buildUi();
     QTimer::singleShot(50, this, &ProcessExplorerPanel::onRefresh);
 }

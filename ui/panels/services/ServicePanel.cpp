@@ -110,9 +110,8 @@ QString dependencyToolTip(const QStringList& dependencies, const QStringList& de
 } // namespace
 
 ServicePanel::ServicePanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 0, 24, 18);
     layout->setSpacing(12);

@@ -135,9 +135,8 @@ ConsentRequest uninstallConsent(const UninstallEntry& entry)
 } // namespace
 
 UninstallPanel::UninstallPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 0, 24, 18);
     layout->setSpacing(12);

@@ -142,12 +142,11 @@ QFileIconProvider& fileIconProvider()
 } // namespace
 
 StartupPanel::StartupPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
     // The listing runs on pool threads; the services it reaches are made here, on the GUI thread.
     StartupService::instance();
     ServiceManagerService::instance();
-    stylesheet::setPageBackground(this);
     buildUi();
     QTimer::singleShot(50, this, &StartupPanel::onRefresh);
 }

@@ -176,10 +176,9 @@ QPushButton* cardButton(const QString& text, const char* objectName, QWidget* pa
 } // namespace
 
 AlertPanel::AlertPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
     setAttribute(Qt::WA_StyledBackground);
-    stylesheet::setPageBackground(this);
 
     m_model = new AlertModel(this);
     auto* proxy = new AlertFilterProxy(this);
@@ -475,9 +474,8 @@ QWidget* AlertPanel::makeEmptyCard()
     return card;
 }
 
-void AlertPanel::showEvent(QShowEvent* event)
+void AlertPanel::shown()
 {
-    QWidget::showEvent(event);
     AlertService& service = AlertService::instance();
     connect(&service, &AlertService::alertReceived, this, &AlertPanel::onAlertReceived, Qt::UniqueConnection);
     connect(&service, &AlertService::workerFailed, this, &AlertPanel::onWorkerFailed, Qt::UniqueConnection);
@@ -491,9 +489,8 @@ void AlertPanel::showEvent(QShowEvent* event)
     updateStatus();
 }
 
-void AlertPanel::hideEvent(QHideEvent* event)
+void AlertPanel::hidden()
 {
-    QWidget::hideEvent(event);
     AlertService& service = AlertService::instance();
     disconnect(&service, &AlertService::alertReceived, this, &AlertPanel::onAlertReceived);
     disconnect(&service, &AlertService::workerFailed, this, &AlertPanel::onWorkerFailed);

@@ -64,9 +64,8 @@ bool needsExpansion(const QString& value, bool expandable)
 } // namespace
 
 EnvironmentEditorPanel::EnvironmentEditorPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     buildLayout();
 }
 
@@ -140,9 +139,8 @@ QWidget* EnvironmentEditorPanel::buildActionRow()
     return row;
 }
 
-void EnvironmentEditorPanel::showEvent(QShowEvent* event)
+void EnvironmentEditorPanel::shown()
 {
-    QWidget::showEvent(event);
     if (m_table->rowCount() == 0)
         refresh();
 }

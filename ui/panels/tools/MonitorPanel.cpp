@@ -96,10 +96,9 @@ QLabel* transparentLabel(const QString& text, const QString& sheet, QWidget* par
 } // namespace
 
 MonitorPanel::MonitorPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
     setAttribute(Qt::WA_StyledBackground);
-    stylesheet::setPageBackground(this);
     buildLayout();
 }
 
@@ -375,9 +374,8 @@ void MonitorPanel::onCopySnapshotClicked()
                           themeColorSuccess(), kStatusLook);
 }
 
-void MonitorPanel::showEvent(QShowEvent* event)
+void MonitorPanel::shown()
 {
-    QWidget::showEvent(event);
     if (m_paused) {
         stylesheet::showStatus(m_statusLabel, kPausedText, themeColorWarning(), kStatusLook);
         return;
@@ -385,9 +383,8 @@ void MonitorPanel::showEvent(QShowEvent* event)
     startListening();
 }
 
-void MonitorPanel::hideEvent(QHideEvent* event)
+void MonitorPanel::hidden()
 {
-    QWidget::hideEvent(event);
     stopListening();
 }
 

@@ -68,9 +68,8 @@ QLabel* plainLabel(const QString& text, const QString& styleSheet, QWidget* pare
 } // namespace
 
 NetToolsPanel::NetToolsPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     setupUi();
 }
 

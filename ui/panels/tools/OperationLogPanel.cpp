@@ -124,9 +124,8 @@ QString undoButtonSheet()
 } // namespace
 
 OperationLogPanel::OperationLogPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     setupUi();
 }
 
@@ -203,9 +202,8 @@ void OperationLogPanel::buildTable()
     tablestyle::applyTableStyle(m_table);
 }
 
-void OperationLogPanel::showEvent(QShowEvent* event)
+void OperationLogPanel::shown()
 {
-    QWidget::showEvent(event);
     m_model->setLog(OperationLogService::instance().records());
     followLogService();
     updateSummary();

@@ -31,9 +31,8 @@ constexpr stylesheet::StatusLook kStatusLook{12, false};
 } // namespace
 
 ToolboxPanel::ToolboxPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     setupUi();
 }
 

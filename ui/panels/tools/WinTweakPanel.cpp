@@ -21,9 +21,8 @@ const QString kRestartText = QStringLiteral("重启资源管理器");
 } // namespace
 
 WinTweakPanel::WinTweakPanel(QWidget* parent, bool supported)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     setupUi(supported);
 }
 
