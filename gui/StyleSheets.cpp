@@ -226,4 +226,9 @@ QString plainBorderWhenDisabled()
     return QStringLiteral("QPushButton:disabled { border-color: %1; }").arg(token(themeColorBorder()));
 }
 
+QString buttonShapeRule(const char* declarations)
+{
+    return QStringLiteral("QPushButton { %1 }").arg(QLatin1String(declarations));
+}
+
 } // namespace tamberlode::stylesheet

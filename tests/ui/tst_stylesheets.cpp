@@ -105,6 +105,24 @@ private slots:
         QCOMPARE(image.pixelColor(insideLabel), color(themeColorBackgroundAlt()));
     }
 
+    void shapeRuleKeepsTheSharedLookAndSetsOnlyTheShape()
+    {
+        // Pages append it to a shared button's sheet; the later rule must change the shape alone.
+        QCOMPARE(stylesheet::buttonShapeRule("padding: 4px 12px;"),
+                 QStringLiteral("QPushButton { padding: 4px 12px; }"));
+        QPushButton plain(QStringLiteral("暂停"));
+        plain.setStyleSheet(stylesheet::outlineButton());
+        QPushButton shaped(QStringLiteral("暂停"));
+        shaped.setStyleSheet(stylesheet::outlineButton() + stylesheet::buttonShapeRule("padding: 12px 30px;"));
+        plain.ensurePolished();
+        shaped.ensurePolished();
+        QVERIFY(shaped.sizeHint().width() > plain.sizeHint().width());
+        QVERIFY(shaped.sizeHint().height() > plain.sizeHint().height());
+        const QImage image = rendered(shaped);
+        QCOMPARE(image.pixelColor(image.width() / 2, 0), color(themeColorBorderStrong()));
+        QCOMPARE(image.pixelColor(4, image.height() / 2), shaped.palette().color(QPalette::Base));
+    }
+
     void chipAndButtonsFillWithTheirTokens_data()
     {
         QTest::addColumn<QString>("kind");

@@ -61,7 +61,7 @@ QString footerButtonSheet()
 
 QString refreshButtonSheet()
 {
-    return stylesheet::outlineButton() + QStringLiteral("QPushButton { padding: 5px 14px; }");
+    return stylesheet::outlineButton() + stylesheet::buttonShapeRule("padding: 5px 14px;");
 }
 
 // Being set up or established to an address outside loopback, link-local and the like; the

@@ -154,7 +154,7 @@ QWidget* PortPanel::buildQueryRow()
 
     QPushButton* queryButton = stylesheet::button(
         QStringLiteral("查询"),
-        stylesheet::primaryButton() + QStringLiteral("QPushButton { font-size: 13px; font-weight: 400; }"), row);
+        stylesheet::primaryButton() + stylesheet::buttonShapeRule("font-size: 13px; font-weight: 400;"), row);
     queryButton->setObjectName(QStringLiteral("port-query"));
     layout->addWidget(queryButton);
 

@@ -237,7 +237,7 @@ void AlertPanel::buildFilterRow(QVBoxLayout* layout)
     row->addWidget(m_suspiciousCheck);
     row->addStretch(1);
 
-    const QString bigger = QStringLiteral("QPushButton { padding: 5px 14px; font-size: 13px; }");
+    const QString bigger = stylesheet::buttonShapeRule("padding: 5px 14px; font-size: 13px;");
     m_pauseButton = stylesheet::button(QStringLiteral("暂停"), stylesheet::outlineButton() + bigger, this);
     m_pauseButton->setObjectName(QStringLiteral("pause-button"));
     connect(m_pauseButton, &QPushButton::clicked, this, &AlertPanel::onPauseClicked);

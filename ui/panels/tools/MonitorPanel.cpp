@@ -202,9 +202,8 @@ QFrame* MonitorPanel::buildCpuCard()
     header->addStretch(1);
     header->addWidget(
         transparentLabel(QStringLiteral("PDH · 滚动 60 秒"), stylesheet::label(themeColorTextSecondary(), 12), card));
-    m_pauseButton =
-        stylesheet::button(QStringLiteral("暂停"),
-                           stylesheet::outlineButton() + QStringLiteral("QPushButton { padding: 4px 12px; }"), card);
+    m_pauseButton = stylesheet::button(
+        QStringLiteral("暂停"), stylesheet::outlineButton() + stylesheet::buttonShapeRule("padding: 4px 12px;"), card);
     m_pauseButton->setObjectName(QStringLiteral("pause-button"));
     connect(m_pauseButton, &QPushButton::clicked, this, &MonitorPanel::onTogglePaused);
     header->addWidget(m_pauseButton);
@@ -287,7 +286,7 @@ QHBoxLayout* MonitorPanel::buildButtonRow()
     row->addStretch(1);
 
     m_copyButton = stylesheet::button(QStringLiteral("复制监控快照"),
-                                      stylesheet::outlineButton() + QStringLiteral("QPushButton { padding: 5px 14px; }")
+                                      stylesheet::outlineButton() + stylesheet::buttonShapeRule("padding: 5px 14px;")
                                           + stylesheet::plainBorderWhenDisabled(),
                                       this);
     m_copyButton->setObjectName(QStringLiteral("copy-button"));
@@ -307,7 +306,7 @@ QHBoxLayout* MonitorPanel::buildButtonRow()
     m_aiButton->setEnabled(false);
     m_aiButton->setToolTip(QStringLiteral("采样就绪后将当前内存和提交内存状态发送给 AI 诊断"));
     m_aiButton->setStyleSheet(stylesheet::aiButton()
-                              + QStringLiteral("QPushButton { font-size: 13px; font-weight: 400; }"));
+                              + stylesheet::buttonShapeRule("font-size: 13px; font-weight: 400;"));
     connect(m_aiButton, &QPushButton::clicked, this, &MonitorPanel::onExplainClicked);
     row->addWidget(m_aiButton);
     return row;

@@ -40,7 +40,7 @@ QString editorSheet()
 // The preset and flush buttons sit in a denser row than the hosts buttons.
 QString narrowOutlineButton()
 {
-    return stylesheet::outlineButton() + QStringLiteral("QPushButton { padding: 6px 12px; }");
+    return stylesheet::outlineButton() + stylesheet::buttonShapeRule("padding: 6px 12px;");
 }
 
 QHBoxLayout* rowLayout(QWidget* row, int spacing)
@@ -118,7 +118,7 @@ QWidget* NetToolsPanel::buildHostsButtonRow()
     QPushButton* reload = stylesheet::button(QStringLiteral("重新加载"), stylesheet::outlineButton(), row);
     QPushButton* save =
         stylesheet::button(QStringLiteral("保存并刷新 DNS"),
-                           stylesheet::primaryButton() + QStringLiteral("QPushButton { font-weight: 400; }"), row);
+                           stylesheet::primaryButton() + stylesheet::buttonShapeRule("font-weight: 400;"), row);
     connect(reload, &QPushButton::clicked, this, &NetToolsPanel::loadHosts);
     connect(save, &QPushButton::clicked, this, [this] {
         stylesheet::showOutcome(m_status, SystemToolsService::instance().saveHosts(m_editor->toPlainText()),

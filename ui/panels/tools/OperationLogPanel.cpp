@@ -107,7 +107,7 @@ QString undoDescription(const OperationRecord& record, const QString& subject)
 }
 
 // The bar's buttons are a size larger than the shared outline buttons.
-const QString kBarButtonShape = QStringLiteral("QPushButton { padding: 5px 14px; font-size: 13px; }");
+const QString kBarButtonShape = stylesheet::buttonShapeRule("padding: 5px 14px; font-size: 13px;");
 
 QString undoButtonSheet()
 {
