@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ai/PromptRequest.h"
 #include "core/records/NetConnection.h"
 #include "core/records/ProcessSnapshot.h"
 #include "core/records/ServiceItem.h"
@@ -17,13 +18,6 @@
 #include <optional>
 
 namespace tamberlode {
-
-// A request the chat sends on the user's behalf: the prompt for the model and the short line
-// the chat shows as the user's message.
-struct PromptRequest {
-    QString view;
-    QString prompt;
-};
 
 // The questions that explain an item selected in another page. Each gives nothing for a record
 // that names no item (its guard), so the chat sends nothing for it.

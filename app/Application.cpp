@@ -1,9 +1,9 @@
 #include "app/Application.h"
 
-#include "mcp/ConsentService.h"
+#include "guiservices/ConsentService.h"
+#include "guiservices/MonitorService.h"
+#include "guiservices/TrayService.h"
 #include "services/AlertService.h"
-#include "services/MonitorService.h"
-#include "services/TrayService.h"
 
 namespace tamberlode {
 

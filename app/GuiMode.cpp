@@ -2,17 +2,17 @@
 
 #include "app/Application.h"
 #include "app/GuiOptions.h"
-#include "app/Theme.h"
-#include "core/ActionManager.h"
 #include "core/AppIdentity.h"
 #include "core/AppPaths.h"
 #include "core/SettingsService.h"
-#include "mcp/ConsentService.h"
+#include "gui/IconHelper.h"
+#include "gui/Theme.h"
+#include "guiservices/ActionManager.h"
+#include "guiservices/ConsentService.h"
+#include "guiservices/MonitorService.h"
+#include "guiservices/TrayService.h"
 #include "platform/DescriptorLimit.h"
 #include "platform/SystemThemeWatcher.h"
-#include "services/MonitorService.h"
-#include "services/TrayService.h"
-#include "ui/IconHelper.h"
 #include "ui/MainWindow.h"
 
 #include <QAction>

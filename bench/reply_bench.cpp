@@ -13,9 +13,9 @@
 #include "ai/AiService.h"
 #include "ai/ChatSessionStore.h"
 #include "ai/pages/AiChatPanel.h"
-#include "app/Theme.h"
 #include "core/AppIdentity.h"
 #include "core/SettingsService.h"
+#include "gui/Theme.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

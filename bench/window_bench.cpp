@@ -15,12 +15,12 @@
 
 #include "app/Application.h"
 #include "app/GuiMode.h"
-#include "app/Theme.h"
-#include "core/ActionManager.h"
 #include "core/AppIdentity.h"
 #include "core/AppPaths.h"
 #include "core/SettingsService.h"
-#include "services/MonitorService.h"
+#include "gui/Theme.h"
+#include "guiservices/ActionManager.h"
+#include "guiservices/MonitorService.h"
 #include "ui/MainWindow.h"
 
 #include <QAction>

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QThread>
+#include <QtGlobal>
 
 namespace tamberlode {
+
+// How long whoever ends a run early (a page going away, a service stopping) waits for its
+// worker's thread: one bound for the whole program.
+constexpr int kWorkerStopWaitMs = 3000;
 
 // Runs `worker` (made without a parent) on a thread of its own: its process() starts with the
 // thread, and the thread quits on any of the given ending signals of the worker. Once the
@@ -29,6 +35,18 @@ QThread* startWorkerThread(Worker* worker, EndingSignals... endingSignals)
     });
     thread->start();
     return thread;
+}
+
+// Quits `thread` (its worker already cancelled) and waits for it at most kWorkerStopWaitMs. A
+// thread still running then is reported under `component` and ends on its own: it has no
+// parent and is deleted with its worker once it has finished. Returns whether it had ended.
+inline bool stopWorkerThread(QThread* thread, const char* component)
+{
+    thread->quit();
+    if (thread->wait(QDeadlineTimer(kWorkerStopWaitMs, Qt::CoarseTimer)))
+        return true;
+    qWarning("%s: thread did not stop within 3s", component);
+    return false;
 }
 
 } // namespace tamberlode

@@ -5,14 +5,11 @@
 #include "services/RegistryWatchWorker.h"
 #include "services/UsnJournalWorker.h"
 
-#include <QDeadlineTimer>
 #include <QDebug>
 
 namespace tamberlode {
 
 namespace {
-
-constexpr int kStopWaitMs = 3000;
 
 struct RegistryWatch {
     int source;
@@ -82,9 +79,7 @@ void AlertService::stopWorkers()
     for (const WorkerEntry& entry : std::as_const(m_workers)) {
         if (!entry.thread)
             continue;
-        entry.thread->quit();
-        if (!entry.thread->wait(QDeadlineTimer(kStopWaitMs, Qt::CoarseTimer)))
-            qWarning() << "AlertService: thread did not stop within 3s";
+        stopWorkerThread(entry.thread, "AlertService");
     }
     m_workers.clear();
 }

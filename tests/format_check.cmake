@@ -4,7 +4,7 @@
 if(NOT CLANG_FORMAT OR NOT EXISTS "${CLANG_FORMAT}")
     message(FATAL_ERROR "clang-format not found (scripts/install-deps installs it)")
 endif()
-set(folders ai app bench core mcp platform scanners services sidecar tests ui)
+set(folders ai app bench core gui guiservices mcp platform scanners services sidecar tests ui)
 set(sources)
 foreach(folder IN LISTS folders)
     file(GLOB_RECURSE found "${SOURCE_DIR}/${folder}/*.cpp" "${SOURCE_DIR}/${folder}/*.h")

@@ -1,10 +1,10 @@
 #include "ui/AboutSection.h"
 
-#include "app/Theme.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
+#include "gui/ToolTipStyle.h"
 #include "ui/ClickableCard.h"
 #include "ui/SettingsCard.h"
-#include "ui/StyleSheets.h"
-#include "ui/ToolTipStyle.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

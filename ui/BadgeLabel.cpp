@@ -1,6 +1,6 @@
 #include "ui/BadgeLabel.h"
 
-#include "app/Theme.h"
+#include "gui/Theme.h"
 
 #include <QFontMetrics>
 #include <QLayout>
@@ -25,12 +25,11 @@ BadgeColors badgeColorsForRole(const QString& role)
     return {QColor(themeColorWarning()), QColor(Qt::white)};
 }
 
-BadgeLabel::BadgeLabel(const QString& initialText, const QColor& initialBackground, const QColor& initialForeground,
-                       QWidget* parent)
+BadgeLabel::BadgeLabel(const QString& text, const QColor& background, const QColor& foreground, QWidget* parent)
     : QWidget(parent)
-    , text(initialText)
-    , background(initialBackground)
-    , foreground(initialForeground)
+    , m_text(text)
+    , m_background(background)
+    , m_foreground(foreground)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFixedHeight(kHeight);
@@ -39,9 +38,9 @@ BadgeLabel::BadgeLabel(const QString& initialText, const QColor& initialBackgrou
 
 void BadgeLabel::setText(const QString& newText)
 {
-    if (newText == text)
+    if (newText == m_text)
         return;
-    text = newText;
+    m_text = newText;
     updateGeometry();
     // The row beside the badge must give up or take back the width the text changed by.
     if (parentWidget() && parentWidget()->layout())
@@ -51,10 +50,10 @@ void BadgeLabel::setText(const QString& newText)
 
 void BadgeLabel::setColors(const QColor& newBackground, const QColor& newForeground)
 {
-    if (newBackground == background && newForeground == foreground)
+    if (newBackground == m_background && newForeground == m_foreground)
         return;
-    background = newBackground;
-    foreground = newForeground;
+    m_background = newBackground;
+    m_foreground = newForeground;
     update();
 }
 
@@ -67,7 +66,7 @@ QFont BadgeLabel::badgeFont() const
 
 QSize BadgeLabel::sizeHint() const
 {
-    return {QFontMetrics(badgeFont()).horizontalAdvance(text) + kHorizontalPadding, kHeight};
+    return {QFontMetrics(badgeFont()).horizontalAdvance(m_text) + kHorizontalPadding, kHeight};
 }
 
 QSize BadgeLabel::minimumSizeHint() const
@@ -83,11 +82,11 @@ void BadgeLabel::paintEvent(QPaintEvent*)
     const QRectF pill(0.5, 0.5, width() - 1, height() - 1);
     const qreal radius = pill.height() / 2;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(background);
+    painter.setBrush(m_background);
     painter.drawRoundedRect(pill, radius, radius);
     painter.setFont(badgeFont());
-    painter.setPen(foreground);
-    painter.drawText(pill, Qt::AlignCenter, text);
+    painter.setPen(m_foreground);
+    painter.drawText(pill, Qt::AlignCenter, m_text);
 }
 
 } // namespace tamberlode

@@ -35,9 +35,9 @@ protected:
 private:
     QFont badgeFont() const;
 
-    QString text;
-    QColor background;
-    QColor foreground;
+    QString m_text;
+    QColor m_background;
+    QColor m_foreground;
 };
 
 } // namespace tamberlode

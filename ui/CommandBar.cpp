@@ -1,7 +1,7 @@
 #include "ui/CommandBar.h"
 
-#include "app/Theme.h"
-#include "core/ActionManager.h"
+#include "gui/Theme.h"
+#include "guiservices/ActionManager.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -61,49 +61,50 @@ CommandBar::CommandBar(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    searchField = new QLineEdit(this);
-    searchField->setPlaceholderText(QStringLiteral("搜索面板、工具或操作..."));
-    searchField->setClearButtonEnabled(true);
-    searchField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none;   border-bottom: 1px "
-                                              "solid %1;   padding: 14px 18px; font-size: 14px; color: %2; }"
-                                              "QLineEdit:focus { border-bottom: 1px solid %3; }")
-                                   .arg(themeColorBorder(), themeColorText(), themeColorAccent()));
-    connect(searchField, &QLineEdit::textChanged, this, &CommandBar::onTextChanged);
-    layout->addWidget(searchField, 0);
+    m_searchField = new QLineEdit(this);
+    m_searchField->setPlaceholderText(QStringLiteral("搜索面板、工具或操作..."));
+    m_searchField->setClearButtonEnabled(true);
+    m_searchField->setStyleSheet(
+        QStringLiteral("QLineEdit { background: transparent; border: none;   border-bottom: 1px "
+                       "solid %1;   padding: 14px 18px; font-size: 14px; color: %2; }"
+                       "QLineEdit:focus { border-bottom: 1px solid %3; }")
+            .arg(themeColorBorder(), themeColorText(), themeColorAccent()));
+    connect(m_searchField, &QLineEdit::textChanged, this, &CommandBar::onTextChanged);
+    layout->addWidget(m_searchField, 0);
 
-    resultList = new QListWidget(this);
-    resultList->setStyleSheet(
+    m_resultList = new QListWidget(this);
+    m_resultList->setStyleSheet(
         QStringLiteral("QListWidget { background: transparent; border: none;   font-size: 13px; "
                        "color: %1; outline: none; }"
                        "QListWidget::item { padding: 8px 18px; border: none; }"
                        "QListWidget::item:hover { background: %2; }"
                        "QListWidget::item:selected { background: %3; color: %4; }")
             .arg(themeColorText(), themeColorHover(), themeColorAccentSoft(), themeColorAccent()));
-    connect(resultList, &QListWidget::itemActivated, this, &CommandBar::onItemActivated);
-    layout->addWidget(resultList, 1);
+    connect(m_resultList, &QListWidget::itemActivated, this, &CommandBar::onItemActivated);
+    layout->addWidget(m_resultList, 1);
 
-    emptyLabel = new QLabel(this);
-    emptyLabel->setAlignment(Qt::AlignCenter);
-    emptyLabel->setWordWrap(true);
+    m_emptyLabel = new QLabel(this);
+    m_emptyLabel->setAlignment(Qt::AlignCenter);
+    m_emptyLabel->setWordWrap(true);
     // A query without a break in it asks for no width of its own.
-    emptyLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    emptyLabel->setTextFormat(Qt::RichText);
-    emptyLabel->setStyleSheet(
+    m_emptyLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_emptyLabel->setTextFormat(Qt::RichText);
+    m_emptyLabel->setStyleSheet(
         QStringLiteral("QLabel { color: %1; font-size: 13px; padding: 36px 24px; }").arg(themeColorTextSecondary()));
-    emptyLabel->hide();
-    layout->addWidget(emptyLabel, 1);
+    m_emptyLabel->hide();
+    layout->addWidget(m_emptyLabel, 1);
 
     loadMru();
 }
 
 void CommandBar::addEntry(Entry entry)
 {
-    entries.append(std::move(entry));
+    m_entries.append(std::move(entry));
 }
 
 void CommandBar::setEntries(QList<Entry> newEntries)
 {
-    entries = std::move(newEntries);
+    m_entries = std::move(newEntries);
 }
 
 void CommandBar::addActionsFrom(ActionManager* registry, const QStringList& excluded)
@@ -120,11 +121,11 @@ void CommandBar::addActionsFrom(ActionManager* registry, const QStringList& excl
         const QKeySequence shortcut = action->shortcut();
         // Guarded: an action deleted after it was added must not be triggered.
         const QPointer<QAction> target(action);
-        entries.append({id, action->text().remove(QLatin1Char('&')), action->property("tamberCategory").toString(),
-                        shortcut.isEmpty() ? QString() : shortcut.toString(QKeySequence::NativeText), [target] {
-                            if (target)
-                                target->trigger();
-                        }});
+        m_entries.append({id, action->text().remove(QLatin1Char('&')), action->property("tamberCategory").toString(),
+                          shortcut.isEmpty() ? QString() : shortcut.toString(QKeySequence::NativeText), [target] {
+                              if (target)
+                                  target->trigger();
+                          }});
     }
 }
 
@@ -151,16 +152,16 @@ int CommandBar::score(const Entry& entry, const QString& query)
 
 void CommandBar::refresh(const QString& query)
 {
-    visible.clear();
-    resultList->clear();
+    m_visible.clear();
+    m_resultList->clear();
     const bool queryPresent = !query.trimmed().isEmpty();
 
     QList<RankKey> ranked;
-    for (int i = 0; i < entries.size(); ++i) {
-        const int s = score(entries.at(i), query);
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const int s = score(m_entries.at(i), query);
         if (s <= 0)
             continue;
-        const qsizetype position = mru.indexOf(entries.at(i).id);
+        const qsizetype position = m_mru.indexOf(m_entries.at(i).id);
         ranked.append({s, position < 0 ? kNotRecentlyUsed : int(position), i});
     }
     std::sort(ranked.begin(), ranked.end(), [queryPresent](const RankKey& a, const RankKey& b) {
@@ -172,29 +173,29 @@ void CommandBar::refresh(const QString& query)
     });
 
     for (const RankKey& key : std::as_const(ranked)) {
-        const Entry& entry = entries.at(key.index);
-        auto* row = new QListWidgetItem(rowText(entry), resultList);
-        row->setData(Qt::UserRole, int(visible.size()));
-        visible.append(entry);
+        const Entry& entry = m_entries.at(key.index);
+        auto* row = new QListWidgetItem(rowText(entry), m_resultList);
+        row->setData(Qt::UserRole, int(m_visible.size()));
+        m_visible.append(entry);
     }
 
-    if (visible.isEmpty()) {
+    if (m_visible.isEmpty()) {
         showEmptyState(queryPresent ? query.trimmed() : QString());
         return;
     }
-    emptyLabel->hide();
-    resultList->show();
-    resultList->setCurrentRow(0);
+    m_emptyLabel->hide();
+    m_resultList->show();
+    m_resultList->setCurrentRow(0);
 }
 
 void CommandBar::showEmptyState(const QString& query)
 {
-    resultList->hide();
-    emptyLabel->setText(
+    m_resultList->hide();
+    m_emptyLabel->setText(
         query.isEmpty() ? QStringLiteral("<b>输入关键词执行命令</b><br>面板导航、全局操作和快捷入口会在这里匹配显示。")
                         : QStringLiteral("<b>没有匹配命令: %1</b><br>试试输入功能名、面板名、操作关键词或快捷键提示。")
                               .arg(query.toHtmlEscaped()));
-    emptyLabel->show();
+    m_emptyLabel->show();
 }
 
 void CommandBar::onItemActivated(QListWidgetItem* item)
@@ -202,12 +203,12 @@ void CommandBar::onItemActivated(QListWidgetItem* item)
     if (!item)
         return;
     const int index = item->data(Qt::UserRole).toInt();
-    if (index < 0 || index >= visible.size())
+    if (index < 0 || index >= m_visible.size())
         return;
     // Copied first: the command may change the palette's entries, and it runs only once the
     // palette is closed, so the window it acts on is not behind a modal dialog.
-    const std::function<void()> run = visible.at(index).run;
-    recordUse(visible.at(index).id);
+    const std::function<void()> run = m_visible.at(index).run;
+    recordUse(m_visible.at(index).id);
     accept();
     if (run)
         run();
@@ -217,16 +218,16 @@ void CommandBar::recordUse(const QString& id)
 {
     if (id.isEmpty())
         return;
-    mru.removeAll(id);
-    mru.prepend(id);
-    while (mru.size() > kMruLimit)
-        mru.removeLast();
-    QSettings().setValue(kMruKey, mru);
+    m_mru.removeAll(id);
+    m_mru.prepend(id);
+    while (m_mru.size() > kMruLimit)
+        m_mru.removeLast();
+    QSettings().setValue(kMruKey, m_mru);
 }
 
 void CommandBar::loadMru()
 {
-    mru = QSettings().value(kMruKey).toStringList();
+    m_mru = QSettings().value(kMruKey).toStringList();
 }
 
 void CommandBar::keyPressEvent(QKeyEvent* event)
@@ -236,7 +237,7 @@ void CommandBar::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Up:
     case Qt::Key_Down: steerList(event); return;
     case Qt::Key_Return:
-    case Qt::Key_Enter: onItemActivated(resultList->currentItem()); return;
+    case Qt::Key_Enter: onItemActivated(m_resultList->currentItem()); return;
     case Qt::Key_Escape: reject(); return;
     default: QDialog::keyPressEvent(event);
     }
@@ -247,7 +248,7 @@ void CommandBar::keyPressEvent(QKeyEvent* event)
 // on to the list's parent, this palette, which would send it to the list again, for ever.
 void CommandBar::steerList(QKeyEvent* event)
 {
-    static_cast<QObject*>(resultList)->event(event);
+    static_cast<QObject*>(m_resultList)->event(event);
     event->accept();
 }
 
@@ -261,9 +262,9 @@ void CommandBar::showEvent(QShowEvent* event)
         move((available.left() + available.right()) / 2 - current.width() / 2,
              available.top() + (available.height() - current.height()) / 3);
     }
-    searchField->clear();
+    m_searchField->clear();
     refresh(QString());
-    searchField->setFocus();
+    m_searchField->setFocus();
     raise();
     activateWindow();
 }

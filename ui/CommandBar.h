@@ -53,12 +53,12 @@ private:
     void recordUse(const QString& id);
     void loadMru();
 
-    QLineEdit* searchField = nullptr;
-    QLabel* emptyLabel = nullptr;
-    QListWidget* resultList = nullptr;
-    QList<Entry> entries;
-    QList<Entry> visible; // the listed entries, in row order; a row's Qt::UserRole is its index here
-    QStringList mru;      // most recent first, unique, at most 50
+    QLineEdit* m_searchField = nullptr;
+    QLabel* m_emptyLabel = nullptr;
+    QListWidget* m_resultList = nullptr;
+    QList<Entry> m_entries;
+    QList<Entry> m_visible; // the listed entries, in row order; a row's Qt::UserRole is its index here
+    QStringList m_mru;      // most recent first, unique, at most 50
 };
 
 } // namespace tamberlode

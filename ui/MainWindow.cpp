@@ -1,25 +1,25 @@
 #include "ui/MainWindow.h"
 
 #include "ai/pages/AiChatPanel.h"
-#include "app/Theme.h"
-#include "core/ActionManager.h"
 #include "core/DisplayFormatters.h"
 #include "core/SettingsService.h"
-#include "platform/GlobalHotkey.h"
-#include "services/ClipboardService.h"
-#include "services/MonitorService.h"
+#include "gui/IconHelper.h"
+#include "gui/Theme.h"
+#include "gui/ToolTipStyle.h"
+#include "gui/WindowChrome.h"
+#include "guiservices/ActionManager.h"
+#include "guiservices/ClipboardService.h"
+#include "guiservices/GlobalHotkey.h"
+#include "guiservices/MonitorService.h"
+#include "guiservices/TrayService.h"
+#include "guiservices/UpdateService.h"
 #include "services/NumLockGuardService.h"
 #include "services/SystemToolsService.h"
-#include "services/TrayService.h"
 #include "services/UnlockerManager.h"
-#include "services/UpdateService.h"
 #include "ui/CommandBar.h"
-#include "ui/IconHelper.h"
 #include "ui/PageTable.h"
 #include "ui/Sidebar.h"
-#include "ui/ToolTipStyle.h"
 #include "ui/UpdateBadge.h"
-#include "ui/WindowChrome.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -295,9 +295,9 @@ void MainWindow::buildPanels()
     PageContext context{this, m_panelStack, m_unlockerManager, nullptr};
     for (const PageRow& row : PageTable::rows()) {
         context.chat = chatPage();
-        QWidget* page = row.create(context);
-        if (row.routeExplain)
-            row.routeExplain(context, page);
+        QWidget* page = row.type.create(context);
+        if (row.type.routeExplain)
+            row.type.routeExplain(context, page);
         if (row.followBadge)
             row.followBadge(m_sidebar, page, row.id);
         applyToolTipStyle(page); // before the stack lays it out and styles it

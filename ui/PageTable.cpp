@@ -1,5 +1,6 @@
 #include "ui/PageTable.h"
 
+#include "ai/ExplainPrompts.h"
 #include "ai/pages/AiChatPanel.h"
 #include "ui/MainWindow.h"
 #include "ui/PanelWiring.h"
@@ -26,8 +27,11 @@
 #include "ui/panels/tools/ToolboxPanel.h"
 #include "ui/panels/tools/WinTweakPanel.h"
 #include "ui/panels/unlocker/UnlockerPanel.h"
+#include "ui/widgets/PageWidget.h"
 
 #include <algorithm>
+#include <optional>
+#include <type_traits>
 
 namespace tamberlode {
 
@@ -38,17 +42,17 @@ const QString kSettingsPanelId = QStringLiteral("settings");
 namespace {
 
 template <typename Page>
-QWidget* create(const PageContext& context)
+Page* construct(const PageContext& context)
 {
     return new Page(context.parent);
 }
 
-QWidget* createUnlocker(const PageContext& context)
+UnlockerPanel* createUnlocker(const PageContext& context)
 {
     return new UnlockerPanel(context.unlockerManager, context.parent);
 }
 
-QWidget* createChat(const PageContext& context)
+AiChatPanel* createChat(const PageContext& context)
 {
     auto* chat = new AiChatPanel(context.parent);
     MainWindow* window = context.window;
@@ -57,18 +61,46 @@ QWidget* createChat(const PageContext& context)
     return chat;
 }
 
+template <typename Page, Page* (*make)(const PageContext&)>
+QWidget* create(const PageContext& context)
+{
+    static_assert(std::is_base_of_v<PageWidget, Page>, "a page of the window derives from PageWidget");
+    return make(context);
+}
+
 template <typename Signal>
 struct SignalOf;
-template <typename Page, typename Record>
-struct SignalOf<void (Page::*)(Record)> {
-    using Sender = Page;
+template <typename Sender, typename Record>
+struct SignalOf<void (Sender::*)(Record)> {
+    using Page = Sender;
+    using Argument = Record;
 };
 
-template <auto signal, auto builder>
+// The page was made by the same row's factory, so the cast holds; it is checked all the same.
+template <typename Page, auto signal, auto builder>
 void explain(const PageContext& context, QWidget* page)
 {
-    using Page = typename SignalOf<decltype(signal)>::Sender;
-    panelwiring::routeExplain(context.window, static_cast<Page*>(page), signal, context.chat, builder);
+    if (auto* typed = qobject_cast<Page*>(page))
+        panelwiring::routeExplain<AiChatPanel>(context.window, typed, signal, context.chat, builder);
+}
+
+// A page without an explain route.
+template <typename Page, Page* (*make)(const PageContext&) = construct<Page>>
+constexpr PageType page()
+{
+    return {create<Page, make>, nullptr};
+}
+
+// A page whose explain `signal` hands a record to `builder`, whose prompt the chat sends. The
+// page type is the signal's own class, and the builder must take the signal's record.
+template <auto signal, auto builder>
+constexpr PageType explainingPage()
+{
+    using Page = typename SignalOf<decltype(signal)>::Page;
+    using Record = typename SignalOf<decltype(signal)>::Argument;
+    static_assert(std::is_invocable_r_v<std::optional<PromptRequest>, decltype(builder), Record>,
+                  "the prompt builder does not take the explain signal's record");
+    return {create<Page, construct<Page>>, explain<Page, signal, builder>};
 }
 
 const QString kCountBadge = QStringLiteral("badge-count");
@@ -102,58 +134,53 @@ const QList<PageRow>& PageTable::rows()
         {.id = kStartPanelId,
          .sidebar = {kFiles, 5, QStringLiteral("文件解锁"), QStringLiteral("nav/unlock.svg")},
          .palette = {{1, QStringLiteral("文件解锁")}},
-         .create = createUnlocker},
+         .type = page<UnlockerPanel, createUnlocker>()},
         {.id = kChatPanelId,
          .sidebar = {kDiagnosis, 2, QStringLiteral("AI 诊断"), QStringLiteral("nav/bot.svg"),
                      QStringLiteral("badge-ai"), QStringLiteral("AI")},
          .palette = {{3, QStringLiteral("AI 诊断")}},
-         .create = createChat},
+         .type = page<AiChatPanel, createChat>()},
         {.id = QStringLiteral("processes"),
          .sidebar = {kSoftware, 9, QStringLiteral("进程管理"), QStringLiteral("nav/processes.svg")},
          .palette = {{8, QStringLiteral("进程管理")}},
          .quickOpen = {2, QStringLiteral("进程管理")},
-         .create = create<ProcessExplorerPanel>,
-         .routeExplain = explain<&ProcessExplorerPanel::explainProcessRequested, &AiChatPanel::explainProcess>},
+         .type = explainingPage<&ProcessExplorerPanel::explainProcessRequested, &ExplainPrompts::process>()},
         {.id = QStringLiteral("startup"),
          .sidebar = {kSoftware, 11, QStringLiteral("启动项管理"), QStringLiteral("nav/startup.svg"), kCountBadge},
          .palette = {{9, QStringLiteral("启动项管理")}},
          .quickOpen = {4, QStringLiteral("启动项")},
-         .create = create<StartupPanel>,
-         .routeExplain = explain<&StartupPanel::explainStartupRequested, &AiChatPanel::explainStartup>,
+         .type = explainingPage<&StartupPanel::explainStartupRequested, &ExplainPrompts::startup>(),
          .followBadge = panelwiring::showCountBadge<StartupModel>},
         {.id = QStringLiteral("network"),
          .sidebar = {kNetwork, 14, QStringLiteral("网络监视"), QStringLiteral("nav/network.svg")},
          .palette = {{10, QStringLiteral("网络监视")}},
          .quickOpen = {3, QStringLiteral("网络监视")},
-         .create = create<NetMonitorPanel>,
-         .routeExplain = explain<&NetMonitorPanel::explainConnectionRequested, &AiChatPanel::explainConnection>},
+         .type = explainingPage<&NetMonitorPanel::explainConnectionRequested, &ExplainPrompts::connection>()},
         {.id = QStringLiteral("ports"),
          .sidebar = {kNetwork, 15, QStringLiteral("端口占用"), QStringLiteral("nav/plug.svg")},
          .palette = {{11, QStringLiteral("端口占用")}},
-         .create = create<PortPanel>},
+         .type = page<PortPanel>()},
         {.id = QStringLiteral("services"),
          .sidebar = {kSoftware, 10, QStringLiteral("服务管理"), QStringLiteral("nav/server.svg")},
          .palette = {{12, QStringLiteral("服务管理")}},
          .quickOpen = {5, QStringLiteral("服务管理")},
-         .create = create<ServicePanel>,
-         .routeExplain = explain<&ServicePanel::explainServiceRequested, &AiChatPanel::explainService>},
+         .type = explainingPage<&ServicePanel::explainServiceRequested, &ExplainPrompts::service>()},
         {.id = QStringLiteral("tweaks"),
          .sidebar = {kTools, 17, QStringLiteral("系统优化"), QStringLiteral("nav/palette.svg")},
          .palette = {{13, QStringLiteral("系统优化")}},
-         .create = create<WinTweakPanel>},
+         .type = page<WinTweakPanel>()},
         {.id = QStringLiteral("toolbox"),
          .sidebar = {kTools, 18, QStringLiteral("工具箱"), QStringLiteral("nav/wrench.svg")},
          .palette = {{14, QStringLiteral("工具箱")}},
-         .create = create<ToolboxPanel>},
+         .type = page<ToolboxPanel>()},
         {.id = QStringLiteral("nettools"),
          .sidebar = {kNetwork, 16, QStringLiteral("网络工具"), QStringLiteral("nav/globe.svg")},
          .palette = {{15, QStringLiteral("网络工具")}},
-         .create = create<NetToolsPanel>},
+         .type = page<NetToolsPanel>()},
         {.id = QStringLiteral("uninstaller"),
          .sidebar = {kSoftware, 8, QStringLiteral("软件管理"), QStringLiteral("nav/uninstall.svg"), kCountBadge},
          .palette = {{7, QStringLiteral("卸载残留")}},
-         .create = create<UninstallPanel>,
-         .routeExplain = explain<&UninstallPanel::explainSoftwareRequested, &AiChatPanel::explainSoftware>,
+         .type = explainingPage<&UninstallPanel::explainSoftwareRequested, &ExplainPrompts::software>(),
          .followBadge = panelwiring::showCountBadge<UninstallModel>},
         // The palette offers the two searches of this page under ids of their own; its sidebar
         // row answers to the page's own id only.
@@ -162,46 +189,41 @@ const QList<PageRow>& PageTable::rows()
          .sidebar = {kFiles, 6, QStringLiteral("文件查找"), QStringLiteral("nav/file-search.svg")},
          .palette = {{5, QStringLiteral("大文件查找"), QStringLiteral("large-files")},
                      {6, QStringLiteral("重复文件查找"), QStringLiteral("duplicate-files")}},
-         .create = create<FileCleanupPanel>,
-         .routeExplain = explain<&FileCleanupPanel::explainFileRequested, &AiChatPanel::explainFile>},
+         .type = explainingPage<&FileCleanupPanel::explainFileRequested, &ExplainPrompts::file>()},
         {.id = QStringLiteral("junk-clean"),
          .sidebar = {kFiles, 7, QStringLiteral("垃圾清理"), QStringLiteral("nav/sweep.svg")},
-         .create = create<JunkCleanPanel>,
-         .routeExplain = explain<&JunkCleanPanel::explainJunkRequested, &AiChatPanel::explainJunk>},
+         .type = explainingPage<&JunkCleanPanel::explainJunkRequested, &ExplainPrompts::junk>()},
         {.id = QStringLiteral("monitor"),
          .sidebar = {kDiagnosis, 1, QStringLiteral("实时监控"), QStringLiteral("nav/activity.svg")},
          .palette = {{2, QStringLiteral("实时监控")}},
          .quickOpen = {1, QStringLiteral("实时监控")},
-         .create = create<MonitorPanel>,
-         .routeExplain = explain<&MonitorPanel::explainMemoryRequested, &AiChatPanel::explainMemory>},
+         .type = explainingPage<&MonitorPanel::explainMemoryRequested, &ExplainPrompts::memory>()},
         {.id = QStringLiteral("alerts"),
          .sidebar = {kDiagnosis, 4, QStringLiteral("异常告警"), QStringLiteral("nav/alert.svg"),
                      QStringLiteral("badge")},
          .palette = {{4, QStringLiteral("异常告警")}},
-         .create = create<AlertPanel>,
-         .routeExplain = explain<&AlertPanel::explainAlertRequested, &AiChatPanel::explainAlert>,
+         .type = explainingPage<&AlertPanel::explainAlertRequested, &ExplainPrompts::alert>(),
          .followBadge = panelwiring::showAlertBadge<AlertModel>},
         {.id = QStringLiteral("oplog"),
          .sidebar = {kSecurity, 13, QStringLiteral("操作记录"), QStringLiteral("nav/history.svg")},
-         .create = create<OperationLogPanel>},
+         .type = page<OperationLogPanel>()},
         {.id = QStringLiteral("env-editor"),
          .sidebar = {kTools, 20, QStringLiteral("环境变量"), QStringLiteral("nav/env.svg")},
-         .create = create<EnvironmentEditorPanel>},
+         .type = page<EnvironmentEditorPanel>()},
         {.id = QStringLiteral("virus-scan"),
          .sidebar = {kSecurity, 12, QStringLiteral("病毒扫描"), QStringLiteral("nav/shield-check.svg")},
-         .create = create<VirusScanPanel>,
-         .routeExplain = explain<&VirusScanPanel::explainThreatRequested, &AiChatPanel::explainThreat>},
+         .type = explainingPage<&VirusScanPanel::explainThreatRequested, &ExplainPrompts::threat>()},
         {.id = QStringLiteral("clipboard"),
          .sidebar = {kTools, 19, QStringLiteral("剪贴板历史"), QStringLiteral("nav/clipboard.svg")},
-         .create = create<ClipboardHistoryPanel>},
+         .type = page<ClipboardHistoryPanel>()},
         {.id = QStringLiteral("mcp"),
          .sidebar = {kDiagnosis, 3, QStringLiteral("MCP 接入"), QStringLiteral("nav/mcp.svg"),
                      QStringLiteral("badge-mcp"), QStringLiteral("AI")},
          .palette = {{16, QStringLiteral("MCP Server")}},
-         .create = create<McpServerPanel>},
+         .type = page<McpServerPanel>()},
         {.id = kSettingsPanelId,
          .sidebar = {QString(), 21, QStringLiteral("设置"), QStringLiteral("app/settings.svg")},
-         .create = create<SettingsPanel>},
+         .type = page<SettingsPanel>()},
     };
     return table;
 }

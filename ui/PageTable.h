@@ -59,6 +59,16 @@ struct QuickOpenPlace {
     QString label = {};
 };
 
+// How the window builds a page and routes its explain signal. Both are made from the one page
+// type a row names (PageTable.cpp: page<…>, explainingPage<…>), so a row cannot pair the factory
+// of one page with the explain signal or the prompt builder of another.
+struct PageType {
+    QWidget* (*create)(const PageContext& context) = nullptr;
+    // The page's explain signal into the chat, through the row's prompt builder; null for a
+    // page that explains nothing.
+    void (*routeExplain)(const PageContext& context, QWidget* page) = nullptr;
+};
+
 // One page of the window: everything the window's stack, the sidebar, the command palette,
 // the tray menu and the tests know of it. Adding a page is one row plus the page's own files.
 // Every member has a default, so a row names only what its page has.
@@ -68,9 +78,7 @@ struct PageRow {
     SidebarPlace sidebar = {};
     QList<PaletteEntry> palette = {};
     QuickOpenPlace quickOpen = {};
-    QWidget* (*create)(const PageContext& context) = nullptr;
-    // The page's explain signal into the chat's prompt builder; null for a page that explains nothing.
-    void (*routeExplain)(const PageContext& context, QWidget* page) = nullptr;
+    PageType type = {};
     // The sidebar badge that follows the page's model; null for none.
     void (*followBadge)(Sidebar* sidebar, QWidget* page, const QString& panelId) = nullptr;
 };

@@ -9,24 +9,25 @@
 #include <QString>
 #include <QWidget>
 
+#include <type_traits>
+
 // The connections a page's row of the window's page table makes, one call each: the explain
 // route into the AI chat and the two kinds of sidebar badge that follow a page's model.
 namespace tamberlode::panelwiring {
 
 // The page's explain signal shows the chat first, so the reply lands in the visible chat,
-// then hands the record to the chat's prompt builder, which sends the prompt. `chatPage` is
-// the chat built with the page; without one (or once it is gone) only the switch happens.
-// The window is the context, so the route ends with the window or the page.
-template <typename Window, typename Page, typename Sender, typename Record, typename Chat, typename Result,
-          typename BuilderArg>
-void routeExplain(Window* window, Page* page, void (Sender::*signal)(Record), QWidget* chatPage,
-                  Result (Chat::*builder)(BuilderArg))
+// then hands the prompt that `builder` makes of the record to the chat's one entry, which
+// sends it. `chatPage` is the chat built with the page; without one (or once it is gone) only
+// the switch happens. The window is the context, so the route ends with the window or the page.
+template <typename Chat, typename Window, typename Page, typename Sender, typename Record, typename Builder>
+void routeExplain(Window* window, Page* page, void (Sender::*signal)(Record), QWidget* chatPage, Builder builder)
 {
+    static_assert(std::is_base_of_v<Sender, Page>, "the explain signal is not one of the page's");
     const QPointer<Chat> chat = qobject_cast<Chat*>(chatPage);
     QObject::connect(page, signal, window, [window, chat, builder](Record record) {
         window->showPanel(kChatPanelId);
         if (chat)
-            (chat.data()->*builder)(record);
+            chat->explain(builder(record));
     });
 }
 

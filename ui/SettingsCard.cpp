@@ -1,8 +1,8 @@
 #include "ui/SettingsCard.h"
 
-#include "app/Theme.h"
-#include "ui/StyleSheets.h"
-#include "ui/ToolTipStyle.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
+#include "gui/ToolTipStyle.h"
 
 #include <QFrame>
 #include <QLabel>

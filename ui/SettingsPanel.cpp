@@ -1,13 +1,13 @@
 #include "ui/SettingsPanel.h"
 
 #include "ai/pages/AiProfilePanel.h"
-#include "app/Theme.h"
 #include "core/SettingsService.h"
-#include "services/TrayService.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
+#include "gui/ToolTipStyle.h"
+#include "guiservices/TrayService.h"
 #include "ui/AboutSection.h"
 #include "ui/SettingsCard.h"
-#include "ui/StyleSheets.h"
-#include "ui/ToolTipStyle.h"
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/ToggleSwitch.h"
 
@@ -48,9 +48,8 @@ QString color(const char* token)
 } // namespace
 
 SettingsPanel::SettingsPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     setupUi();
     loadValues();
 }
@@ -261,14 +260,10 @@ void SettingsPanel::onAutoStartToggled(bool on)
                                         kAutoStartMessageMs);
 }
 
-void SettingsPanel::showEvent(QShowEvent* event)
+// Asked at the first show rather than at build time, so building the page asks the platform
+// nothing.
+void SettingsPanel::firstShown()
 {
-    QWidget::showEvent(event);
-    // Asked at the first show rather than at build time, so building the page asks the
-    // platform nothing.
-    if (m_autoStartSynced)
-        return;
-    m_autoStartSynced = true;
     if (m_autoStartSwitch) {
         const QSignalBlocker blocker(m_autoStartSwitch);
         m_autoStartSwitch->setChecked(SettingsService::instance().autoStart());

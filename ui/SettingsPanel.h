@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/PageWidget.h"
+
 #include <QWidget>
 
 class QButtonGroup;
@@ -14,13 +16,13 @@ class ToggleSwitch;
 // The settings page: sampling, thresholds, alert ring size, autostart, start minimised, the AI
 // profiles and the theme, then the about section. Every change is written the moment the
 // control changes; the page reads the settings once, when it is built, and then only writes.
-class SettingsPanel : public QWidget {
+class SettingsPanel : public PageWidget {
     Q_OBJECT
 public:
     explicit SettingsPanel(QWidget* parent = nullptr);
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private:
     void setupUi();
@@ -40,7 +42,6 @@ private:
     QButtonGroup* m_themeGroup = nullptr;
     ToggleSwitch* m_autoStartSwitch = nullptr;
     ToggleSwitch* m_startMinSwitch = nullptr;
-    bool m_autoStartSynced = false;
 };
 
 } // namespace tamberlode

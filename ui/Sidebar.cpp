@@ -1,10 +1,10 @@
 #include "ui/Sidebar.h"
 
-#include "app/Theme.h"
+#include "gui/IconHelper.h"
+#include "gui/Theme.h"
+#include "gui/ToolTipStyle.h"
 #include "ui/BadgeLabel.h"
-#include "ui/IconHelper.h"
 #include "ui/PageTable.h"
-#include "ui/ToolTipStyle.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -55,7 +55,7 @@ Sidebar::Sidebar(QWidget* parent)
 
 Sidebar::~Sidebar()
 {
-    qDeleteAll(groups);
+    qDeleteAll(m_groups);
 }
 
 void Sidebar::applyStyleSheet()
@@ -143,10 +143,10 @@ QWidget* Sidebar::buildLogoStrip()
     logo->setPixmap(IconHelper::pixmap(QStringLiteral("app/logo.svg"), QColor(), 26));
     layout->addWidget(logo);
 
-    logoTitle = new QLabel(strip);
-    logoTitle->setTextFormat(Qt::RichText);
-    logoTitle->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px; background: transparent;"));
-    layout->addWidget(logoTitle);
+    m_logoTitle = new QLabel(strip);
+    m_logoTitle->setTextFormat(Qt::RichText);
+    m_logoTitle->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 15px; background: transparent;"));
+    layout->addWidget(m_logoTitle);
     layout->addStretch();
     return strip;
 }
@@ -159,13 +159,13 @@ QWidget* Sidebar::buildSearchStrip()
     auto* layout = new QHBoxLayout(strip);
     layout->setContentsMargins(10, 2, 10, 6);
 
-    searchEdit = new QLineEdit(strip);
-    searchEdit->setObjectName(QStringLiteral("sidebar-search"));
-    searchEdit->setPlaceholderText(QStringLiteral("搜索功能…"));
-    searchEdit->setClearButtonEnabled(true);
-    searchIcon = searchEdit->addAction(QIcon(), QLineEdit::LeadingPosition);
-    connect(searchEdit, &QLineEdit::textChanged, this, [this](const QString& text) { applyFilter(text); });
-    layout->addWidget(searchEdit);
+    m_searchEdit = new QLineEdit(strip);
+    m_searchEdit->setObjectName(QStringLiteral("sidebar-search"));
+    m_searchEdit->setPlaceholderText(QStringLiteral("搜索功能…"));
+    m_searchEdit->setClearButtonEnabled(true);
+    m_searchIcon = m_searchEdit->addAction(QIcon(), QLineEdit::LeadingPosition);
+    connect(m_searchEdit, &QLineEdit::textChanged, this, [this](const QString& text) { applyFilter(text); });
+    layout->addWidget(m_searchEdit);
     refreshBrandColors();
     return strip;
 }
@@ -193,9 +193,9 @@ QWidget* Sidebar::buildScrollArea()
     // Always as tall as its rows want: a shorter column scrolls them instead of squeezing the
     // rows down to their 28 px minimum, where the icons shrink and the texts move left.
     inner->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    groupsLayout = new QVBoxLayout(inner);
-    groupsLayout->setContentsMargins(0, 4, 0, 4);
-    groupsLayout->setSpacing(0);
+    m_groupsLayout = new QVBoxLayout(inner);
+    m_groupsLayout->setContentsMargins(0, 4, 0, 4);
+    m_groupsLayout->setSpacing(0);
 
     for (const SidebarGroup& entry : PageTable::sidebarGroups()) {
         Group* group = addGroup(entry.id, entry.title, entry.iconPath);
@@ -206,7 +206,7 @@ QWidget* Sidebar::buildScrollArea()
         // Counted once: the search hides rows but the number keeps telling what the group holds.
         group->countLabel->setText(QString::number(group->rows.size()));
     }
-    groupsLayout->addStretch();
+    m_groupsLayout->addStretch();
     scroll->setWidget(inner);
     return scroll;
 }
@@ -264,8 +264,8 @@ Sidebar::Group* Sidebar::addGroup(const QString& id, const QString& title, const
     connect(group->headerButton, &QToolButton::clicked, this, [this, group] { toggleGroup(group); });
     connect(group->chevronButton, &QToolButton::clicked, this, [this, group] { toggleGroup(group); });
 
-    groupsLayout->addWidget(group->container);
-    groups.append(group);
+    m_groupsLayout->addWidget(group->container);
+    m_groups.append(group);
     return group;
 }
 
@@ -328,15 +328,15 @@ void Sidebar::setGroupExpanded(Group* group, bool expanded)
 
 void Sidebar::applyExpandedState()
 {
-    for (Group* group : std::as_const(groups))
-        setGroupExpanded(group, expandedGroups.contains(group->id));
+    for (Group* group : std::as_const(m_groups))
+        setGroupExpanded(group, m_expandedGroups.contains(group->id));
 }
 
 void Sidebar::refreshGroupStyles()
 {
     const QString countStyle =
         QStringLiteral("QLabel { color: %1; font-size: 11px; background: transparent; }").arg(themeColorTextTertiary());
-    for (Group* group : std::as_const(groups)) {
+    for (Group* group : std::as_const(m_groups)) {
         group->headerButton->setIcon(IconHelper::icon(group->iconPath, QColor(themeColorAccent()), kIconSize));
         group->countLabel->setStyleSheet(countStyle);
     }
@@ -345,18 +345,19 @@ void Sidebar::refreshGroupStyles()
 // The logo title and the search icon are tinted too, so they stay readable after a theme switch.
 void Sidebar::refreshBrandColors()
 {
-    logoTitle->setText(QStringLiteral("<span style='color:%1;'>Tamber</span><span style='color:%2;'>Lode</span>")
-                           .arg(themeColorTextHeading(), themeColorAccent()));
-    searchIcon->setIcon(IconHelper::icon(QStringLiteral("nav/file-search.svg"), QColor(themeColorTextSecondary()), 14));
+    m_logoTitle->setText(QStringLiteral("<span style='color:%1;'>Tamber</span><span style='color:%2;'>Lode</span>")
+                             .arg(themeColorTextHeading(), themeColorAccent()));
+    m_searchIcon->setIcon(
+        IconHelper::icon(QStringLiteral("nav/file-search.svg"), QColor(themeColorTextSecondary()), 14));
 }
 
 void Sidebar::toggleGroup(Group* group)
 {
-    const bool expanded = !expandedGroups.contains(group->id);
+    const bool expanded = !m_expandedGroups.contains(group->id);
     if (expanded)
-        expandedGroups.insert(group->id);
+        m_expandedGroups.insert(group->id);
     else
-        expandedGroups.remove(group->id);
+        m_expandedGroups.remove(group->id);
     setGroupExpanded(group, expanded);
     saveExpandedGroups();
 }
@@ -365,7 +366,7 @@ void Sidebar::applyFilter(const QString& text)
 {
     const QString needle = text.trimmed();
     if (needle.isEmpty()) {
-        for (Group* group : std::as_const(groups)) {
+        for (Group* group : std::as_const(m_groups)) {
             group->container->setVisible(true);
             for (QWidget* row : std::as_const(group->rows))
                 row->setVisible(true);
@@ -375,7 +376,7 @@ void Sidebar::applyFilter(const QString& text)
     }
     // The search opens what it found without touching the stored state, so clearing it
     // brings back exactly the groups the user had open.
-    for (Group* group : std::as_const(groups)) {
+    for (Group* group : std::as_const(m_groups)) {
         bool anyMatch = false;
         for (qsizetype i = 0; i < group->rows.size(); ++i) {
             const bool match = group->labels.at(i).contains(needle, Qt::CaseInsensitive);
@@ -395,7 +396,7 @@ void Sidebar::loadExpandedGroups()
     // converts to an empty list: the user closed every group.
     const QStringList stored = settings.contains(kExpandedGroupsKey) ? settings.value(kExpandedGroupsKey).toStringList()
                                                                      : defaultExpandedGroups;
-    expandedGroups = QSet<QString>(stored.cbegin(), stored.cend());
+    m_expandedGroups = QSet<QString>(stored.cbegin(), stored.cend());
 }
 
 bool Sidebar::eventFilter(QObject* watched, QEvent* event)
@@ -403,7 +404,7 @@ bool Sidebar::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            for (Group* group : std::as_const(groups)) {
+            for (Group* group : std::as_const(m_groups)) {
                 if (group->headerButton == watched) {
                     toggleGroup(group);
                     return true;
@@ -416,14 +417,14 @@ bool Sidebar::eventFilter(QObject* watched, QEvent* event)
 
 void Sidebar::saveExpandedGroups()
 {
-    QStringList ids(expandedGroups.cbegin(), expandedGroups.cend());
+    QStringList ids(m_expandedGroups.cbegin(), m_expandedGroups.cend());
     std::sort(ids.begin(), ids.end());
     QSettings().setValue(kExpandedGroupsKey, ids);
 }
 
 void Sidebar::setActivePanel(const QString& panelId)
 {
-    activePanelId = panelId;
+    m_activePanelId = panelId;
     const QString buttonSheet =
         QStringLiteral("QToolButton { background-color: %1; color: %2; border: none; border-radius: 8px;"
                        " margin: 1px 8px; padding: 6px 10px; text-align: left; }"
@@ -439,7 +440,7 @@ void Sidebar::setActivePanel(const QString& panelId)
     for (QToolButton* button : buttons) {
         if (button->property("role").toString() != kItemRole)
             continue;
-        const bool active = button->property("panelId").toString() == activePanelId;
+        const bool active = button->property("panelId").toString() == m_activePanelId;
         const QString iconPath = button->property("iconPath").toString();
         if (!iconPath.isEmpty()) {
             const char* color = active ? themeColorAccent() : themeColorTextSoft();
@@ -493,7 +494,7 @@ void Sidebar::refreshTheme()
     applyStyleSheet();
     refreshGroupStyles();
     applyExpandedState();
-    setActivePanel(activePanelId);
+    setActivePanel(m_activePanelId);
     const QList<BadgeLabel*> badges = findChildren<BadgeLabel*>();
     for (BadgeLabel* badge : badges) {
         const BadgeColors colors = badgeColorsForRole(badge->property("badgeRole").toString());

@@ -77,13 +77,13 @@ private:
     void saveExpandedGroups();
     BadgeLabel* badgeFor(const QString& panelId) const;
 
-    QVBoxLayout* groupsLayout = nullptr;
-    QLineEdit* searchEdit = nullptr;
-    QList<Group*> groups;
-    QSet<QString> expandedGroups;
-    QString activePanelId;
-    QLabel* logoTitle = nullptr;
-    QAction* searchIcon = nullptr;
+    QVBoxLayout* m_groupsLayout = nullptr;
+    QLineEdit* m_searchEdit = nullptr;
+    QList<Group*> m_groups;
+    QSet<QString> m_expandedGroups;
+    QString m_activePanelId;
+    QLabel* m_logoTitle = nullptr;
+    QAction* m_searchIcon = nullptr;
 };
 
 } // namespace tamberlode

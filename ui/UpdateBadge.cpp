@@ -1,7 +1,7 @@
 #include "ui/UpdateBadge.h"
 
-#include "app/Theme.h"
-#include "ui/IconHelper.h"
+#include "gui/IconHelper.h"
+#include "gui/Theme.h"
 
 #include <QEnterEvent>
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/UpdateService.h"
+#include "guiservices/UpdateService.h"
 
 #include <QPixmap>
 #include <QString>

@@ -4,11 +4,11 @@
 #include "ai/AiService.h"
 #include "ai/ChatSessionStore.h"
 #include "ai/pages/ReplyView.h"
-#include "app/Theme.h"
-#include "services/MonitorService.h"
-#include "ui/IconHelper.h"
-#include "ui/StyleSheets.h"
-#include "ui/ToolTipStyle.h"
+#include "gui/IconHelper.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
+#include "gui/ToolTipStyle.h"
+#include "guiservices/MonitorService.h"
 #include "ui/widgets/PanelHeader.h"
 
 #include <QApplication>
@@ -254,9 +254,8 @@ constexpr Preset kPresets[] = {
 } // namespace
 
 AiChatPanel::AiChatPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     buildUi();
     loadSessions();
     onProfileChanged();
@@ -1011,51 +1010,10 @@ void AiChatPanel::fillInputWithPreset(const QString& prompt)
     m_input->setFocus();
 }
 
-void AiChatPanel::send(const std::optional<PromptRequest>& request)
+void AiChatPanel::explain(const std::optional<PromptRequest>& request)
 {
     if (request)
         sendPrompt(request->view, request->prompt);
-}
-
-void AiChatPanel::explainProcess(const ProcessSnapshot& process)
-{
-    send(ExplainPrompts::process(process));
-}
-void AiChatPanel::explainMemory(const SystemMetrics& sample)
-{
-    send(ExplainPrompts::memory(sample));
-}
-void AiChatPanel::explainStartup(const StartupItem& item)
-{
-    send(ExplainPrompts::startup(item));
-}
-void AiChatPanel::explainConnection(const NetConnection& connection)
-{
-    send(ExplainPrompts::connection(connection));
-}
-void AiChatPanel::explainSoftware(const UninstallEntry& entry)
-{
-    send(ExplainPrompts::software(entry));
-}
-void AiChatPanel::explainFile(const LargeFileItem& item)
-{
-    send(ExplainPrompts::file(item));
-}
-void AiChatPanel::explainJunk(const JunkItem& item)
-{
-    send(ExplainPrompts::junk(item));
-}
-void AiChatPanel::explainThreat(const VirusThreatItem& threat)
-{
-    send(ExplainPrompts::threat(threat));
-}
-void AiChatPanel::explainAlert(const AlertEvent& event)
-{
-    send(ExplainPrompts::alert(event));
-}
-void AiChatPanel::explainService(const ServiceItem& service)
-{
-    send(ExplainPrompts::service(service));
 }
 
 // ---- message area --------------------------------------------------------------------------
@@ -1246,15 +1204,13 @@ void AiChatPanel::clearChatArea()
 
 // ---- visibility ----------------------------------------------------------------------------
 
-void AiChatPanel::showEvent(QShowEvent* event)
+void AiChatPanel::shown()
 {
-    QWidget::showEvent(event);
     MonitorService::instance().acquire();
 }
 
-void AiChatPanel::hideEvent(QHideEvent* event)
+void AiChatPanel::hidden()
 {
-    QWidget::hideEvent(event);
     MonitorService::instance().release();
 }
 

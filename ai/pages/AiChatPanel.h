@@ -1,15 +1,18 @@
 #pragma once
 
 #include "ai/ChatMessage.h"
-#include "ai/ExplainPrompts.h"
 #include "ai/HealthCheckCounts.h"
+#include "ai/PromptRequest.h"
 #include "ai/pages/ReplyFeed.h"
+#include "ui/widgets/PageWidget.h"
 
 #include <QDateTime>
 #include <QFutureWatcher>
 #include <QList>
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 class QFrame;
 class QLabel;
@@ -30,7 +33,7 @@ namespace tamberlode {
 // on the left and the quick diagnoses on the right. Every request goes through
 // AiService::chat; at most one is in flight and at most one more waits here for it. Without a
 // usable profile the page shows an empty state that leads to the AI settings.
-class AiChatPanel : public QWidget {
+class AiChatPanel : public PageWidget {
     Q_OBJECT
 
 public:
@@ -52,17 +55,8 @@ public:
     // (a newer one replaces it) and the latter also asks for the AI settings.
     void sendPrompt(const QString& view, const QString& prompt);
 
-    // The explain actions of the other pages; a record that names no item sends nothing.
-    void explainProcess(const ProcessSnapshot& process);
-    void explainMemory(const SystemMetrics& sample);
-    void explainStartup(const StartupItem& item);
-    void explainConnection(const NetConnection& connection);
-    void explainSoftware(const UninstallEntry& entry);
-    void explainFile(const LargeFileItem& item);
-    void explainJunk(const JunkItem& item);
-    void explainThreat(const VirusThreatItem& threat);
-    void explainAlert(const AlertEvent& event);
-    void explainService(const ServiceItem& service);
+    // A prompt another page's explain action built; nothing for a record that names no item.
+    void explain(const std::optional<PromptRequest>& request);
 
     // The resource sampler's latest sample as the prompts quote it, alone or with the collector's lines.
     static QString systemSnapshotText();
@@ -73,8 +67,8 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
+    void shown() override;
+    void hidden() override;
 
 private slots:
     void onProfileChanged();
@@ -104,7 +98,6 @@ private:
     // Sends the waiting pair, which both callers have checked is there.
     void sendPendingPair();
     void refreshProfileMenu();
-    void send(const std::optional<PromptRequest>& request);
     void fillInputWithPreset(const QString& prompt);
     void runInspection();
 

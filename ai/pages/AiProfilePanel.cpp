@@ -4,10 +4,10 @@
 #include "ai/AiService.h"
 #include "ai/pages/ProfileConnectionTest.h"
 #include "ai/pages/ProfileEditDialog.h"
-#include "app/Theme.h"
-#include "ui/GuardedMessageBox.h"
-#include "ui/IconHelper.h"
-#include "ui/StyleSheets.h"
+#include "gui/GuardedMessageBox.h"
+#include "gui/IconHelper.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
 
 #include <QClipboard>
 #include <QFrame>
@@ -125,14 +125,14 @@ AiProfilePanel::AiProfilePanel(QWidget* parent)
     refreshCards();
     connect(&AiProfileService::instance(), &AiProfileService::profileChanged, this, [this] {
         // A card test stores its profile first; its card must outlive that change.
-        if (!testing)
+        if (!m_testing)
             refreshCards();
     });
 }
 
 AiProfilePanel::~AiProfilePanel()
 {
-    if (testing)
+    if (m_testing)
         AiService::instance().cancel();
 }
 
@@ -185,17 +185,17 @@ void AiProfilePanel::buildUi()
     headerLayout->addLayout(buttons);
     layout->addWidget(header);
 
-    cardsLayout = new QVBoxLayout;
-    cardsLayout->setContentsMargins(0, 0, 0, 0);
-    cardsLayout->setSpacing(10);
-    layout->addLayout(cardsLayout);
+    m_cardsLayout = new QVBoxLayout;
+    m_cardsLayout->setContentsMargins(0, 0, 0, 0);
+    m_cardsLayout->setSpacing(10);
+    layout->addLayout(m_cardsLayout);
 }
 
 void AiProfilePanel::refreshCards()
 {
-    if (!cardsLayout)
+    if (!m_cardsLayout)
         return;
-    while (QLayoutItem* item = cardsLayout->takeAt(0)) {
+    while (QLayoutItem* item = m_cardsLayout->takeAt(0)) {
         if (QWidget* widget = item->widget())
             widget->deleteLater();
         delete item;
@@ -204,7 +204,7 @@ void AiProfilePanel::refreshCards()
     const QList<AiProfile> profiles = store.profiles();
     const QString activeId = store.activeProfileId();
     for (const AiProfile& profile : profiles)
-        cardsLayout->addWidget(buildCard(profile, profile.id == activeId));
+        m_cardsLayout->addWidget(buildCard(profile, profile.id == activeId));
     if (profiles.isEmpty()) {
         auto* empty = new QLabel(QStringLiteral("还没有配置。点右上角「＋ 新建配置」添加一个 AI 模型 —— 国产厂商 "
                                                 "(DeepSeek / Kimi / 智谱) 选预设后只需填 API Key。"),
@@ -214,7 +214,7 @@ void AiProfilePanel::refreshCards()
         empty->setAlignment(Qt::AlignCenter);
         empty->setStyleSheet(QStringLiteral("font-size: 12px; color: %1; padding: 32px 20px; background: transparent;")
                                  .arg(QLatin1String(themeColorTextTertiary())));
-        cardsLayout->addWidget(empty);
+        m_cardsLayout->addWidget(empty);
     }
 }
 
@@ -293,7 +293,7 @@ void AiProfilePanel::activateProfile(const QString& id)
 
 void AiProfilePanel::testProfile(const AiProfile& profile, QLabel* resultLabel, QPushButton* testButton)
 {
-    if (testing)
+    if (m_testing)
         return;
     auto showLine = [resultLabel](const QString& line) {
         resultLabel->setText(line);
@@ -303,9 +303,9 @@ void AiProfilePanel::testProfile(const AiProfile& profile, QLabel* resultLabel, 
         showLine(ProfileConnectionTest::failureLine(QStringLiteral("配置不完整 (缺 API Key 或 Model)")));
         return;
     }
-    testing = true;
+    m_testing = true;
     if (!AiProfileService::instance().saveActiveProfile(profile)) {
-        testing = false;
+        m_testing = false;
         showLine(ProfileConnectionTest::failureLine(QStringLiteral("保存测试配置失败 (DPAPI 加密?)")));
         return;
     }
@@ -313,7 +313,7 @@ void AiProfilePanel::testProfile(const AiProfile& profile, QLabel* resultLabel, 
     testButton->setEnabled(false);
     // No refresh runs while the test waits, so the card and its widgets are still there.
     ProfileConnectionTest::send(this, [this, showLine, testButton](bool succeeded, const QString& line) {
-        testing = false;
+        m_testing = false;
         showLine(line);
         if (!succeeded) {
             testButton->setEnabled(true);
@@ -322,7 +322,7 @@ void AiProfilePanel::testProfile(const AiProfile& profile, QLabel* resultLabel, 
         // The badge moves to the tested profile at this refresh; until then the button stays
         // disabled, so the card that is about to go cannot start another test.
         QTimer::singleShot(kRefreshAfterSuccessMs, this, [this] {
-            if (!testing)
+            if (!m_testing)
                 refreshCards();
         });
     });

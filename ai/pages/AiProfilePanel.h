@@ -37,8 +37,8 @@ private:
     void deleteProfile(const QString& id);
     void pasteImport();
 
-    QVBoxLayout* cardsLayout = nullptr;
-    bool testing = false;
+    QVBoxLayout* m_cardsLayout = nullptr;
+    bool m_testing = false;
 };
 
 } // namespace tamberlode

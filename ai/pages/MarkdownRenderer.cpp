@@ -1,6 +1,6 @@
 #include "ai/pages/MarkdownRenderer.h"
 
-#include "app/Theme.h"
+#include "gui/Theme.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "ai/pages/ProfileConnectionTest.h"
 
 #include "ai/AiService.h"
-#include "app/Theme.h"
+#include "gui/Theme.h"
 
 #include <memory>
 

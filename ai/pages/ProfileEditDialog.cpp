@@ -4,9 +4,9 @@
 #include "ai/AiService.h"
 #include "ai/ProviderPreset.h"
 #include "ai/pages/ProfileConnectionTest.h"
-#include "app/Theme.h"
-#include "ui/GuardedMessageBox.h"
-#include "ui/StyleSheets.h"
+#include "gui/GuardedMessageBox.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
 
 #include <QComboBox>
 #include <QFormLayout>

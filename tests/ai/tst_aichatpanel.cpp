@@ -1,7 +1,7 @@
 #include "ChatPanelFixture.h"
 #include "ProfileStoreFixture.h"
 #include "ai/AiService.h"
-#include "app/Theme.h"
+#include "gui/Theme.h"
 #include "support/GuiTestMain.h"
 #include "support/ImageProbe.h"
 #include "support/WidgetShot.h"

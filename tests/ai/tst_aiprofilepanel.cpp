@@ -4,7 +4,7 @@
 #include "ai/AiService.h"
 #include "ai/pages/AiProfilePanel.h"
 #include "ai/pages/ProfileEditDialog.h"
-#include "app/Theme.h"
+#include "gui/Theme.h"
 #include "platform/Dpapi.h"
 #include "support/GuiTestMain.h"
 #include "support/ModalDialogDriver.h"

@@ -109,22 +109,23 @@ private slots:
         QTest::addColumn<int>("limit");
 
         QTest::newRow("process without path or memory")
-            << Explain([](AiChatPanel& p) { p.explainProcess(process(42, {}, 0)); })
+            << Explain([](AiChatPanel& p) { p.explain(ExplainPrompts::process(process(42, {}, 0))); })
             << "请 AI 解释这个进程: svchost.exe (PID 42)"
             << "以下 Windows 进程是什么:\n- 进程名: svchost.exe\n- PID: 42\n- 路径: (无权访问)\n- 内存占用: —\n\n"
             << 200;
-        QTest::newRow("process of 150 MB")
-            << Explain([](AiChatPanel& p) { p.explainProcess(process(42, "C:/Windows/svchost.exe", 150 * kMiB)); })
-            << "请 AI 解释这个进程: svchost.exe (PID 42)"
-            << "- 路径: C:/Windows/svchost.exe\n- 内存占用: 150 MB\n"
-            << 200;
+        QTest::newRow("process of 150 MB") << Explain([](AiChatPanel& p) {
+            p.explain(ExplainPrompts::process(process(42, "C:/Windows/svchost.exe", 150 * kMiB)));
+        }) << "请 AI 解释这个进程: svchost.exe (PID 42)"
+                                           << "- 路径: C:/Windows/svchost.exe\n- 内存占用: 150 MB\n"
+                                           << 200;
         QTest::newRow("process of 2 GiB stays in MB")
-            << Explain([](AiChatPanel& p) { p.explainProcess(process(42, "C:/x.exe", 2048 * kMiB)); })
+            << Explain([](AiChatPanel& p) { p.explain(ExplainPrompts::process(process(42, "C:/x.exe", 2048 * kMiB))); })
             << "请 AI 解释这个进程: svchost.exe (PID 42)"
             << "- 内存占用: 2048 MB\n"
             << 200;
-        QTest::newRow("process id 0") << Explain([](AiChatPanel& p) { p.explainProcess(process(0, "C:/x.exe", 1)); })
-                                      << ""
+        QTest::newRow("process id 0") << Explain([](AiChatPanel& p) {
+            p.explain(ExplainPrompts::process(process(0, "C:/x.exe", 1)));
+        }) << ""
                                       << "" << 0;
 
         SystemMetrics sample;
@@ -134,15 +135,16 @@ private slots:
         sample.commitPercent = 62.6;
         sample.commitChargeBytes = quint64(20) << 30;
         sample.commitLimitBytes = quint64(32) << 30;
-        QTest::newRow("memory") << Explain([sample](AiChatPanel& p) { p.explainMemory(sample); })
+        QTest::newRow("memory") << Explain([sample](AiChatPanel& p) { p.explain(ExplainPrompts::memory(sample)); })
                                 << "请 AI 诊断当前内存状况 (提交 63%)"
                                 << "当前指标:\n- 物理内存占用: 71% (11.5 / 16.0 GB)\n"
                                    "- 提交内存(commit charge, 承诺值): 20.0 / 32.0 GB (占上限 63%)\n\n"
                                 << 200;
 
         QTest::newRow("user Run entry")
-            << Explain(
-                   [](AiChatPanel& p) { p.explainStartup(startup("Updater", StartupSourceRunKey, StartupScopeUser)); })
+            << Explain([](AiChatPanel& p) {
+                   p.explain(ExplainPrompts::startup(startup("Updater", StartupSourceRunKey, StartupScopeUser)));
+               })
             << "请 AI 判断这个启动项: Updater (用户)"
             << "- 名称: Updater\n- 来源: 用户 (HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run)\n"
                "- 命令: \"C:/u.exe\" /bg\n- 可执行: (无)\n- 数字签名: 未知  (\"—\"表示本次未验签)\n\n"
@@ -151,50 +153,51 @@ private slots:
             << Explain([](AiChatPanel& p) {
                    StartupItem item = startup("Agent", StartupSourceRunKey, StartupScopeSystem);
                    item.exePath = QStringLiteral("C:/agent.exe");
-                   p.explainStartup(item);
+                   p.explain(ExplainPrompts::startup(item));
                })
             << "请 AI 判断这个启动项: Agent (系统)"
             << "- 来源: 系统 (HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Run)\n- 命令: \"C:/u.exe\" /bg\n"
                "- 可执行: C:/agent.exe\n- 数字签名: —  ("
             << 150;
         QTest::newRow("scheduled task") << Explain([](AiChatPanel& p) {
-            p.explainStartup(startup("Sync", StartupSourceScheduledTask, StartupScopeUser));
+            p.explain(ExplainPrompts::startup(startup("Sync", StartupSourceScheduledTask, StartupScopeUser)));
         }) << "请 AI 判断这个启动项: Sync (计划任务)"
                                         << "- 来源: 计划任务 (任务计划程序 (登录/开机触发))\n"
                                         << 150;
         QTest::newRow("unknown source is still sent")
-            << Explain([](AiChatPanel& p) { p.explainStartup(startup("Odd", 9, StartupScopeUser)); })
+            << Explain([](AiChatPanel& p) { p.explain(ExplainPrompts::startup(startup("Odd", 9, StartupScopeUser))); })
             << "请 AI 判断这个启动项: Odd ()"
             << "- 来源:  ()\n"
             << 150;
-        QTest::newRow("startup without name")
-            << Explain([](AiChatPanel& p) { p.explainStartup(startup("", StartupSourceRunKey, StartupScopeUser)); })
-            << ""
-            << "" << 0;
+        QTest::newRow("startup without name") << Explain([](AiChatPanel& p) {
+            p.explain(ExplainPrompts::startup(startup("", StartupSourceRunKey, StartupScopeUser)));
+        }) << ""
+                                              << "" << 0;
 
         QTest::newRow("established IPv4")
             << Explain([](AiChatPanel& p) {
-                   p.explainConnection(connection(NetProtocolTcp, NetFamilyIPv4, TcpEstablished, "chrome.exe"));
+                   p.explain(ExplainPrompts::connection(
+                       connection(NetProtocolTcp, NetFamilyIPv4, TcpEstablished, "chrome.exe")));
                })
             << "请 AI 判断这个连接: chrome.exe ↔ 1.2.3.4:443  (已建立)"
             << "- 本地端点: 10.0.0.2:53\n- 远端端点: 1.2.3.4:443\n- 状态: 已建立\n- 进程: chrome.exe (PID 7)\n\n"
             << 150;
         QTest::newRow("UDP on IPv6 without a name")
             << Explain([](AiChatPanel& p) {
-                   p.explainConnection(connection(NetProtocolUdp, NetFamilyIPv6, TcpUnknown, ""));
+                   p.explain(ExplainPrompts::connection(connection(NetProtocolUdp, NetFamilyIPv6, TcpUnknown, "")));
                })
             << "请 AI 判断这个连接: 7 ↔ —  (UNKNOWN)"
             << "- 本地端点: [::1]:53\n- 远端端点: —\n- 状态: UNKNOWN\n- 进程: (未知) (PID 7)\n"
             << 150;
         QTest::newRow("listening socket") << Explain([](AiChatPanel& p) {
-            p.explainConnection(connection(NetProtocolTcp, NetFamilyIPv4, TcpListen, "nginx"));
+            p.explain(ExplainPrompts::connection(connection(NetProtocolTcp, NetFamilyIPv4, TcpListen, "nginx")));
         }) << "请 AI 判断这个连接: nginx ↔ —  (监听中)"
                                           << "- 远端端点: —\n- 状态: 监听中\n"
                                           << 150;
         QTest::newRow("connection of process 0") << Explain([](AiChatPanel& p) {
             NetConnection c = connection(NetProtocolTcp, NetFamilyIPv4, TcpListen, "System");
             c.pid = 0;
-            p.explainConnection(c);
+            p.explain(ExplainPrompts::connection(c));
         }) << ""
                                                  << "" << 0;
 
@@ -204,7 +207,7 @@ private slots:
                    entry.displayName = QStringLiteral("Big Suite");
                    entry.publisher = QStringLiteral("Maker");
                    entry.sizeKb = 2097152;
-                   p.explainSoftware(entry);
+                   p.explain(ExplainPrompts::software(entry));
                })
             << "请 AI 判断这个软件: Big Suite (2.00 GB)"
             << "- 名称: Big Suite\n- 版本: (无)\n- 发布者: Maker\n- 大小: 2.00 GB\n- 安装路径: (未记录)\n\n"
@@ -214,56 +217,60 @@ private slots:
             entry.displayName = QStringLiteral("Tiny");
             entry.displayVersion = QStringLiteral("1.2");
             entry.installLocation = QStringLiteral("C:/Tiny");
-            p.explainSoftware(entry);
+            p.explain(ExplainPrompts::software(entry));
         }) << "请 AI 判断这个软件: Tiny (—)"
                                             << "- 版本: 1.2\n- 发布者: (无)\n- 大小: —\n- 安装路径: C:/Tiny\n"
                                             << 150;
-        QTest::newRow("software without name") << Explain([](AiChatPanel& p) { p.explainSoftware({}); }) << ""
-                                               << "" << 0;
+        QTest::newRow("software without name")
+            << Explain([](AiChatPanel& p) { p.explain(ExplainPrompts::software({})); }) << ""
+            << "" << 0;
 
         QTest::newRow("large file")
             << Explain([](AiChatPanel& p) {
-                   p.explainFile({QStringLiteral("D:/videos/movie.mkv"), 1536 * kMiB,
-                                  QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))});
+                   p.explain(ExplainPrompts::file({QStringLiteral("D:/videos/movie.mkv"), 1536 * kMiB,
+                                                   QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))}));
                })
             << "请 AI 判断这个大文件: movie.mkv (1.50 GB)"
             << "- 文件名: movie.mkv\n- 完整路径: D:/videos/movie.mkv\n- 大小: 1.50 GB\n- 修改时间: 2024-01-02 03:04\n\n"
             << 150;
         QTest::newRow("file without folder") << Explain([](AiChatPanel& p) {
-            p.explainFile({QStringLiteral("dump.bin"), 0, {}});
+            p.explain(ExplainPrompts::file({QStringLiteral("dump.bin"), 0, {}}));
         }) << "请 AI 判断这个大文件: dump.bin (—)"
                                              << "- 文件名: dump.bin\n- 完整路径: dump.bin\n- 大小: —\n"
                                              << 150;
-        QTest::newRow("file without path") << Explain([](AiChatPanel& p) { p.explainFile({}); }) << ""
+        QTest::newRow("file without path") << Explain([](AiChatPanel& p) { p.explain(ExplainPrompts::file({})); }) << ""
                                            << "" << 0;
 
         QTest::newRow("junk with seven sample paths")
-            << Explain([](AiChatPanel& p) { p.explainJunk(junk(7, 0)); }) << "请 AI 判断这类垃圾: 浏览器缓存 (0 MB)"
+            << Explain([](AiChatPanel& p) { p.explain(ExplainPrompts::junk(junk(7, 0))); })
+            << "请 AI 判断这类垃圾: 浏览器缓存 (0 MB)"
             << "- 分类: 浏览器缓存\n- 说明: 网页缓存\n- 可释放空间: 0 MB\n- 文件数: 12\n- 当前规则判定: 谨慎删\n"
                "- 代表性路径 (最多 5 条):\n  C:/cache/1\n  C:/cache/2\n  C:/cache/3\n  C:/cache/4\n  C:/cache/5\n\n请回答:"
             << 150;
         QTest::newRow("junk without sample paths") << Explain([](AiChatPanel& p) {
             JunkItem item = junk(0, 300 * kMiB);
             item.safety = 0;
-            p.explainJunk(item);
+            p.explain(ExplainPrompts::junk(item));
         }) << "请 AI 判断这类垃圾: 浏览器缓存 (300 MB)"
                                                    << "- 当前规则判定: 安全删\n- 代表性路径 (最多 5 条):\n  (无)\n\n"
                                                    << 150;
-        QTest::newRow("junk without category") << Explain([](AiChatPanel& p) { p.explainJunk({}); }) << ""
-                                               << "" << 0;
+        QTest::newRow("junk without category")
+            << Explain([](AiChatPanel& p) { p.explain(ExplainPrompts::junk({})); }) << ""
+            << "" << 0;
 
         QTest::newRow("threat named by its file")
             << Explain([](AiChatPanel& p) {
                    VirusThreatItem threat;
                    threat.file = QStringLiteral("C:/tmp/x.exe");
                    threat.severity = QStringLiteral("严重");
-                   p.explainThreat(threat);
+                   p.explain(ExplainPrompts::threat(threat));
                })
             << "请 AI 解读这个威胁: C:/tmp/x.exe"
             << "- 威胁名: (未知)\n- 严重度: 严重\n- Defender 处置: (未知)\n- 涉及文件: C:/tmp/x.exe\n\n"
             << 150;
-        QTest::newRow("threat without name or file") << Explain([](AiChatPanel& p) { p.explainThreat({}); }) << ""
-                                                     << "" << 0;
+        QTest::newRow("threat without name or file")
+            << Explain([](AiChatPanel& p) { p.explain(ExplainPrompts::threat({})); }) << ""
+            << "" << 0;
 
         QTest::newRow("alert")
             << Explain([](AiChatPanel& p) {
@@ -273,13 +280,14 @@ private slots:
                    event.level = AlertLevel::Critical;
                    event.title = QStringLiteral("新增启动项");
                    event.detail = QStringLiteral("HKCU Run: x");
-                   p.explainAlert(event);
+                   p.explain(ExplainPrompts::alert(event));
                })
             << "请 AI 解释这个事件: [严重] 新增启动项"
             << "- 时间: 13:14:15\n- 类型: 严重\n- 来源: 启动项\n- 事件: 新增启动项\n- 详情: HKCU Run: x\n\n"
             << 150;
-        QTest::newRow("alert without title") << Explain([](AiChatPanel& p) { p.explainAlert({}); }) << ""
-                                             << "" << 0;
+        QTest::newRow("alert without title")
+            << Explain([](AiChatPanel& p) { p.explain(ExplainPrompts::alert({})); }) << ""
+            << "" << 0;
 
         QTest::newRow("service without display name")
             << Explain([](AiChatPanel& p) {
@@ -287,7 +295,7 @@ private slots:
                    service.name = QStringLiteral("Spooler");
                    service.state = qint32(ServiceState::Running);
                    service.startType = qint32(ServiceStartType::Automatic);
-                   p.explainService(service);
+                   p.explain(ExplainPrompts::service(service));
                })
             << "请 AI 解释这个服务:  (Spooler)"
             << "- 服务名: Spooler\n- 显示名: \n- 描述: (无)\n- 当前状态: 运行中\n- 启动类型: 自动\n- 二进制路径: (无)\n\n"
@@ -299,12 +307,13 @@ private slots:
             service.binaryPath = QStringLiteral("C:/odd.exe");
             service.state = 9;
             service.startType = 9;
-            p.explainService(service);
+            p.explain(ExplainPrompts::service(service));
         }) << "请 AI 解释这个服务: Odd Service (Odd)"
                                               << "- 当前状态: \n- 启动类型: \n- 二进制路径: C:/odd.exe\n\n"
                                               << 150;
-        QTest::newRow("service without name") << Explain([](AiChatPanel& p) { p.explainService({}); }) << ""
-                                              << "" << 0;
+        QTest::newRow("service without name")
+            << Explain([](AiChatPanel& p) { p.explain(ExplainPrompts::service({})); }) << ""
+            << "" << 0;
     }
 
     void builders()

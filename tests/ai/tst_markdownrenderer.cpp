@@ -1,6 +1,6 @@
 #include "ai/pages/MarkdownRenderer.h"
 #include "ai/pages/ReplyView.h"
-#include "app/Theme.h"
+#include "gui/Theme.h"
 #include "support/GuiTestMain.h"
 
 #include <QImage>

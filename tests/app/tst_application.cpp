@@ -1,7 +1,7 @@
 #include "app/Application.h"
-#include "mcp/ConsentService.h"
+#include "guiservices/ConsentService.h"
+#include "guiservices/MonitorService.h"
 #include "services/AlertService.h"
-#include "services/MonitorService.h"
 #include "support/TestMain.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "app/Application.h"
 #include "app/GuiMode.h"
-#include "mcp/ConsentDialog.h"
+#include "gui/ConsentDialog.h"
 #include "support/GuiTestMain.h"
 #include "support/MessageRecorder.h"
 

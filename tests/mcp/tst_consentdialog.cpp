@@ -1,4 +1,4 @@
-#include "mcp/ConsentDialog.h"
+#include "gui/ConsentDialog.h"
 #include "support/GuiTestMain.h"
 #include "support/ModalDialogDriver.h"
 

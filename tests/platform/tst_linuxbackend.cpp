@@ -1,4 +1,4 @@
-#include "platform/GlobalHotkey.h"
+#include "guiservices/GlobalHotkey.h"
 #include "platform/Platform.h"
 #include "platform/SystemThemeWatcher.h"
 #include "support/FakePlatform.h"

@@ -1,4 +1,4 @@
-#include "services/ClipboardService.h"
+#include "guiservices/ClipboardService.h"
 #include "support/FileSizeLimit.h"
 #include "support/GuiTestMain.h"
 

@@ -1,5 +1,5 @@
 #include "core/SettingsService.h"
-#include "services/MonitorService.h"
+#include "guiservices/MonitorService.h"
 #include "support/FakePlatform.h"
 #include "support/GuiTestMain.h"
 #include "support/RecordingTray.h"

@@ -1,4 +1,4 @@
-#include "services/TrayService.h"
+#include "guiservices/TrayService.h"
 #include "support/GuiTestMain.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordingTray.h"

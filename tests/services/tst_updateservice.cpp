@@ -1,4 +1,4 @@
-#include "services/UpdateService.h"
+#include "guiservices/UpdateService.h"
 #include "support/FakePlatform.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MessageRecorder.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/TrayService.h"
+#include "guiservices/TrayService.h"
 
 #include <QAction>
 #include <QList>

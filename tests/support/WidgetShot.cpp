@@ -1,8 +1,8 @@
 #include "support/WidgetShot.h"
 
 #include "app/GuiMode.h"
-#include "app/Theme.h"
 #include "core/SettingsService.h"
+#include "gui/Theme.h"
 
 #include <QApplication>
 #include <QDir>

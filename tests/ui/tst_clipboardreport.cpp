@@ -1,5 +1,5 @@
+#include "gui/ClipboardReport.h"
 #include "support/GuiTestMain.h"
-#include "ui/ClipboardReport.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

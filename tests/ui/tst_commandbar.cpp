@@ -1,5 +1,5 @@
-#include "app/Theme.h"
-#include "core/ActionManager.h"
+#include "gui/Theme.h"
+#include "guiservices/ActionManager.h"
 #include "support/GuiTestMain.h"
 #include "support/WidgetShot.h"
 #include "ui/CommandBar.h"

@@ -1,5 +1,5 @@
+#include "gui/ElidedLabel.h"
 #include "support/GuiTestMain.h"
-#include "ui/widgets/ElidedLabel.h"
 
 #include <QHBoxLayout>
 #include <QHelpEvent>

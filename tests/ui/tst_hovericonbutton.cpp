@@ -1,6 +1,6 @@
+#include "gui/HoverIconButton.h"
+#include "gui/IconHelper.h"
 #include "support/GuiTestMain.h"
-#include "ui/IconHelper.h"
-#include "ui/widgets/HoverIconButton.h"
 
 #include <QEnterEvent>
 

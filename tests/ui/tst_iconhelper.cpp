@@ -1,6 +1,6 @@
+#include "gui/IconHelper.h"
 #include "support/GuiTestMain.h"
 #include "support/MessageRecorder.h"
-#include "ui/IconHelper.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -1,7 +1,7 @@
-#include "mcp/ConsentDialog.h"
+#include "gui/ConsentDialog.h"
+#include "gui/MessageBoxes.h"
 #include "support/GuiTestMain.h"
 #include "support/ModalDialogDriver.h"
-#include "ui/MessageBoxes.h"
 
 #include <QPointer>
 

@@ -3,13 +3,13 @@
 // the command palette's navigation and the tray's quick-open menu, each in its order. The
 // expected values are typed here, not taken from the table.
 
-#include "app/Theme.h"
-#include "core/ActionManager.h"
+#include "gui/IconHelper.h"
+#include "gui/Theme.h"
+#include "guiservices/ActionManager.h"
 #include "support/GuiTestMain.h"
 #include "support/ModalDialogDriver.h"
 #include "support/SidebarBadges.h"
 #include "ui/BadgeLabel.h"
-#include "ui/IconHelper.h"
 #include "ui/MainWindow.h"
 #include "ui/Sidebar.h"
 

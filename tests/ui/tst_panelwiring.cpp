@@ -37,11 +37,8 @@ public:
         : log(log)
     {
     }
-    bool explainProbe(const ProbeRecord& record)
-    {
-        *log << QStringLiteral("explain %1").arg(record.name);
-        return true;
-    }
+    // The chat's one explain entry: takes the prompt the row's builder made.
+    void explain(const QString& prompt) { *log << QStringLiteral("explain %1").arg(prompt); }
 
 private:
     QStringList* log;
@@ -57,6 +54,12 @@ public:
 };
 
 namespace {
+
+// The stand-in prompt builder: the record's name is the prompt.
+QString probePrompt(const ProbeRecord& record)
+{
+    return record.name;
+}
 
 constexpr auto badgeOf = &test::SidebarBadges::find;
 constexpr auto paintsAs = &test::SidebarBadges::shows;
@@ -79,8 +82,8 @@ private slots:
         SwitchingWindow window;
         ExplainingPage page;
         auto* chat = new StandInChat(&window.log);
-        panelwiring::routeExplain(&window, &page, &ExplainingPage::explainProbeRequested, chat,
-                                  &StandInChat::explainProbe);
+        panelwiring::routeExplain<StandInChat>(&window, &page, &ExplainingPage::explainProbeRequested, chat,
+                                               probePrompt);
         emit page.explainProbeRequested({QStringLiteral("svchost.exe")});
         QCOMPARE(window.log, (QStringList{"show ai-chat", "explain svchost.exe"}));
 
@@ -96,8 +99,8 @@ private slots:
         SwitchingWindow window;
         ExplainingPage page;
         QWidget notAChat;
-        panelwiring::routeExplain(&window, &page, &ExplainingPage::explainProbeRequested, &notAChat,
-                                  &StandInChat::explainProbe);
+        panelwiring::routeExplain<StandInChat>(&window, &page, &ExplainingPage::explainProbeRequested, &notAChat,
+                                               probePrompt);
         emit page.explainProbeRequested({QStringLiteral("x")});
         QCOMPARE(window.log, QStringList{"show ai-chat"});
     }

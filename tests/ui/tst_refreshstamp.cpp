@@ -5,7 +5,7 @@
 #include "support/TestSandbox.h"
 #include "support/WidgetShot.h"
 #include "ui/MainWindow.h"
-#include "ui/RefreshStamp.h"
+#include "ui/widgets/RefreshStamp.h"
 
 #include <QBoxLayout>
 #include <QPushButton>

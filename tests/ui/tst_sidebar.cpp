@@ -1,10 +1,10 @@
-#include "app/Theme.h"
+#include "gui/IconHelper.h"
+#include "gui/Theme.h"
 #include "support/GuiTestMain.h"
 #include "support/ImageProbe.h"
 #include "support/SidebarBadges.h"
 #include "support/WidgetShot.h"
 #include "ui/BadgeLabel.h"
-#include "ui/IconHelper.h"
 #include "ui/Sidebar.h"
 
 #include <QLabel>

@@ -1,9 +1,9 @@
-#include "app/Theme.h"
 #include "core/SettingsService.h"
 #include "core/records/ToolResult.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
 #include "support/GuiTestMain.h"
 #include "support/MessageRecorder.h"
-#include "ui/StyleSheets.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -103,6 +103,24 @@ private slots:
         // The label inside is transparent: the card's background shows through it.
         const QPoint insideLabel = inner->geometry().center();
         QCOMPARE(image.pixelColor(insideLabel), color(themeColorBackgroundAlt()));
+    }
+
+    void shapeRuleKeepsTheSharedLookAndSetsOnlyTheShape()
+    {
+        // Pages append it to a shared button's sheet; the later rule must change the shape alone.
+        QCOMPARE(stylesheet::buttonShapeRule("padding: 4px 12px;"),
+                 QStringLiteral("QPushButton { padding: 4px 12px; }"));
+        QPushButton plain(QStringLiteral("暂停"));
+        plain.setStyleSheet(stylesheet::outlineButton());
+        QPushButton shaped(QStringLiteral("暂停"));
+        shaped.setStyleSheet(stylesheet::outlineButton() + stylesheet::buttonShapeRule("padding: 12px 30px;"));
+        plain.ensurePolished();
+        shaped.ensurePolished();
+        QVERIFY(shaped.sizeHint().width() > plain.sizeHint().width());
+        QVERIFY(shaped.sizeHint().height() > plain.sizeHint().height());
+        const QImage image = rendered(shaped);
+        QCOMPARE(image.pixelColor(image.width() / 2, 0), color(themeColorBorderStrong()));
+        QCOMPARE(image.pixelColor(4, image.height() / 2), shaped.palette().color(QPalette::Base));
     }
 
     void chipAndButtonsFillWithTheirTokens_data()

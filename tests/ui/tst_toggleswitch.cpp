@@ -1,5 +1,5 @@
-#include "app/Theme.h"
 #include "core/SettingsService.h"
+#include "gui/Theme.h"
 #include "support/GuiTestMain.h"
 #include "ui/widgets/ToggleSwitch.h"
 

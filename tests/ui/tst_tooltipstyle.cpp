@@ -1,6 +1,6 @@
+#include "gui/ToolTipStyle.h"
 #include "support/GuiTestMain.h"
 #include "support/WidgetShot.h"
-#include "ui/ToolTipStyle.h"
 
 #include <QLabel>
 #include <QToolTip>

@@ -1,9 +1,9 @@
-#include "app/Theme.h"
+#include "gui/IconHelper.h"
+#include "gui/Theme.h"
 #include "support/GuiTestMain.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ModalDialogDriver.h"
 #include "support/WidgetShot.h"
-#include "ui/IconHelper.h"
 #include "ui/UpdateBadge.h"
 
 #include <QAbstractButton>

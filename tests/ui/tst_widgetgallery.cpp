@@ -3,13 +3,13 @@
 // a picture can answer (the whole hovered row lit, the switches' knobs).
 
 #include "app/GuiMode.h"
-#include "app/Theme.h"
 #include "core/SettingsService.h"
+#include "gui/HoverIconButton.h"
+#include "gui/IconHelper.h"
+#include "gui/Theme.h"
 #include "support/GuiTestMain.h"
 #include "support/WidgetShot.h"
-#include "ui/IconHelper.h"
 #include "ui/widgets/ChartWidget.h"
-#include "ui/widgets/HoverIconButton.h"
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/TableStyle.h"
 #include "ui/widgets/ToggleSwitch.h"

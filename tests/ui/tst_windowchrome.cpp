@@ -1,6 +1,6 @@
+#include "gui/WindowChrome.h"
 #include "support/GuiTestMain.h"
 #include "support/MessageRecorder.h"
-#include "ui/WindowChrome.h"
 
 #include <QWidget>
 

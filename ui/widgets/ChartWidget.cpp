@@ -1,6 +1,6 @@
 #include "ui/widgets/ChartWidget.h"
 
-#include "app/Theme.h"
+#include "gui/Theme.h"
 
 #include <QLinearGradient>
 #include <QPainter>

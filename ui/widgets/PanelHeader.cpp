@@ -1,7 +1,7 @@
 #include "ui/widgets/PanelHeader.h"
 
-#include "app/Theme.h"
-#include "ui/WindowChrome.h"
+#include "gui/Theme.h"
+#include "gui/WindowChrome.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "ui/widgets/TableStyle.h"
 
-#include "app/Theme.h"
+#include "gui/Theme.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>

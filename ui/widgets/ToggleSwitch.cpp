@@ -1,6 +1,6 @@
 #include "ui/widgets/ToggleSwitch.h"
 
-#include "app/Theme.h"
+#include "gui/Theme.h"
 
 #include <QPainter>
 

@@ -1,12 +1,12 @@
 #include "ui/panels/cleanup/DuplicateFilePanel.h"
 
-#include "app/Theme.h"
 #include "core/DisplayFormatters.h"
+#include "gui/ClipboardReport.h"
+#include "gui/MessageBoxes.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
 #include "mcp/ConsentRequest.h"
 #include "scanners/DuplicateFileScanner.h"
-#include "ui/ClipboardReport.h"
-#include "ui/MessageBoxes.h"
-#include "ui/StyleSheets.h"
 #include "ui/panels/cleanup/DuplicateFileModel.h"
 #include "ui/panels/cleanup/RecycleBinMove.h"
 #include "ui/panels/cleanup/ScanPageWidgets.h"
@@ -34,7 +34,6 @@ namespace tamberlode {
 namespace {
 
 constexpr int kResultLimit = 5000;
-constexpr int kStopWaitMs = 3000;
 constexpr int kConsentListedPaths = 8;
 
 // What deleting all but one copy of every group frees.
@@ -63,9 +62,8 @@ QString consentDetail(const QStringList& paths, qint64 totalBytes)
 } // namespace
 
 DuplicateFilePanel::DuplicateFilePanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     buildUi();
 }
 
@@ -76,7 +74,7 @@ QString DuplicateFilePanel::subtitle()
 
 DuplicateFilePanel::~DuplicateFilePanel()
 {
-    m_rootRow->stopScan(kStopWaitMs);
+    m_rootRow->stopScan("DuplicateFilePanel");
 }
 
 void DuplicateFilePanel::buildUi()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scanners/DuplicateFileItem.h"
+#include "ui/widgets/PageWidget.h"
 
 #include <QWidget>
 
@@ -20,7 +21,7 @@ class ScanRootRow;
 
 // Finds files of identical content under a folder on a scan thread of its own and moves
 // exactly the copies the user selects to the recycle bin after consent.
-class DuplicateFilePanel : public QWidget {
+class DuplicateFilePanel : public PageWidget {
     Q_OBJECT
 
 public:

@@ -1,7 +1,7 @@
 #include "ui/panels/cleanup/FileCleanupPanel.h"
 
-#include "app/Theme.h"
-#include "ui/StyleSheets.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
 #include "ui/panels/cleanup/DuplicateFilePanel.h"
 #include "ui/panels/cleanup/LargeFilePanel.h"
 #include "ui/widgets/PanelHeader.h"
@@ -25,9 +25,8 @@ void hideOwnHeader(QWidget* page)
 } // namespace
 
 FileCleanupPanel::FileCleanupPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

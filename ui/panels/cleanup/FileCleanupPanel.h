@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scanners/LargeFileItem.h"
+#include "ui/widgets/PageWidget.h"
 
 #include <QWidget>
 
@@ -16,7 +17,7 @@ class PanelHeader;
 // The file finder: one header and two mode buttons over the large-file page (mode 0) and
 // the duplicate-file page (mode 1). Both pages live as long as this one, so a scan in one
 // goes on while the other is shown.
-class FileCleanupPanel : public QWidget {
+class FileCleanupPanel : public PageWidget {
     Q_OBJECT
 
 public:

@@ -1,19 +1,19 @@
 #include "ui/panels/cleanup/JunkCleanPanel.h"
 
 #include "ai/AiService.h"
-#include "app/Theme.h"
 #include "core/DisplayFormatters.h"
+#include "gui/HoverIconButton.h"
+#include "gui/MessageBoxes.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
 #include "mcp/ConsentRequest.h"
 #include "platform/Platform.h"
 #include "scanners/JunkCategories.h"
 #include "scanners/JunkMeasurement.h"
 #include "scanners/JunkScanner.h"
-#include "ui/MessageBoxes.h"
-#include "ui/StyleSheets.h"
 #include "ui/panels/cleanup/JunkModel.h"
 #include "ui/panels/cleanup/RecycleBinMove.h"
 #include "ui/panels/cleanup/ScanPageWidgets.h"
-#include "ui/widgets/HoverIconButton.h"
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/TableStyle.h"
 
@@ -34,7 +34,6 @@ namespace tamberlode {
 
 namespace {
 
-constexpr int kStopWaitMs = 3000;
 // The review sends only a few sample paths: enough to show the AI what a category holds.
 constexpr int kReviewSampleCount = 3;
 
@@ -80,9 +79,8 @@ constexpr ColumnWidth kColumnWidths[] = {
 } // namespace
 
 JunkCleanPanel::JunkCleanPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     buildUi();
 }
 
@@ -539,7 +537,7 @@ void JunkCleanPanel::onOpenRecycleBinClicked()
 // thread still inside one measurement after it ends on its own (it has no parent).
 void JunkCleanPanel::stopScan()
 {
-    m_scan.stop(kStopWaitMs);
+    m_scan.stop("JunkCleanPanel");
 }
 
 } // namespace tamberlode

@@ -3,6 +3,7 @@
 #include "scanners/JunkCleanTarget.h"
 #include "scanners/JunkItem.h"
 #include "ui/panels/cleanup/ScanRun.h"
+#include "ui/widgets/PageWidget.h"
 
 #include <QHash>
 #include <QWidget>
@@ -20,7 +21,7 @@ class JunkModel;
 // Finds the junk categories on a scan thread of its own, lists each with its size and the
 // rule's advice (safe ones checked), and moves the checked categories to the recycle bin after
 // consent. A category can be handed to the AI chat.
-class JunkCleanPanel : public QWidget {
+class JunkCleanPanel : public PageWidget {
     Q_OBJECT
 
 public:

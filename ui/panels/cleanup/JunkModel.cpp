@@ -1,7 +1,7 @@
 #include "ui/panels/cleanup/JunkModel.h"
 
-#include "app/Theme.h"
 #include "core/DisplayFormatters.h"
+#include "gui/Theme.h"
 #include "scanners/JunkCategory.h"
 
 #include <QBrush>

@@ -1,7 +1,7 @@
 #include "ui/panels/cleanup/LargeFileModel.h"
 
-#include "app/Theme.h"
 #include "core/DisplayFormatters.h"
+#include "gui/Theme.h"
 
 #include <QBrush>
 #include <QColor>

@@ -1,18 +1,18 @@
 #include "ui/panels/cleanup/LargeFilePanel.h"
 
-#include "app/Theme.h"
 #include "core/DisplayFormatters.h"
+#include "gui/ClipboardReport.h"
+#include "gui/HoverIconButton.h"
+#include "gui/MessageBoxes.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
+#include "gui/ToolTipStyle.h"
 #include "mcp/ConsentRequest.h"
 #include "scanners/LargeFileScanner.h"
-#include "ui/ClipboardReport.h"
-#include "ui/MessageBoxes.h"
-#include "ui/StyleSheets.h"
-#include "ui/ToolTipStyle.h"
 #include "ui/panels/cleanup/LargeFileModel.h"
 #include "ui/panels/cleanup/RecycleBinMove.h"
 #include "ui/panels/cleanup/ScanPageWidgets.h"
 #include "ui/panels/cleanup/ScanRootRow.h"
-#include "ui/widgets/HoverIconButton.h"
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/TableStyle.h"
 
@@ -38,7 +38,6 @@ namespace tamberlode {
 namespace {
 
 constexpr int kResultLimit = 500;
-constexpr int kStopWaitMs = 3000;
 const QString kSafeLabel = QStringLiteral("安全删");
 const QString kNotRecommendedLabel = QStringLiteral("不建议");
 
@@ -48,21 +47,21 @@ public:
     using QSortFilterProxyModel::QSortFilterProxyModel;
     ~LargeFileFilterProxy() override = default;
 
-    void setAdviceFilter(const QString& label) { adviceFilter = label; }
+    void setAdviceFilter(const QString& label) { m_adviceFilter = label; }
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override
     {
         if (!QSortFilterProxyModel::filterAcceptsRow(sourceRow, sourceParent))
             return false;
-        if (adviceFilter.isEmpty())
+        if (m_adviceFilter.isEmpty())
             return true;
         const auto* model = qobject_cast<const LargeFileModel*>(sourceModel());
-        return !model || largeFileAdviceLabel(model->rowAt(sourceRow)) == adviceFilter;
+        return !model || largeFileAdviceLabel(model->rowAt(sourceRow)) == m_adviceFilter;
     }
 
 private:
-    QString adviceFilter;
+    QString m_adviceFilter;
 };
 
 QString timeText(const QDateTime& time)
@@ -82,9 +81,8 @@ const char* adviceColor(const QString& label)
 } // namespace
 
 LargeFilePanel::LargeFilePanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     buildUi();
 }
 
@@ -95,7 +93,7 @@ QString LargeFilePanel::subtitle()
 
 LargeFilePanel::~LargeFilePanel()
 {
-    m_rootRow->stopScan(kStopWaitMs);
+    m_rootRow->stopScan("LargeFilePanel");
 }
 
 void LargeFilePanel::buildUi()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scanners/LargeFileItem.h"
+#include "ui/widgets/PageWidget.h"
 
 #include <QWidget>
 #include <memory>
@@ -21,7 +22,7 @@ class ScanRootRow;
 
 // Finds the largest files under a folder on a scan thread of its own, gives each the
 // advice of its path, and lets the user filter, copy, explain or recycle them.
-class LargeFilePanel : public QWidget {
+class LargeFilePanel : public PageWidget {
     Q_OBJECT
 
 public:

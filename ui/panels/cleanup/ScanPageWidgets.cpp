@@ -1,9 +1,9 @@
 #include "ui/panels/cleanup/ScanPageWidgets.h"
 
-#include "app/Theme.h"
-#include "ui/IconHelper.h"
-#include "ui/StyleSheets.h"
-#include "ui/widgets/HoverIconButton.h"
+#include "gui/HoverIconButton.h"
+#include "gui/IconHelper.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
 #include "ui/widgets/TableStyle.h"
 
 #include <QFrame>

@@ -1,7 +1,7 @@
 #include "ui/panels/cleanup/ScanRootRow.h"
 
-#include "ui/StyleSheets.h"
-#include "ui/ToolTipStyle.h"
+#include "gui/StyleSheets.h"
+#include "gui/ToolTipStyle.h"
 #include "ui/panels/cleanup/ScanPageWidgets.h"
 
 #include <QComboBox>

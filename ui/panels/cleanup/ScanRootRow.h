@@ -64,7 +64,7 @@ public:
     // The scan failed: the row unlocks and `status` says why.
     void scanFailed(QLabel* status, const QString& reason);
     // For the page's destruction: cancel, then wait for the thread at most `waitMs`.
-    void stopScan(int waitMs) { m_scan.stop(waitMs); }
+    void stopScan(const char* component) { m_scan.stop(component); }
 
 private:
     QHBoxLayout* m_layout = nullptr;

@@ -8,13 +8,11 @@ void ScanRun::cancel()
         m_worker->cancel();
 }
 
-void ScanRun::stop(int waitMs)
+void ScanRun::stop(const char* component)
 {
     cancel();
-    if (m_thread) {
-        m_thread->quit();
-        m_thread->wait(waitMs);
-    }
+    if (m_thread)
+        stopWorkerThread(m_thread, component);
 }
 
 } // namespace tamberlode

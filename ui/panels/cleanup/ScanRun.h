@@ -44,8 +44,9 @@ public:
     void cancel();
     // The worker has sent its ending signal: a late cancel has nothing left to stop.
     void workerEnded() { m_worker.clear(); }
-    // For the page's destruction: cancel, then wait for the thread at most `waitMs`.
-    void stop(int waitMs);
+    // For the page's destruction: cancel, then wait for the thread the program's one bound;
+    // a thread still running then is reported under `component`.
+    void stop(const char* component);
 
 private:
     QPointer<QThread> m_thread;

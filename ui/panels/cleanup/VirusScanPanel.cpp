@@ -1,10 +1,10 @@
 #include "ui/panels/cleanup/VirusScanPanel.h"
 
-#include "app/Theme.h"
 #include "core/OperationLogService.h"
+#include "gui/MessageBoxes.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
 #include "scanners/VirusScanner.h"
-#include "ui/MessageBoxes.h"
-#include "ui/StyleSheets.h"
 #include "ui/panels/cleanup/ScanPageWidgets.h"
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/TableStyle.h"
@@ -26,7 +26,6 @@ namespace tamberlode {
 
 namespace {
 
-constexpr int kStopWaitMs = 3000;
 const QString kProbingText = QStringLiteral("正在检测 Windows Defender 状态…");
 const QString kQuickScanLabel = QStringLiteral("快速扫描");
 const QString kFullScanLabel = QStringLiteral("全盘扫描");
@@ -84,9 +83,8 @@ QString scanName(int kind)
 } // namespace
 
 VirusScanPanel::VirusScanPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     buildUi();
 }
 
@@ -206,12 +204,8 @@ void VirusScanPanel::buildExplainRow(QVBoxLayout* layout)
     layout->addLayout(row);
 }
 
-void VirusScanPanel::showEvent(QShowEvent* event)
+void VirusScanPanel::firstShown()
 {
-    QWidget::showEvent(event);
-    if (m_statusProbed)
-        return;
-    m_statusProbed = true;
     startScan(VirusScanner::StatusProbe);
 }
 
@@ -452,7 +446,7 @@ void VirusScanPanel::onExplainClicked()
 // thread still inside one Defender call after it ends on its own (its thread has no parent).
 void VirusScanPanel::stopWorker()
 {
-    m_scan.stop(kStopWaitMs);
+    m_scan.stop("VirusScanPanel");
 }
 
 } // namespace tamberlode

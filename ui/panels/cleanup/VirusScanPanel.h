@@ -3,6 +3,7 @@
 #include "scanners/DefenderStatus.h"
 #include "scanners/VirusThreatItem.h"
 #include "ui/panels/cleanup/ScanRun.h"
+#include "ui/widgets/PageWidget.h"
 
 #include <QList>
 #include <QWidget>
@@ -19,7 +20,7 @@ namespace tamberlode {
 // Shows Windows Defender's state and runs its quick, full or custom scans, one worker on a
 // thread of its own at a time; lists the threats of the last finished scan, logs each
 // finished scan and hands a selected threat to the AI chat.
-class VirusScanPanel : public QWidget {
+class VirusScanPanel : public PageWidget {
     Q_OBJECT
 
 public:
@@ -30,7 +31,7 @@ signals:
     void explainThreatRequested(tamberlode::VirusThreatItem item);
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private slots:
     void onPickFolder();
@@ -81,7 +82,6 @@ private:
     int m_kind = 0;
     QString m_scanLabel;
     QList<VirusThreatItem> m_threats;
-    bool m_statusProbed = false;
 };
 
 } // namespace tamberlode

@@ -1,12 +1,12 @@
 #include "ui/panels/mcp/McpServerPanel.h"
 
-#include "app/Theme.h"
 #include "core/AppIdentity.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
+#include "gui/ToolTipStyle.h"
 #include "mcp/clients/ClientConfig.h"
 #include "mcp/clients/ClientTable.h"
 #include "mcp/clients/SidecarSelfTest.h"
-#include "ui/StyleSheets.h"
-#include "ui/ToolTipStyle.h"
 #include "ui/widgets/PanelHeader.h"
 
 #include <QClipboard>
@@ -133,11 +133,10 @@ struct BulkTally {
 } // namespace
 
 McpServerPanel::McpServerPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
     setMinimumSize(0, 0);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    stylesheet::setPageBackground(this);
     buildButtonStyles();
     buildUi();
 }
@@ -152,9 +151,8 @@ QSize McpServerPanel::minimumSizeHint() const
     return {0, 0};
 }
 
-void McpServerPanel::showEvent(QShowEvent* event)
+void McpServerPanel::shown()
 {
-    QWidget::showEvent(event);
     // The files may have been edited by hand or by a client since the page was last seen.
     refreshAll();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mcp/clients/McpSetupRecords.h"
+#include "ui/widgets/PageWidget.h"
 
 #include <QList>
 #include <QString>
@@ -16,7 +17,7 @@ namespace tamberlode {
 // with the state of its entry, bulk actions and ready-made snippets. Every file operation and the
 // handshake are mcpsetup's; they run synchronously on the GUI thread. Rows are built once, their
 // states are read again on every show.
-class McpServerPanel : public QWidget {
+class McpServerPanel : public PageWidget {
     Q_OBJECT
 
 public:
@@ -26,7 +27,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void shown() override;
 
 private:
     // One configuration target; the widgets belong to the row's frame.

@@ -1,8 +1,8 @@
 #include "ui/panels/network/NetMonitorModel.h"
 
-#include "app/Theme.h"
 #include "core/DisplayFormatters.h"
 #include "core/records/SignatureStatus.h"
+#include "gui/Theme.h"
 
 #include <QBrush>
 #include <QColor>

@@ -1,25 +1,25 @@
 #include "ui/panels/network/NetMonitorPanel.h"
 
-#include "app/Theme.h"
 #include "core/DisplayFormatters.h"
 #include "core/records/SignatureStatus.h"
+#include "gui/ClipboardReport.h"
+#include "gui/HoverIconButton.h"
+#include "gui/IconHelper.h"
+#include "gui/MessageBoxes.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
+#include "guiservices/MonitorService.h"
 #include "mcp/ConsentRequest.h"
-#include "services/MonitorService.h"
 #include "services/NetMonitorService.h"
 #include "services/ProcessKillGuard.h"
 #include "services/ProcessService.h"
 #include "services/SignatureService.h"
-#include "ui/ClipboardReport.h"
-#include "ui/IconHelper.h"
-#include "ui/MessageBoxes.h"
-#include "ui/RefreshStamp.h"
-#include "ui/StyleSheets.h"
 #include "ui/panels/network/NetFilterProxy.h"
 #include "ui/panels/network/NetMonitorModel.h"
 #include "ui/panels/network/NetReports.h"
 #include "ui/widgets/ChartWidget.h"
-#include "ui/widgets/HoverIconButton.h"
 #include "ui/widgets/PanelHeader.h"
+#include "ui/widgets/RefreshStamp.h"
 #include "ui/widgets/TableStyle.h"
 
 #include <QApplication>
@@ -62,7 +62,7 @@ QString footerButtonSheet()
 
 QString refreshButtonSheet()
 {
-    return stylesheet::outlineButton() + QStringLiteral("QPushButton { padding: 5px 14px; }");
+    return stylesheet::outlineButton() + stylesheet::buttonShapeRule("padding: 5px 14px;");
 }
 
 // Being set up or established to an address outside loopback, link-local and the like; the
@@ -127,9 +127,8 @@ ChartWidget* makeRateChart(QWidget* parent, const QString& title, const QColor& 
 } // namespace
 
 NetMonitorPanel::NetMonitorPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     buildUi();
     connect(&m_verifyWatcher, &QFutureWatcher<void>::finished, this, &NetMonitorPanel::onSignatureVerifyFinished);
     QTimer::singleShot(50, this, &NetMonitorPanel::onRefresh);
@@ -544,18 +543,16 @@ void NetMonitorPanel::onSelectionChanged()
     updateSummary();
 }
 
-void NetMonitorPanel::showEvent(QShowEvent* event)
+void NetMonitorPanel::shown()
 {
-    QWidget::showEvent(event);
     MonitorService& monitor = MonitorService::instance();
     connect(&monitor, &MonitorService::sampled, this, &NetMonitorPanel::onSampled, Qt::UniqueConnection);
     monitor.acquire();
     onSampled(monitor.lastSample());
 }
 
-void NetMonitorPanel::hideEvent(QHideEvent* event)
+void NetMonitorPanel::hidden()
 {
-    QWidget::hideEvent(event);
     MonitorService& monitor = MonitorService::instance();
     disconnect(&monitor, &MonitorService::sampled, this, &NetMonitorPanel::onSampled);
     monitor.release();

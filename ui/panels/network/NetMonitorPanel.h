@@ -2,6 +2,7 @@
 
 #include "core/records/NetConnection.h"
 #include "core/records/SystemMetrics.h"
+#include "ui/widgets/PageWidget.h"
 
 #include <QFutureWatcher>
 #include <QHash>
@@ -32,7 +33,7 @@ class NetMonitorModel;
 // the machine's download and upload rates while the page is on screen. The executables behind
 // active connections that the signature cache does not know yet are verified in the
 // background, so that the risk rule has their signatures.
-class NetMonitorPanel : public QWidget {
+class NetMonitorPanel : public PageWidget {
     Q_OBJECT
 
 public:
@@ -43,8 +44,8 @@ signals:
     void explainConnectionRequested(tamberlode::NetConnection conn);
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
+    void shown() override;
+    void hidden() override;
 
 private slots:
     void onRefresh();

@@ -1,14 +1,15 @@
 #include "ui/panels/network/PortPanel.h"
 
-#include "app/Theme.h"
 #include "core/DisplayFormatters.h"
+#include "gui/MessageBoxes.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
+#include "gui/ToolTipStyle.h"
 #include "services/NetMonitorService.h"
 #include "services/ProcessKillGuard.h"
-#include "ui/MessageBoxes.h"
-#include "ui/StyleSheets.h"
-#include "ui/ToolTipStyle.h"
 #include "ui/panels/network/NetMonitorModel.h"
 #include "ui/widgets/PanelHeader.h"
+#include "ui/widgets/TableStyle.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -113,9 +114,8 @@ void fillPortTable(QTableWidget* table, QList<NetConnection>& connections)
 } // namespace
 
 PortPanel::PortPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     buildUi();
 }
 
@@ -154,7 +154,7 @@ QWidget* PortPanel::buildQueryRow()
 
     QPushButton* queryButton = stylesheet::button(
         QStringLiteral("查询"),
-        stylesheet::primaryButton() + QStringLiteral("QPushButton { font-size: 13px; font-weight: 400; }"), row);
+        stylesheet::primaryButton() + stylesheet::buttonShapeRule("font-size: 13px; font-weight: 400;"), row);
     queryButton->setObjectName(QStringLiteral("port-query"));
     layout->addWidget(queryButton);
 
@@ -180,10 +180,10 @@ void PortPanel::buildTable()
     m_table->setObjectName(QStringLiteral("port-table"));
     m_table->setHorizontalHeaderLabels({QStringLiteral("协议"), QStringLiteral("本地端点"), QStringLiteral("远端"),
                                         QStringLiteral("状态"), QStringLiteral("PID"), QStringLiteral("进程名")});
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->verticalHeader()->hide();
+    tablestyle::setUpListTable(m_table);
+    // The port list keeps the cell grid and the plain rows its own sheet is drawn for.
+    m_table->setShowGrid(true);
+    m_table->setAlternatingRowColors(false);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->horizontalHeader()->setSectionResizeMode(LocalColumn, QHeaderView::Stretch);
     // Qt centres header texts; every other table of the program starts them at the left.

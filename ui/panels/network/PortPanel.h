@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/PageWidget.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -13,7 +15,7 @@ namespace tamberlode {
 // The page "ports": which process holds a port, or every TCP listener, asked afresh from the
 // connection list at each query; the process of a selected row can be ended after a yes/no
 // question. The page does nothing until the user asks.
-class PortPanel : public QWidget {
+class PortPanel : public PageWidget {
     Q_OBJECT
 
 public:

@@ -1,25 +1,25 @@
 #include "ui/panels/processes/ProcessExplorerPanel.h"
 
-#include "app/Theme.h"
 #include "core/DisplayFormatters.h"
 #include "core/records/SignatureStatus.h"
 #include "core/records/SystemMetrics.h"
+#include "gui/ClipboardReport.h"
+#include "gui/HoverIconButton.h"
+#include "gui/MessageBoxes.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
+#include "gui/ToolTipStyle.h"
 #include "mcp/ConsentRequest.h"
 #include "platform/Platform.h"
 #include "services/ProcessKillGuard.h"
 #include "services/ProcessService.h"
 #include "services/SignatureService.h"
-#include "ui/ClipboardReport.h"
-#include "ui/MessageBoxes.h"
-#include "ui/RefreshStamp.h"
-#include "ui/StyleSheets.h"
-#include "ui/ToolTipStyle.h"
 #include "ui/panels/processes/ProcessExplorerModel.h"
 #include "ui/panels/processes/ProcessFilterProxy.h"
 #include "ui/panels/processes/ProcessReports.h"
 #include "ui/widgets/ColumnFitter.h"
-#include "ui/widgets/HoverIconButton.h"
 #include "ui/widgets/PanelHeader.h"
+#include "ui/widgets/RefreshStamp.h"
 #include "ui/widgets/TableStyle.h"
 #include "ui/widgets/VisibleRowVerifier.h"
 
@@ -134,9 +134,8 @@ QString windowsShellPath()
 } // namespace
 
 ProcessExplorerPanel::ProcessExplorerPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     buildUi();
     QTimer::singleShot(50, this, &ProcessExplorerPanel::onRefresh);
 }

@@ -2,6 +2,7 @@
 
 #include "core/records/ProcessSnapshot.h"
 #include "core/records/ToolResult.h"
+#include "ui/widgets/PageWidget.h"
 
 #include <QWidget>
 
@@ -31,7 +32,7 @@ class VisibleRowVerifier;
 // cached signature status, a detail card with risk hints for the selected one, the machine's
 // commit charge, and the background signature check of the visible rows. Signature
 // information is only ever read from the signature cache here; the verify actions fill it.
-class ProcessExplorerPanel : public QWidget {
+class ProcessExplorerPanel : public PageWidget {
     Q_OBJECT
 
 public:

@@ -1,8 +1,8 @@
 #include "ui/panels/services/ServiceModel.h"
 
-#include "app/Theme.h"
 #include "core/DisplayFormatters.h"
-#include "ui/IconHelper.h"
+#include "gui/IconHelper.h"
+#include "gui/Theme.h"
 
 #include <QBrush>
 #include <QColor>

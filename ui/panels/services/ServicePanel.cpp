@@ -1,22 +1,22 @@
 #include "ui/panels/services/ServicePanel.h"
 
-#include "app/Theme.h"
 #include "core/DisplayFormatters.h"
 #include "core/OperationLogService.h"
+#include "gui/ClipboardReport.h"
+#include "gui/HoverIconButton.h"
+#include "gui/IconHelper.h"
+#include "gui/MessageBoxes.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
+#include "gui/ToolTipStyle.h"
 #include "mcp/ConsentRequest.h"
 #include "services/ServiceManagerService.h"
-#include "ui/ClipboardReport.h"
-#include "ui/IconHelper.h"
-#include "ui/MessageBoxes.h"
-#include "ui/RefreshStamp.h"
-#include "ui/StyleSheets.h"
-#include "ui/ToolTipStyle.h"
 #include "ui/panels/services/ServiceBinaryPath.h"
 #include "ui/panels/services/ServiceModel.h"
 #include "ui/panels/services/ServiceReports.h"
 #include "ui/widgets/ColumnFitter.h"
-#include "ui/widgets/HoverIconButton.h"
 #include "ui/widgets/PanelHeader.h"
+#include "ui/widgets/RefreshStamp.h"
 #include "ui/widgets/TableStyle.h"
 
 #include <QDateTime>
@@ -111,9 +111,8 @@ QString dependencyToolTip(const QStringList& dependencies, const QStringList& de
 } // namespace
 
 ServicePanel::ServicePanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 0, 24, 18);
     layout->setSpacing(12);

@@ -2,6 +2,7 @@
 
 #include "core/records/ServiceItem.h"
 #include "core/records/ToolResult.h"
+#include "ui/widgets/PageWidget.h"
 
 #include <QWidget>
 
@@ -29,7 +30,7 @@ class ServiceModel;
 // The Windows services: a searchable, sortable list counted in five cards; start, stop and
 // start type of the selected service after consent, each attempt in the operation log; a
 // detail card with the dependencies both ways; reports for the clipboard.
-class ServicePanel : public QWidget {
+class ServicePanel : public PageWidget {
     Q_OBJECT
 
 public:

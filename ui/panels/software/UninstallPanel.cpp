@@ -1,19 +1,19 @@
 #include "ui/panels/software/UninstallPanel.h"
 
 #include "ai/AiService.h"
-#include "app/Theme.h"
+#include "gui/ClipboardReport.h"
+#include "gui/HoverIconButton.h"
+#include "gui/IconHelper.h"
+#include "gui/MessageBoxes.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
 #include "mcp/ConsentRequest.h"
 #include "services/UninstallService.h"
-#include "ui/ClipboardReport.h"
-#include "ui/IconHelper.h"
-#include "ui/MessageBoxes.h"
-#include "ui/RefreshStamp.h"
-#include "ui/StyleSheets.h"
 #include "ui/panels/software/SoftwareReview.h"
 #include "ui/panels/software/UninstallFilterProxy.h"
 #include "ui/panels/software/UninstallModel.h"
-#include "ui/widgets/HoverIconButton.h"
 #include "ui/widgets/PanelHeader.h"
+#include "ui/widgets/RefreshStamp.h"
 #include "ui/widgets/TableStyle.h"
 
 #include <QCheckBox>
@@ -136,9 +136,8 @@ ConsentRequest uninstallConsent(const UninstallEntry& entry)
 } // namespace
 
 UninstallPanel::UninstallPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 0, 24, 18);
     layout->setSpacing(12);

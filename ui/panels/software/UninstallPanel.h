@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records/UninstallEntry.h"
+#include "ui/widgets/PageWidget.h"
 
 #include <QWidget>
 
@@ -23,7 +24,7 @@ class UninstallModel;
 // search and advice filters, a summary, two clipboard reports, the install folder, the
 // uninstall command, and the program's own uninstaller started after the user's consent.
 // The page never changes the system itself; the uninstaller runs on its own.
-class UninstallPanel : public QWidget {
+class UninstallPanel : public PageWidget {
     Q_OBJECT
 
 public:

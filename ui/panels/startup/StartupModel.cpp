@@ -1,7 +1,7 @@
 #include "ui/panels/startup/StartupModel.h"
 
-#include "app/Theme.h"
 #include "core/records/SignatureStatus.h"
+#include "gui/Theme.h"
 #include "ui/panels/startup/StartupItemTexts.h"
 
 #include <QBrush>

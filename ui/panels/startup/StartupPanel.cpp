@@ -1,23 +1,23 @@
 #include "ui/panels/startup/StartupPanel.h"
 
-#include "app/Theme.h"
 #include "core/OperationLogService.h"
 #include "core/records/SignatureStatus.h"
+#include "gui/ClipboardReport.h"
+#include "gui/HoverIconButton.h"
+#include "gui/IconHelper.h"
+#include "gui/MessageBoxes.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
+#include "gui/ToolTipStyle.h"
 #include "services/ServiceManagerService.h"
 #include "services/StartupService.h"
-#include "ui/ClipboardReport.h"
-#include "ui/IconHelper.h"
-#include "ui/MessageBoxes.h"
-#include "ui/RefreshStamp.h"
-#include "ui/StyleSheets.h"
-#include "ui/ToolTipStyle.h"
 #include "ui/panels/startup/StartupFilterProxy.h"
 #include "ui/panels/startup/StartupItemTexts.h"
 #include "ui/panels/startup/StartupModel.h"
 #include "ui/panels/startup/StartupReports.h"
 #include "ui/panels/startup/StartupTarget.h"
-#include "ui/widgets/HoverIconButton.h"
 #include "ui/widgets/PanelHeader.h"
+#include "ui/widgets/RefreshStamp.h"
 #include "ui/widgets/ToggleSwitch.h"
 #include "ui/widgets/VisibleRowVerifier.h"
 
@@ -143,12 +143,11 @@ QFileIconProvider& fileIconProvider()
 } // namespace
 
 StartupPanel::StartupPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
     // The listing runs on pool threads; the services it reaches are made here, on the GUI thread.
     StartupService::instance();
     ServiceManagerService::instance();
-    stylesheet::setPageBackground(this);
     buildUi();
     QTimer::singleShot(50, this, &StartupPanel::onRefresh);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records/StartupItem.h"
+#include "ui/widgets/PageWidget.h"
 
 #include <QFutureWatcher>
 #include <QHash>
@@ -28,7 +29,7 @@ class VisibleRowVerifier;
 // The page "startup": the startup items of one category (Run keys, auto-start services,
 // scheduled tasks, shell extensions) as cards, listed in the background, with local advice,
 // switches for Run keys, batch changes after one question and undo records for each change.
-class StartupPanel : public QWidget {
+class StartupPanel : public PageWidget {
     Q_OBJECT
 
 public:

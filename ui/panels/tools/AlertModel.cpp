@@ -1,6 +1,6 @@
 #include "ui/panels/tools/AlertModel.h"
 
-#include "app/Theme.h"
+#include "gui/Theme.h"
 
 #include <QBrush>
 #include <QColor>
@@ -60,18 +60,13 @@ int countSuspicious(QList<AlertEvent>::const_iterator begin, QList<AlertEvent>::
 } // namespace
 
 AlertModel::AlertModel(QObject* parent)
-    : QAbstractTableModel(parent)
+    : RecordListModel(parent)
 {
 }
 
 bool AlertModel::isSuspicious(int level)
 {
     return level == AlertLevel::Warning || level == AlertLevel::Critical;
-}
-
-int AlertModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_events.size());
 }
 
 int AlertModel::columnCount(const QModelIndex& parent) const
@@ -95,9 +90,9 @@ QVariant AlertModel::headerData(int section, Qt::Orientation orientation, int ro
 
 QVariant AlertModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_events.size() || index.column() >= ColumnCount)
+    if (!holdsCell(index, ColumnCount))
         return {};
-    const AlertEvent& e = m_events.at(index.row());
+    const AlertEvent& e = m_records.at(index.row());
     const int column = index.column();
     switch (role) {
     case Qt::DisplayRole:
@@ -138,55 +133,44 @@ QVariant AlertModel::data(const QModelIndex& index, int role) const
 
 void AlertModel::append(const AlertEvent& event)
 {
-    if (m_events.size() >= kMaxEvents) {
-        m_suspiciousCount -= countSuspicious(m_events.cbegin(), m_events.cbegin() + kTrimCount);
+    if (m_records.size() >= kMaxEvents) {
+        m_suspiciousCount -= countSuspicious(m_records.cbegin(), m_records.cbegin() + kTrimCount);
         beginRemoveRows(QModelIndex(), 0, kTrimCount - 1);
-        m_events.remove(0, kTrimCount);
+        m_records.remove(0, kTrimCount);
         endRemoveRows();
     }
     // The count changes before the signal goes out: the badge reads it on rowsInserted.
-    const int row = int(m_events.size());
+    const int row = int(m_records.size());
     beginInsertRows(QModelIndex(), row, row);
-    m_events.append(event);
+    m_records.append(event);
     if (isSuspicious(event.level))
         ++m_suspiciousCount;
     endInsertRows();
 }
 
-void AlertModel::setEvents(const QList<AlertEvent>& events)
+// Inside the reset, so the badge reads the new count on modelReset.
+void AlertModel::recordsReplaced()
 {
-    beginResetModel();
-    m_events = events.size() > kMaxEvents ? events.mid(events.size() - kMaxEvents) : events;
-    m_suspiciousCount = countSuspicious(m_events.cbegin(), m_events.cend());
-    endResetModel();
+    if (m_records.size() > kMaxEvents)
+        m_records.remove(0, m_records.size() - kMaxEvents);
+    m_suspiciousCount = countSuspicious(m_records.cbegin(), m_records.cend());
 }
 
 void AlertModel::removeAt(int row)
 {
-    if (row < 0 || row >= m_events.size())
+    if (row < 0 || row >= m_records.size())
         return;
     beginRemoveRows(QModelIndex(), row, row);
-    if (isSuspicious(m_events.at(row).level))
+    if (isSuspicious(m_records.at(row).level))
         --m_suspiciousCount;
-    m_events.removeAt(row);
+    m_records.removeAt(row);
     endRemoveRows();
 }
 
 void AlertModel::clear()
 {
-    if (m_events.isEmpty())
-        return;
-    beginResetModel();
-    m_events.clear();
-    m_suspiciousCount = 0;
-    endResetModel();
-}
-
-AlertEvent AlertModel::eventAt(int row) const
-{
-    if (row < 0 || row >= m_events.size())
-        return {};
-    return m_events.at(row);
+    if (!m_records.isEmpty())
+        RecordListModel::clear();
 }
 
 } // namespace tamberlode

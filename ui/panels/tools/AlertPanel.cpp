@@ -1,13 +1,13 @@
 #include "ui/panels/tools/AlertPanel.h"
 
-#include "app/Theme.h"
+#include "gui/ClipboardReport.h"
+#include "gui/HoverIconButton.h"
+#include "gui/IconHelper.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
+#include "gui/ToolTipStyle.h"
 #include "services/AlertService.h"
-#include "ui/ClipboardReport.h"
-#include "ui/IconHelper.h"
-#include "ui/StyleSheets.h"
-#include "ui/ToolTipStyle.h"
 #include "ui/panels/tools/AlertModel.h"
-#include "ui/widgets/HoverIconButton.h"
 #include "ui/widgets/PanelHeader.h"
 
 #include <QCheckBox>
@@ -176,10 +176,9 @@ QPushButton* cardButton(const QString& text, const char* objectName, QWidget* pa
 } // namespace
 
 AlertPanel::AlertPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
     setAttribute(Qt::WA_StyledBackground);
-    stylesheet::setPageBackground(this);
 
     m_model = new AlertModel(this);
     auto* proxy = new AlertFilterProxy(this);
@@ -238,7 +237,7 @@ void AlertPanel::buildFilterRow(QVBoxLayout* layout)
     row->addWidget(m_suspiciousCheck);
     row->addStretch(1);
 
-    const QString bigger = QStringLiteral("QPushButton { padding: 5px 14px; font-size: 13px; }");
+    const QString bigger = stylesheet::buttonShapeRule("padding: 5px 14px; font-size: 13px;");
     m_pauseButton = stylesheet::button(QStringLiteral("暂停"), stylesheet::outlineButton() + bigger, this);
     m_pauseButton->setObjectName(QStringLiteral("pause-button"));
     connect(m_pauseButton, &QPushButton::clicked, this, &AlertPanel::onPauseClicked);
@@ -475,14 +474,13 @@ QWidget* AlertPanel::makeEmptyCard()
     return card;
 }
 
-void AlertPanel::showEvent(QShowEvent* event)
+void AlertPanel::shown()
 {
-    QWidget::showEvent(event);
     AlertService& service = AlertService::instance();
     connect(&service, &AlertService::alertReceived, this, &AlertPanel::onAlertReceived, Qt::UniqueConnection);
     connect(&service, &AlertService::workerFailed, this, &AlertPanel::onWorkerFailed, Qt::UniqueConnection);
     service.start();
-    m_model->setEvents(service.recent(kRecentOnShow));
+    m_model->setRecords(service.recent(kRecentOnShow));
     // The reset renumbers every row: nothing stays selected.
     m_selectedRow = -1;
     onSelectionChanged();
@@ -491,9 +489,8 @@ void AlertPanel::showEvent(QShowEvent* event)
     updateStatus();
 }
 
-void AlertPanel::hideEvent(QHideEvent* event)
+void AlertPanel::hidden()
 {
-    QWidget::hideEvent(event);
     AlertService& service = AlertService::instance();
     disconnect(&service, &AlertService::alertReceived, this, &AlertPanel::onAlertReceived);
     disconnect(&service, &AlertService::workerFailed, this, &AlertPanel::onWorkerFailed);
@@ -607,7 +604,7 @@ void AlertPanel::onCopySnapshotClicked()
     const auto proxyLevel = [this](int row) {
         return m_proxy->index(row, AlertModel::LevelColumn).data(Qt::UserRole).toInt();
     };
-    const auto modelLevel = [this](int row) { return m_model->eventAt(row).level; };
+    const auto modelLevel = [this](int row) { return m_model->rowAt(row).level; };
 
     const QString timeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
     QStringList lines{
@@ -625,7 +622,7 @@ void AlertPanel::onCopySnapshotClicked()
         QStringLiteral("可见告警列表:"),
     };
     for (int row = 0; row < visible; ++row) {
-        const AlertEvent e = m_model->eventAt(m_proxy->mapToSource(m_proxy->index(row, 0)).row());
+        const AlertEvent e = m_model->rowAt(m_proxy->mapToSource(m_proxy->index(row, 0)).row());
         lines << QStringLiteral("[%1] %2 | %3 | %4 | %5")
                      .arg(alertLevelLabel(e.level), alertSourceLabel(e.source), e.time.toString(timeFormat), titleOf(e),
                           shortened(e.detail, kSnapshotDetailLength));
@@ -710,7 +707,7 @@ void AlertPanel::rebuildCards(bool keepScroll)
     }
     for (int proxyRow = std::max(0, matching - kMaxCards); proxyRow < matching; ++proxyRow) {
         const int row = m_proxy->mapToSource(m_proxy->index(proxyRow, 0)).row();
-        addCard(makeAlertCard(m_model->eventAt(row), row));
+        addCard(makeAlertCard(m_model->rowAt(row), row));
     }
     if (matching == 0)
         addCard(makeEmptyCard());
@@ -733,7 +730,7 @@ void AlertPanel::updateMetrics()
 {
     int counts[3] = {0, 0, 0};
     for (int row = 0; row < m_model->rowCount(); ++row) {
-        const int level = m_model->eventAt(row).level;
+        const int level = m_model->rowAt(row).level;
         if (level >= 0 && level <= 2)
             ++counts[level];
     }
@@ -811,7 +808,7 @@ void AlertPanel::ignoreAlert(int row)
 {
     if (row < 0 || row >= m_model->rowCount())
         return;
-    m_lastIgnored = m_model->eventAt(row);
+    m_lastIgnored = m_model->rowAt(row);
     m_hasIgnored = !m_lastIgnored.title.isEmpty();
     m_restoreButton->setEnabled(m_hasIgnored);
     // The removal moves the selection with the rows (onModelRowsRemoved).
@@ -869,7 +866,7 @@ void AlertPanel::rebuildIfRowsMoved()
 
 AlertEvent AlertPanel::selectedEvent() const
 {
-    return m_model->eventAt(m_selectedRow);
+    return m_model->rowAt(m_selectedRow);
 }
 
 } // namespace tamberlode

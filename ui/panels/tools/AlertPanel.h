@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/AlertEvent.h"
+#include "ui/widgets/PageWidget.h"
 
 #include <QList>
 #include <QWidget>
@@ -24,7 +25,7 @@ class HoverIconButton;
 // The alert stream as cards, newest at the bottom, under four metric cards: filter by level,
 // source and suspicion, pause and replay, read, copy and explain one event's clue, ignore one
 // event and restore it. The alert watches run while the page is shown.
-class AlertPanel : public QWidget {
+class AlertPanel : public PageWidget {
     Q_OBJECT
 
 public:
@@ -34,8 +35,8 @@ signals:
     void explainAlertRequested(tamberlode::AlertEvent event);
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
+    void shown() override;
+    void hidden() override;
 
 private slots:
     void onAlertReceived(const tamberlode::AlertEvent& event);

@@ -1,9 +1,9 @@
 #include "ui/panels/tools/ClipboardHistoryPanel.h"
 
-#include "app/Theme.h"
-#include "services/ClipboardService.h"
-#include "ui/MessageBoxes.h"
-#include "ui/StyleSheets.h"
+#include "gui/MessageBoxes.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
+#include "guiservices/ClipboardService.h"
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/TableStyle.h"
 
@@ -36,9 +36,8 @@ QString flattened(const QString& text)
 } // namespace
 
 ClipboardHistoryPanel::ClipboardHistoryPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     buildUi();
     connect(&ClipboardService::instance(), &ClipboardService::itemsChanged, this, &ClipboardHistoryPanel::reload);
 }
@@ -101,12 +100,8 @@ QWidget* ClipboardHistoryPanel::buildBottomRow()
     return row;
 }
 
-void ClipboardHistoryPanel::showEvent(QShowEvent* event)
+void ClipboardHistoryPanel::firstShown()
 {
-    QWidget::showEvent(event);
-    if (m_shownOnce)
-        return;
-    m_shownOnce = true;
     reload();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/PageWidget.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -12,14 +14,14 @@ namespace tamberlode {
 // The page "clipboard": the texts the clipboard service records, newest first, searchable,
 // each one copied back, deleted or all cleared through the service. The page keeps no data:
 // every change of the history refills its table, shown or not.
-class ClipboardHistoryPanel : public QWidget {
+class ClipboardHistoryPanel : public PageWidget {
     Q_OBJECT
 
 public:
     explicit ClipboardHistoryPanel(QWidget* parent = nullptr);
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private:
     void buildUi();
@@ -42,7 +44,6 @@ private:
     QPushButton* m_clearButton = nullptr;
     QPushButton* m_deleteButton = nullptr;
     QLabel* m_status = nullptr;
-    bool m_shownOnce = false;
 };
 
 } // namespace tamberlode

@@ -1,13 +1,13 @@
 #include "ui/panels/tools/EnvironmentEditorPanel.h"
 
-#include "app/Theme.h"
 #include "core/DisplayFormatters.h"
 #include "core/OperationLogService.h"
+#include "gui/MessageBoxes.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
 #include "services/EnvironmentService.h"
-#include "ui/MessageBoxes.h"
-#include "ui/RefreshStamp.h"
-#include "ui/StyleSheets.h"
 #include "ui/widgets/PanelHeader.h"
+#include "ui/widgets/RefreshStamp.h"
 #include "ui/widgets/TableStyle.h"
 
 #include <QCheckBox>
@@ -65,9 +65,8 @@ bool needsExpansion(const QString& value, bool expandable)
 } // namespace
 
 EnvironmentEditorPanel::EnvironmentEditorPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     buildLayout();
 }
 
@@ -142,9 +141,8 @@ QWidget* EnvironmentEditorPanel::buildActionRow()
     return row;
 }
 
-void EnvironmentEditorPanel::showEvent(QShowEvent* event)
+void EnvironmentEditorPanel::shown()
 {
-    QWidget::showEvent(event);
     if (m_table->rowCount() == 0)
         refresh();
 }

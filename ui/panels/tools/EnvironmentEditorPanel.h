@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records/EnvironmentVariable.h"
+#include "ui/widgets/PageWidget.h"
 
 #include <QWidget>
 
@@ -18,14 +19,14 @@ class RefreshStamp;
 // The page "env-editor": the persistent environment variables of the user or of the machine,
 // added, edited and deleted through the environment store. Every save and delete goes to the
 // operation log with what its undo needs: the variable as it was before.
-class EnvironmentEditorPanel : public QWidget {
+class EnvironmentEditorPanel : public PageWidget {
     Q_OBJECT
 
 public:
     explicit EnvironmentEditorPanel(QWidget* parent = nullptr);
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void shown() override;
 
 private:
     void buildLayout();

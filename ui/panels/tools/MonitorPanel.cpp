@@ -1,15 +1,15 @@
 #include "ui/panels/tools/MonitorPanel.h"
 
-#include "app/Theme.h"
 #include "core/DisplayFormatters.h"
-#include "services/MonitorService.h"
+#include "gui/ClipboardReport.h"
+#include "gui/HoverIconButton.h"
+#include "gui/IconHelper.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
+#include "gui/ToolTipStyle.h"
+#include "guiservices/MonitorService.h"
 #include "services/ProcessService.h"
-#include "ui/ClipboardReport.h"
-#include "ui/IconHelper.h"
-#include "ui/StyleSheets.h"
-#include "ui/ToolTipStyle.h"
 #include "ui/widgets/ChartWidget.h"
-#include "ui/widgets/HoverIconButton.h"
 #include "ui/widgets/PanelHeader.h"
 
 #include <QFileInfo>
@@ -96,10 +96,9 @@ QLabel* transparentLabel(const QString& text, const QString& sheet, QWidget* par
 } // namespace
 
 MonitorPanel::MonitorPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
     setAttribute(Qt::WA_StyledBackground);
-    stylesheet::setPageBackground(this);
     buildLayout();
 }
 
@@ -203,9 +202,8 @@ QFrame* MonitorPanel::buildCpuCard()
     header->addStretch(1);
     header->addWidget(
         transparentLabel(QStringLiteral("PDH · 滚动 60 秒"), stylesheet::label(themeColorTextSecondary(), 12), card));
-    m_pauseButton =
-        stylesheet::button(QStringLiteral("暂停"),
-                           stylesheet::outlineButton() + QStringLiteral("QPushButton { padding: 4px 12px; }"), card);
+    m_pauseButton = stylesheet::button(
+        QStringLiteral("暂停"), stylesheet::outlineButton() + stylesheet::buttonShapeRule("padding: 4px 12px;"), card);
     m_pauseButton->setObjectName(QStringLiteral("pause-button"));
     connect(m_pauseButton, &QPushButton::clicked, this, &MonitorPanel::onTogglePaused);
     header->addWidget(m_pauseButton);
@@ -288,7 +286,7 @@ QHBoxLayout* MonitorPanel::buildButtonRow()
     row->addStretch(1);
 
     m_copyButton = stylesheet::button(QStringLiteral("复制监控快照"),
-                                      stylesheet::outlineButton() + QStringLiteral("QPushButton { padding: 5px 14px; }")
+                                      stylesheet::outlineButton() + stylesheet::buttonShapeRule("padding: 5px 14px;")
                                           + stylesheet::plainBorderWhenDisabled(),
                                       this);
     m_copyButton->setObjectName(QStringLiteral("copy-button"));
@@ -308,7 +306,7 @@ QHBoxLayout* MonitorPanel::buildButtonRow()
     m_aiButton->setEnabled(false);
     m_aiButton->setToolTip(QStringLiteral("采样就绪后将当前内存和提交内存状态发送给 AI 诊断"));
     m_aiButton->setStyleSheet(stylesheet::aiButton()
-                              + QStringLiteral("QPushButton { font-size: 13px; font-weight: 400; }"));
+                              + stylesheet::buttonShapeRule("font-size: 13px; font-weight: 400;"));
     connect(m_aiButton, &QPushButton::clicked, this, &MonitorPanel::onExplainClicked);
     row->addWidget(m_aiButton);
     return row;
@@ -375,9 +373,8 @@ void MonitorPanel::onCopySnapshotClicked()
                           themeColorSuccess(), kStatusLook);
 }
 
-void MonitorPanel::showEvent(QShowEvent* event)
+void MonitorPanel::shown()
 {
-    QWidget::showEvent(event);
     if (m_paused) {
         stylesheet::showStatus(m_statusLabel, kPausedText, themeColorWarning(), kStatusLook);
         return;
@@ -385,9 +382,8 @@ void MonitorPanel::showEvent(QShowEvent* event)
     startListening();
 }
 
-void MonitorPanel::hideEvent(QHideEvent* event)
+void MonitorPanel::hidden()
 {
-    QWidget::hideEvent(event);
     stopListening();
 }
 

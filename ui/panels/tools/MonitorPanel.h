@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records/SystemMetrics.h"
+#include "ui/widgets/PageWidget.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -20,7 +21,7 @@ class HoverIconButton;
 // processes that use the most CPU (or memory), the commit charge against its limit and a
 // status line. It listens to the sampler only while it is shown and not paused, so a hidden
 // page costs nothing; what it showed last stays on screen.
-class MonitorPanel : public QWidget {
+class MonitorPanel : public PageWidget {
     Q_OBJECT
 
 public:
@@ -35,8 +36,8 @@ public slots:
     void onCopySnapshotClicked();
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
+    void shown() override;
+    void hidden() override;
 
 private:
     void buildLayout();

@@ -1,8 +1,8 @@
 #include "ui/panels/tools/NetToolsPanel.h"
 
-#include "app/Theme.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
 #include "services/SystemToolsService.h"
-#include "ui/StyleSheets.h"
 #include "ui/widgets/PanelHeader.h"
 
 #include <QHBoxLayout>
@@ -40,7 +40,7 @@ QString editorSheet()
 // The preset and flush buttons sit in a denser row than the hosts buttons.
 QString narrowOutlineButton()
 {
-    return stylesheet::outlineButton() + QStringLiteral("QPushButton { padding: 6px 12px; }");
+    return stylesheet::outlineButton() + stylesheet::buttonShapeRule("padding: 6px 12px;");
 }
 
 QHBoxLayout* rowLayout(QWidget* row, int spacing)
@@ -68,9 +68,8 @@ QLabel* plainLabel(const QString& text, const QString& styleSheet, QWidget* pare
 } // namespace
 
 NetToolsPanel::NetToolsPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     setupUi();
 }
 
@@ -119,7 +118,7 @@ QWidget* NetToolsPanel::buildHostsButtonRow()
     QPushButton* reload = stylesheet::button(QStringLiteral("重新加载"), stylesheet::outlineButton(), row);
     QPushButton* save =
         stylesheet::button(QStringLiteral("保存并刷新 DNS"),
-                           stylesheet::primaryButton() + QStringLiteral("QPushButton { font-weight: 400; }"), row);
+                           stylesheet::primaryButton() + stylesheet::buttonShapeRule("font-weight: 400;"), row);
     connect(reload, &QPushButton::clicked, this, &NetToolsPanel::loadHosts);
     connect(save, &QPushButton::clicked, this, [this] {
         stylesheet::showOutcome(m_status, SystemToolsService::instance().saveHosts(m_editor->toPlainText()),

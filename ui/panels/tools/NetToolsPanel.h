@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/records/ToolResult.h"
+#include "ui/widgets/PageWidget.h"
 
 #include <QWidget>
 
@@ -12,7 +13,7 @@ namespace tamberlode {
 // The page "nettools": the hosts file in an editor (reload, save with a backup and a DNS
 // flush), DNS presets applied to every active interface at once, and a DNS cache flush. The
 // system-tools service does the work; the status line shows each of its answers unchanged.
-class NetToolsPanel : public QWidget {
+class NetToolsPanel : public PageWidget {
     Q_OBJECT
 
 public:

@@ -1,11 +1,9 @@
 #include "ui/panels/tools/OperationLogModel.h"
 
-#include "app/Theme.h"
+#include "gui/Theme.h"
 
 #include <QColor>
 #include <QStringList>
-
-#include <algorithm>
 
 namespace tamberlode {
 
@@ -44,13 +42,8 @@ QVariant toolTip(const OperationRecord& record)
 } // namespace
 
 OperationLogModel::OperationLogModel(QObject* parent)
-    : QAbstractTableModel(parent)
+    : RecordListModel(parent)
 {
-}
-
-int OperationLogModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_records.size());
 }
 
 int OperationLogModel::columnCount(const QModelIndex& parent) const
@@ -69,8 +62,7 @@ QVariant OperationLogModel::headerData(int section, Qt::Orientation orientation,
 
 QVariant OperationLogModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() < 0 || index.row() >= m_records.size() || index.column() < 0
-        || index.column() >= ColumnCount)
+    if (!holdsCell(index, ColumnCount))
         return {};
     const OperationRecord& record = m_records.at(index.row());
     switch (role) {
@@ -85,12 +77,9 @@ QVariant OperationLogModel::data(const QModelIndex& index, int role) const
     return {};
 }
 
-void OperationLogModel::setRecords(const QList<OperationRecord>& records)
+void OperationLogModel::setLog(const QList<OperationRecord>& oldestFirst)
 {
-    beginResetModel();
-    m_records = records;
-    std::reverse(m_records.begin(), m_records.end());
-    endResetModel();
+    setRecords(QList<OperationRecord>(oldestFirst.crbegin(), oldestFirst.crend()));
 }
 
 void OperationLogModel::prepend(const OperationRecord& record)
@@ -98,20 +87,6 @@ void OperationLogModel::prepend(const OperationRecord& record)
     beginInsertRows({}, 0, 0);
     m_records.prepend(record);
     endInsertRows();
-}
-
-void OperationLogModel::clear()
-{
-    beginResetModel();
-    m_records.clear();
-    endResetModel();
-}
-
-OperationRecord OperationLogModel::recordAt(int row) const
-{
-    if (row < 0 || row >= m_records.size())
-        return {};
-    return m_records.at(row);
 }
 
 } // namespace tamberlode

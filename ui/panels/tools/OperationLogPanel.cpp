@@ -1,14 +1,14 @@
 #include "ui/panels/tools/OperationLogPanel.h"
 
-#include "app/Theme.h"
 #include "core/DisplayFormatters.h"
 #include "core/OperationLogService.h"
+#include "gui/MessageBoxes.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
 #include "services/EnvironmentService.h"
 #include "services/ServiceManagerService.h"
 #include "services/StartupService.h"
 #include "services/WinTweakService.h"
-#include "ui/MessageBoxes.h"
-#include "ui/StyleSheets.h"
 #include "ui/panels/tools/OperationLogModel.h"
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/TableStyle.h"
@@ -107,7 +107,7 @@ QString undoDescription(const OperationRecord& record, const QString& subject)
 }
 
 // The bar's buttons are a size larger than the shared outline buttons.
-const QString kBarButtonShape = QStringLiteral("QPushButton { padding: 5px 14px; font-size: 13px; }");
+const QString kBarButtonShape = stylesheet::buttonShapeRule("padding: 5px 14px; font-size: 13px;");
 
 QString undoButtonSheet()
 {
@@ -124,9 +124,8 @@ QString undoButtonSheet()
 } // namespace
 
 OperationLogPanel::OperationLogPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     setupUi();
 }
 
@@ -203,10 +202,9 @@ void OperationLogPanel::buildTable()
     tablestyle::applyTableStyle(m_table);
 }
 
-void OperationLogPanel::showEvent(QShowEvent* event)
+void OperationLogPanel::shown()
 {
-    QWidget::showEvent(event);
-    m_model->setRecords(OperationLogService::instance().records());
+    m_model->setLog(OperationLogService::instance().records());
     followLogService();
     updateSummary();
 }
@@ -244,13 +242,13 @@ void OperationLogPanel::updateUndoButton()
 {
     const QModelIndex current = m_table->currentIndex();
     m_undoButton->setEnabled(current.isValid() && current.row() < m_model->rowCount()
-                             && canUndo(m_model->recordAt(current.row())));
+                             && canUndo(m_model->rowAt(current.row())));
 }
 
 void OperationLogPanel::onContextMenuRequested(const QPoint& position)
 {
     const QModelIndex index = m_table->indexAt(position);
-    if (!index.isValid() || !canUndo(m_model->recordAt(index.row())))
+    if (!index.isValid() || !canUndo(m_model->rowAt(index.row())))
         return;
     const int row = index.row();
     QMenu menu(this);
@@ -263,7 +261,7 @@ void OperationLogPanel::undoRecord(int row)
 {
     if (row < 0 || row >= m_model->rowCount())
         return;
-    const OperationRecord record = m_model->recordAt(row);
+    const OperationRecord record = m_model->rowAt(row);
     if (!canUndo(record))
         return;
 

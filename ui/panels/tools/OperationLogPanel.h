@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/PageWidget.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -14,7 +16,7 @@ struct OperationRecord;
 // The page "oplog": every change the program made to the system, newest first, and the one
 // place where such a change is undone. An undo asks first, goes through the service that made
 // the change and is itself written to the log, from where it reaches this page like any entry.
-class OperationLogPanel : public QWidget {
+class OperationLogPanel : public PageWidget {
     Q_OBJECT
 
 public:
@@ -24,7 +26,7 @@ public:
     void undoRecord(int row);
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void shown() override;
 
 private:
     void setupUi();

@@ -1,7 +1,7 @@
 #include "ui/panels/tools/ToolCard.h"
 
-#include "app/Theme.h"
-#include "ui/StyleSheets.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
 #include "ui/panels/tools/ToolboxPanel.h"
 
-#include "app/Theme.h"
 #include "core/OperationLogService.h"
 #include "core/records/ToolResult.h"
+#include "gui/MessageBoxes.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
 #include "services/NumLockGuardService.h"
 #include "services/SystemToolsService.h"
-#include "ui/MessageBoxes.h"
-#include "ui/StyleSheets.h"
 #include "ui/panels/tools/ToolCard.h"
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/ToggleSwitch.h"
@@ -31,9 +31,8 @@ constexpr stylesheet::StatusLook kStatusLook{12, false};
 } // namespace
 
 ToolboxPanel::ToolboxPanel(QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     setupUi();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/PageWidget.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -15,7 +17,7 @@ struct ToolResult;
 // awake, keep NumLock on) and four actions (empty the recycle bin, restart Explorer, unblock a
 // downloaded file, create a restore point). Every outcome lands in the one status line; only
 // emptying the recycle bin asks first, and only the restore point leaves the GUI thread.
-class ToolboxPanel : public QWidget {
+class ToolboxPanel : public PageWidget {
     Q_OBJECT
 
 public:

@@ -1,7 +1,7 @@
 #include "ui/panels/tools/WinTweakPanel.h"
 
-#include "app/Theme.h"
-#include "ui/StyleSheets.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
 #include "ui/panels/tools/ToolCard.h"
 #include "ui/widgets/PanelHeader.h"
 #include "ui/widgets/ToggleSwitch.h"
@@ -21,9 +21,8 @@ const QString kRestartText = QStringLiteral("重启资源管理器");
 } // namespace
 
 WinTweakPanel::WinTweakPanel(QWidget* parent, bool supported)
-    : QWidget(parent)
+    : PageWidget(parent)
 {
-    stylesheet::setPageBackground(this);
     setupUi(supported);
 }
 

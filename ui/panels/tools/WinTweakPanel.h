@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/WinTweakService.h"
+#include "ui/widgets/PageWidget.h"
 
 #include <QWidget>
 
@@ -15,7 +16,7 @@ class ToggleSwitch;
 // category headings, applied the moment it is flipped. The service records every change
 // itself; the page only reverts a switch the service refused and marks the Explorer restart
 // that some tweaks need. Where there is no registry it shows a notice and nothing else.
-class WinTweakPanel : public QWidget {
+class WinTweakPanel : public PageWidget {
     Q_OBJECT
 
 public:

@@ -1,6 +1,6 @@
 #include "ui/panels/unlocker/DropBrokerService.h"
 
-#include "app/Theme.h"
+#include "gui/Theme.h"
 #include "platform/LocalEndpointServer.h"
 #include "platform/Platform.h"
 

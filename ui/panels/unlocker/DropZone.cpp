@@ -1,7 +1,7 @@
 #include "ui/panels/unlocker/DropZone.h"
 
-#include "app/Theme.h"
-#include "ui/IconHelper.h"
+#include "gui/IconHelper.h"
+#include "gui/Theme.h"
 
 #include <QDragEnterEvent>
 #include <QFileDialog>

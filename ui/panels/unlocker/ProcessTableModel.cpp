@@ -1,6 +1,6 @@
 #include "ui/panels/unlocker/ProcessTableModel.h"
 
-#include "app/Theme.h"
+#include "gui/Theme.h"
 
 #include <QBrush>
 #include <QColor>

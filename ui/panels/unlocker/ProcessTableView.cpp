@@ -1,6 +1,6 @@
 #include "ui/panels/unlocker/ProcessTableView.h"
 
-#include "app/Theme.h"
+#include "gui/Theme.h"
 #include "ui/widgets/TableStyle.h"
 
 #include <QHeaderView>

@@ -1,11 +1,11 @@
 #include "ui/panels/unlocker/UnlockerPanel.h"
 
-#include "app/Theme.h"
+#include "gui/ClipboardReport.h"
+#include "gui/IconHelper.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
+#include "gui/ToolTipStyle.h"
 #include "services/UnlockerManager.h"
-#include "ui/ClipboardReport.h"
-#include "ui/IconHelper.h"
-#include "ui/StyleSheets.h"
-#include "ui/ToolTipStyle.h"
 #include "ui/panels/unlocker/DropBrokerService.h"
 #include "ui/panels/unlocker/DropZone.h"
 #include "ui/panels/unlocker/ProcessTableModel.h"
@@ -115,7 +115,7 @@ QString locationOf(const QString& path)
 } // namespace
 
 UnlockerPanel::UnlockerPanel(UnlockerManager* manager, QWidget* parent)
-    : QWidget(parent)
+    : PageWidget(parent)
     , m_manager(manager)
 {
     m_model = new ProcessTableModel(this);
@@ -135,17 +135,14 @@ UnlockerPanel::UnlockerPanel(UnlockerManager* manager, QWidget* parent)
     connectSignals();
 }
 
-void UnlockerPanel::showEvent(QShowEvent* event)
+void UnlockerPanel::firstShown()
 {
-    QWidget::showEvent(event);
-    if (!m_brokerStarted)
-        startBroker();
+    startBroker();
 }
 
 // The drop host needs the zone's place on screen, which exists only once the page is shown.
 void UnlockerPanel::startBroker()
 {
-    m_brokerStarted = true;
     m_broker = new DropBrokerService(this);
     m_broker->setDropZone(m_dropZone);
     // The relayed paths are not cut to the zone's limit: the broker's line limit bounds them.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/FileUnlockService.h"
+#include "ui/widgets/PageWidget.h"
 
 #include <QList>
 #include <QStringList>
@@ -25,14 +26,14 @@ class UnlockerManager;
 // target list, the manager finds the processes that hold them, and the page offers the polite
 // close, the force kill and the delete on reboot. All system work goes through the manager;
 // the page keeps the targets, the check flags and its own log of the manager's lines.
-class UnlockerPanel : public QWidget {
+class UnlockerPanel : public PageWidget {
     Q_OBJECT
 
 public:
     UnlockerPanel(UnlockerManager* manager, QWidget* parent = nullptr);
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void firstShown() override;
 
 private:
     void applyStyle();
@@ -68,7 +69,6 @@ private:
 
     UnlockerManager* m_manager = nullptr;
     DropBrokerService* m_broker = nullptr;
-    bool m_brokerStarted = false;
     QStringList m_targetPaths;
     QStringList m_removedPaths;
 

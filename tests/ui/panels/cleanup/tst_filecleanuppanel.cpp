@@ -1,5 +1,5 @@
 #include "CleanupPageDriver.h"
-#include "app/Theme.h"
+#include "gui/Theme.h"
 #include "scanners/ScannerRecords.h"
 #include "support/GuiTestMain.h"
 #include "support/WidgetShot.h"

@@ -1,5 +1,5 @@
 #include "ai/AiProfileService.h"
-#include "app/Theme.h"
+#include "gui/Theme.h"
 #include "support/GuiTestMain.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/WidgetShot.h"

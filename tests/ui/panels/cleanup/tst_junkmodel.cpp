@@ -1,4 +1,4 @@
-#include "app/Theme.h"
+#include "gui/Theme.h"
 #include "support/GuiTestMain.h"
 #include "ui/panels/cleanup/JunkModel.h"
 

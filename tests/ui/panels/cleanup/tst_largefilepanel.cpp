@@ -1,6 +1,6 @@
 #include "CleanupPageDriver.h"
-#include "app/Theme.h"
 #include "core/DisplayFormatters.h"
+#include "gui/Theme.h"
 #include "scanners/ScannerRecords.h"
 #include "support/FakePlatform.h"
 #include "support/FileTree.h"

@@ -1,6 +1,6 @@
 #include "CleanupPageDriver.h"
-#include "app/Theme.h"
 #include "core/OperationLogService.h"
+#include "gui/Theme.h"
 #include "scanners/ScannerRecords.h"
 #include "support/FakeDefender.h"
 #include "support/FakePlatform.h"

@@ -2,7 +2,7 @@
 // its buttons, with the handshake run against the built sidecar. The program lies beside the
 // sidecar in the build folder (a development build: the entry is "tamberlode-dev").
 
-#include "app/Theme.h"
+#include "gui/Theme.h"
 #include "mcp/clients/ClientConfig.h"
 #include "mcp/clients/ClientTable.h"
 #include "support/FifoWatchdog.h"

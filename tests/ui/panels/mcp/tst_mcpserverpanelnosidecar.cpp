@@ -1,7 +1,7 @@
 // The integration page of a program whose folder holds no sidecar: the self-test and a connect
 // report why and leave the button usable and the files untouched.
 
-#include "app/Theme.h"
+#include "gui/Theme.h"
 #include "mcp/clients/ClientTable.h"
 #include "support/GuiTestMain.h"
 #include "ui/panels/mcp/McpServerPanel.h"

@@ -1,5 +1,5 @@
-#include "app/Theme.h"
 #include "core/records/SignatureStatus.h"
+#include "gui/Theme.h"
 #include "support/GuiTestMain.h"
 #include "ui/panels/network/NetMonitorModel.h"
 

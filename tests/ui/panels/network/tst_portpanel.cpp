@@ -1,4 +1,4 @@
-#include "app/Theme.h"
+#include "gui/Theme.h"
 #include "support/FakePlatform.h"
 #include "support/GuiTestMain.h"
 #include "support/ImageProbe.h"

@@ -1,7 +1,7 @@
 #include "ProcessFixture.h"
 #include "ProcessPage.h"
-#include "app/Theme.h"
 #include "core/records/SignatureStatus.h"
+#include "gui/Theme.h"
 #include "services/SignatureService.h"
 #include "support/FakePlatform.h"
 #include "support/GuiTestMain.h"

@@ -1,6 +1,6 @@
 #include "ProcessFixture.h"
-#include "app/Theme.h"
 #include "core/records/SignatureStatus.h"
+#include "gui/Theme.h"
 #include "services/SignatureService.h"
 #include "support/FakePlatform.h"
 #include "support/GuiTestMain.h"

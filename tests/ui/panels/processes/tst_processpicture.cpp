@@ -3,8 +3,8 @@
 // beside the test program for a person to look at.
 
 #include "ProcessFixture.h"
-#include "app/Theme.h"
 #include "core/records/SignatureStatus.h"
+#include "gui/Theme.h"
 #include "services/SignatureService.h"
 #include "support/FakePlatform.h"
 #include "support/GuiTestMain.h"

@@ -1,5 +1,5 @@
 #include "SoftwarePageDriver.h"
-#include "app/Theme.h"
+#include "gui/Theme.h"
 #include "support/FakePlatform.h"
 #include "support/GuiTestMain.h"
 #include "support/ModalDialogDriver.h"

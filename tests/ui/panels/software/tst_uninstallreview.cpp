@@ -2,7 +2,7 @@
 #include "SoftwarePageDriver.h"
 #include "ai/AiProfileService.h"
 #include "ai/AiProtocol.h"
-#include "app/Theme.h"
+#include "gui/Theme.h"
 #include "support/FakePlatform.h"
 #include "support/GuiTestMain.h"
 #include "support/LoopbackHttpServer.h"

@@ -1,4 +1,4 @@
-#include "app/Theme.h"
+#include "gui/Theme.h"
 #include "support/GuiTestMain.h"
 #include "ui/panels/tools/AlertModel.h"
 
@@ -91,22 +91,22 @@ private slots:
         QCOMPARE(model->suspiciousCount(), suspicious);
         // The badge reads the count on the row signals: it is already up to date then.
         QCOMPARE(countsSeenOnInsert, QList<int>{suspicious});
-        QCOMPARE(model->eventAt(0).title, firstTitle);
-        QCOMPARE(model->eventAt(after - 1).title, QStringLiteral("new"));
+        QCOMPARE(model->rowAt(0).title, firstTitle);
+        QCOMPARE(model->rowAt(after - 1).title, QStringLiteral("new"));
     }
 
-    void setEventsKeepsTheNewest2000()
+    void setRecordsKeepsTheNewest2000()
     {
         AlertModel model;
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
-        model.setEvents(numberedEvents(2500));
+        model.setRecords(numberedEvents(2500));
         QCOMPARE(model.rowCount(), 2000);
-        QCOMPARE(model.eventAt(0).title, QStringLiteral("500"));
-        QCOMPARE(model.eventAt(1999).title, QStringLiteral("2499"));
+        QCOMPARE(model.rowAt(0).title, QStringLiteral("500"));
+        QCOMPARE(model.rowAt(1999).title, QStringLiteral("2499"));
         // Events 500..2499: 667 of them have level 0.
         QCOMPARE(model.suspiciousCount(), 1333);
 
-        model.setEvents({});
+        model.setRecords({});
         QCOMPARE(model.rowCount(), 0);
         QCOMPARE(model.suspiciousCount(), 0);
         QCOMPARE(resets.count(), 2);
@@ -120,7 +120,7 @@ private slots:
         model.clear();
         QCOMPARE(resets.count(), 0);
 
-        model.setEvents(numberedEvents(3)); // levels 0, 1, 2
+        model.setRecords(numberedEvents(3)); // levels 0, 1, 2
         model.removeAt(-1);
         model.removeAt(3);
         QCOMPARE(removed.count(), 0);
@@ -130,9 +130,9 @@ private slots:
         connect(&model, &QAbstractItemModel::rowsRemoved, this, [&] { countsSeenOnRemove << model.suspiciousCount(); });
         model.removeAt(1);
         QCOMPARE(countsSeenOnRemove, QList<int>{1});
-        QCOMPARE(model.eventAt(1).title, QStringLiteral("2"));
-        QCOMPARE(model.eventAt(2).title, QString());
-        QVERIFY(!model.eventAt(-1).time.isValid());
+        QCOMPARE(model.rowAt(1).title, QStringLiteral("2"));
+        QCOMPARE(model.rowAt(2).title, QString());
+        QVERIFY(!model.rowAt(-1).time.isValid());
 
         model.clear();
         QCOMPARE(resets.count(), 2);

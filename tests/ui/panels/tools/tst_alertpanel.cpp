@@ -1,5 +1,5 @@
-#include "app/Theme.h"
 #include "core/SettingsService.h"
+#include "gui/Theme.h"
 #include "services/AlertService.h"
 #include "support/GuiTestMain.h"
 #include "support/WidgetShot.h"
@@ -105,7 +105,7 @@ struct ShownPage {
         const auto* model = panel.findChild<AlertModel*>();
         QStringList titles;
         for (int row = 0; row < model->rowCount(); ++row)
-            titles << model->eventAt(row).title;
+            titles << model->rowAt(row).title;
         return titles;
     }
 

@@ -1,5 +1,5 @@
-#include "app/Theme.h"
-#include "services/ClipboardService.h"
+#include "gui/Theme.h"
+#include "guiservices/ClipboardService.h"
 #include "support/GuiTestMain.h"
 #include "support/ImageProbe.h"
 #include "support/ModalDialogDriver.h"

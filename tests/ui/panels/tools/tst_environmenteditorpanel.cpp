@@ -1,5 +1,5 @@
-#include "app/Theme.h"
 #include "core/OperationLogService.h"
+#include "gui/Theme.h"
 #include "services/EnvironmentService.h"
 #include "support/FakePlatform.h"
 #include "support/GuiTestMain.h"

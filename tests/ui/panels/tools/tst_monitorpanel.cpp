@@ -1,6 +1,6 @@
-#include "app/Theme.h"
 #include "core/SettingsService.h"
-#include "services/MonitorService.h"
+#include "gui/Theme.h"
+#include "guiservices/MonitorService.h"
 #include "support/FakePlatform.h"
 #include "support/GuiTestMain.h"
 #include "support/WidgetShot.h"

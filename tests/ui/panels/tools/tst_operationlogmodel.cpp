@@ -1,4 +1,4 @@
-#include "app/Theme.h"
+#include "gui/Theme.h"
 #include "support/GuiTestMain.h"
 #include "support/WidgetShot.h"
 #include "ui/panels/tools/OperationLogModel.h"
@@ -50,7 +50,7 @@ private slots:
     void newestFirstAndPrependOnTop()
     {
         OperationLogModel model;
-        model.setRecords({entry(QStringLiteral("A")), entry(QStringLiteral("B")), entry(QStringLiteral("C"))});
+        model.setLog({entry(QStringLiteral("A")), entry(QStringLiteral("B")), entry(QStringLiteral("C"))});
         QCOMPARE(targetsOf(model), QStringList({"C", "B", "A"}));
 
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
@@ -66,22 +66,22 @@ private slots:
         QCOMPARE(inserted.at(0).at(2).toInt(), 0);
         QCOMPARE(reset.size(), 0);
         // The undo fields pass through for the page.
-        QCOMPARE(model.recordAt(0).undoTargetId, QStringLiteral("hkcu:D"));
-        QCOMPARE(model.recordAt(0).undoArg, QStringLiteral("on"));
-        QCOMPARE(model.recordAt(3).target, QStringLiteral("A"));
+        QCOMPARE(model.rowAt(0).undoTargetId, QStringLiteral("hkcu:D"));
+        QCOMPARE(model.rowAt(0).undoArg, QStringLiteral("on"));
+        QCOMPARE(model.rowAt(3).target, QStringLiteral("A"));
     }
 
     void emptyModelAnswersDefaults()
     {
         OperationLogModel model;
-        model.setRecords({entry(QStringLiteral("A"))});
+        model.setLog({entry(QStringLiteral("A"))});
         model.clear();
         QCOMPARE(model.rowCount(), 0);
-        checkIsDefault(model.recordAt(0));
-        model.setRecords({entry(QStringLiteral("A")), entry(QStringLiteral("B"))});
-        model.setRecords({});
+        checkIsDefault(model.rowAt(0));
+        model.setLog({entry(QStringLiteral("A")), entry(QStringLiteral("B"))});
+        model.setLog({});
         QCOMPARE(model.rowCount(), 0);
-        checkIsDefault(model.recordAt(0));
+        checkIsDefault(model.rowAt(0));
     }
 
     void displayTexts()
@@ -89,7 +89,7 @@ private slots:
         OperationLogModel model;
         OperationRecord undated = entry(QStringLiteral("Foo"), false);
         undated.time = QDateTime();
-        model.setRecords({undated, entry(QStringLiteral("Bar"))});
+        model.setLog({undated, entry(QStringLiteral("Bar"))});
         const QStringList newest{"2024-05-06 07:08:09", "启动项", "禁用", "Bar", "成功"};
         const QStringList undatedRow{"", "启动项", "禁用", "Foo", "失败"};
         for (int column = 0; column < 5; ++column) {
@@ -115,7 +115,7 @@ private slots:
         QFETCH(bool, success);
         QFETCH(QString, colour);
         OperationLogModel model;
-        model.setRecords({entry(QStringLiteral("Foo"), success, true)});
+        model.setLog({entry(QStringLiteral("Foo"), success, true)});
         // Set after the records: the colour is read when asked, not when stored.
         test::WidgetShot::useTheme(mode.toLatin1().constData());
         QCOMPARE(model.data(model.index(0, 4), Qt::ForegroundRole).value<QColor>().name().toUpper(), colour);
@@ -172,7 +172,7 @@ private slots:
         record.detail = detail;
         record.source = source;
         OperationLogModel model;
-        model.setRecords({record});
+        model.setLog({record});
         for (int column = 0; column < 5; ++column)
             QCOMPARE(model.data(model.index(0, column), Qt::ToolTipRole), tip);
     }
@@ -180,7 +180,7 @@ private slots:
     void headersAndOutOfRange()
     {
         OperationLogModel model;
-        model.setRecords({entry(QStringLiteral("A"))});
+        model.setLog({entry(QStringLiteral("A"))});
         const QStringList headers{"时间", "分类", "操作", "对象", "结果"};
         for (int section = 0; section < 5; ++section)
             QCOMPARE(model.headerData(section, Qt::Horizontal).toString(), headers.at(section));
@@ -195,8 +195,8 @@ private slots:
         QVERIFY(!model.data(QModelIndex()).isValid());
         QVERIFY(!model.index(1, 0).isValid());
         QVERIFY(!model.data(model.index(0, 0), Qt::DecorationRole).isValid());
-        checkIsDefault(model.recordAt(-1));
-        checkIsDefault(model.recordAt(1));
+        checkIsDefault(model.rowAt(-1));
+        checkIsDefault(model.rowAt(1));
     }
 };
 

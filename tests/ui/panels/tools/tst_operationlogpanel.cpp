@@ -1,6 +1,6 @@
-#include "app/Theme.h"
 #include "core/AppPaths.h"
 #include "core/OperationLogService.h"
+#include "gui/Theme.h"
 #include "support/FakePlatform.h"
 #include "support/GuiTestMain.h"
 #include "support/ModalDialogDriver.h"

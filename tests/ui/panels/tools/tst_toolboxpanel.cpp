@@ -1,5 +1,5 @@
-#include "app/Theme.h"
 #include "core/OperationLogService.h"
+#include "gui/Theme.h"
 #include "services/NumLockGuardService.h"
 #include "services/SystemToolsService.h"
 #include "support/GuiTestMain.h"

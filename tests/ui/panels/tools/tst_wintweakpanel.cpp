@@ -1,5 +1,5 @@
-#include "app/Theme.h"
 #include "core/OperationLogService.h"
+#include "gui/Theme.h"
 #include "services/WinTweakService.h"
 #include "support/GuiTestMain.h"
 #include "support/WidgetShot.h"

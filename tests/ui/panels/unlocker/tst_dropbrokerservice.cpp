@@ -1,5 +1,5 @@
-#include "app/Theme.h"
 #include "core/SettingsService.h"
+#include "gui/Theme.h"
 #include "platform/LocalEndpoint.h"
 #include "support/ChildProcess.h"
 #include "support/DropHostClient.h"

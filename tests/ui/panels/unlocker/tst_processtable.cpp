@@ -1,6 +1,6 @@
 #include "HolderFixture.h"
-#include "app/Theme.h"
 #include "core/SettingsService.h"
+#include "gui/Theme.h"
 #include "support/GuiTestMain.h"
 #include "ui/panels/unlocker/ProcessTableModel.h"
 #include "ui/panels/unlocker/ProcessTableView.h"

@@ -4,8 +4,8 @@
 
 #include "HolderFixture.h"
 #include "app/GuiMode.h"
-#include "app/Theme.h"
 #include "core/SettingsService.h"
+#include "gui/Theme.h"
 #include "services/UnlockerManager.h"
 #include "support/DragAndDrop.h"
 #include "support/GuiTestMain.h"

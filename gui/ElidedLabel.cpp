@@ -1,4 +1,4 @@
-#include "ui/widgets/ElidedLabel.h"
+#include "gui/ElidedLabel.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "mcp/ConsentService.h"
+#include "guiservices/ConsentService.h"
 
-#include "mcp/ConsentDialog.h"
+#include "gui/ConsentDialog.h"
 #include "mcp/ConsentProtocol.h"
 #include "mcp/ConsentRequest.h"
 #include "platform/LocalEndpointServer.h"

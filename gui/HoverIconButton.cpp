@@ -1,4 +1,4 @@
-#include "ui/widgets/HoverIconButton.h"
+#include "gui/HoverIconButton.h"
 
 namespace tamberlode {
 

@@ -1,4 +1,4 @@
-#include "ui/IconHelper.h"
+#include "gui/IconHelper.h"
 
 #include <QDebug>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "ui/StyleSheets.h"
+#include "gui/StyleSheets.h"
 
 #include "core/records/ToolResult.h"
-#include "ui/IconHelper.h"
-#include "ui/ToolTipStyle.h"
-#include "ui/widgets/ElidedLabel.h"
-#include "ui/widgets/HoverIconButton.h"
+#include "gui/ElidedLabel.h"
+#include "gui/HoverIconButton.h"
+#include "gui/IconHelper.h"
+#include "gui/ToolTipStyle.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -224,6 +224,11 @@ QLabel* elidedLabel(const QString& text, const QString& styleSheet, QWidget* par
 QString plainBorderWhenDisabled()
 {
     return QStringLiteral("QPushButton:disabled { border-color: %1; }").arg(token(themeColorBorder()));
+}
+
+QString buttonShapeRule(const char* declarations)
+{
+    return QStringLiteral("QPushButton { %1 }").arg(QLatin1String(declarations));
 }
 
 } // namespace tamberlode::stylesheet

@@ -1,4 +1,4 @@
-#include "ui/ToolTipStyle.h"
+#include "gui/ToolTipStyle.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "services/ClipboardService.h"
+#include "guiservices/ClipboardService.h"
 
 #include "core/AppPaths.h"
 #include "core/AtomicFileWriter.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Theme.h"
+#include "gui/Theme.h"
 
 #include <QString>
 
@@ -132,5 +132,9 @@ QLabel* elidedLabel(const QString& text, const QString& styleSheet, QWidget* par
 
 // Appended to an outline button's sheet: while disabled its border recedes to the plain one.
 QString plainBorderWhenDisabled();
+
+// Appended to a shared button's sheet where a page's button differs only in shape (padding,
+// text size or weight): "QPushButton { <declarations> }".
+QString buttonShapeRule(const char* declarations);
 
 } // namespace tamberlode::stylesheet

@@ -1,4 +1,4 @@
-#include "services/UpdateService.h"
+#include "guiservices/UpdateService.h"
 
 #include "core/AppIdentity.h"
 #include "core/AtomicFileWriter.h"

@@ -1,4 +1,4 @@
-#include "core/ActionManager.h"
+#include "guiservices/ActionManager.h"
 
 #include <QAction>
 #include <QDebug>

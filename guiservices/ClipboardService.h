@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/ClipboardItem.h"
+#include "guiservices/ClipboardItem.h"
 
 #include <QList>
 #include <QObject>

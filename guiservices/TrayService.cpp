@@ -1,6 +1,6 @@
-#include "services/TrayService.h"
+#include "guiservices/TrayService.h"
 
-#include "ui/IconHelper.h"
+#include "gui/IconHelper.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "ui/ClipboardReport.h"
+#include "gui/ClipboardReport.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "ui/GuardedMessageBox.h"
+#include "gui/GuardedMessageBox.h"
 
 #include <QPointer>
 

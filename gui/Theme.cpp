@@ -1,4 +1,4 @@
-#include "app/Theme.h"
+#include "gui/Theme.h"
 
 #include "core/SettingsService.h"
 #include "platform/Platform.h"

@@ -1,6 +1,6 @@
-#include "ui/MessageBoxes.h"
+#include "gui/MessageBoxes.h"
 
-#include "mcp/ConsentDialog.h"
+#include "gui/ConsentDialog.h"
 
 namespace tamberlode::messagebox {
 

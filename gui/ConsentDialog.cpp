@@ -1,7 +1,7 @@
-#include "mcp/ConsentDialog.h"
+#include "gui/ConsentDialog.h"
 
-#include "app/Theme.h"
-#include "ui/StyleSheets.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
 
 #include <QDialogButtonBox>
 #include <QGuiApplication>

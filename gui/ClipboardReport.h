@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/StyleSheets.h"
+#include "gui/StyleSheets.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
-#include "services/MonitorService.h"
+#include "guiservices/MonitorService.h"
 
 #include "core/DisplayFormatters.h"
 #include "core/SettingsService.h"
+#include "guiservices/TrayService.h"
 #include "platform/Platform.h"
-#include "services/TrayService.h"
 
 #include <QDateTime>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "ui/WindowChrome.h"
+#include "gui/WindowChrome.h"
 
 #include <QDebug>
 #include <QGuiApplication>

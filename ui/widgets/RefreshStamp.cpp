@@ -1,7 +1,7 @@
-#include "ui/RefreshStamp.h"
+#include "ui/widgets/RefreshStamp.h"
 
-#include "app/Theme.h"
-#include "ui/StyleSheets.h"
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
 
 #include <QBoxLayout>
 #include <QPushButton>
