@@ -59,15 +59,6 @@ RowLook rowLook(EntryStatus status)
     return {QStringLiteral("○ 未接入"), themeColorTextTertiary(), connect, true, false};
 }
 
-// Paths, parser texts and errors come from the disk: shown as they are, never as markup.
-QLabel* plainLabel(const QString& text, const QString& styleSheet, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(styleSheet);
-    return label;
-}
-
 QLabel* richLabel(const QString& html, const QString& styleSheet, QWidget* parent)
 {
     auto* label = new QLabel(html, parent);
@@ -79,11 +70,12 @@ QLabel* richLabel(const QString& html, const QString& styleSheet, QWidget* paren
 
 QLabel* makeChip(const QString& text, const char* color, QWidget* parent)
 {
-    return plainLabel(text,
-                      QStringLiteral("font-size: 12px; color: %1; border: 1px solid %1; border-radius: 3px; "
-                                     "padding: 0px 5px; background: transparent;")
-                          .arg(token(color)),
-                      parent);
+    return stylesheet::plainLabel(
+        text,
+        QStringLiteral("font-size: 12px; color: %1; border: 1px solid %1; border-radius: 3px; "
+                       "padding: 0px 5px; background: transparent;")
+            .arg(token(color)),
+        parent);
 }
 
 QFrame* makeCard(const QString& objectName, QWidget* parent)
@@ -199,7 +191,7 @@ void McpServerPanel::buildUi()
     layout->addWidget(buildClientList(), 1);
     layout->addWidget(buildToolsCard());
 
-    m_messageLabel = plainLabel(QString(), stylesheet::label(themeColorTextSecondary(), 12), this);
+    m_messageLabel = stylesheet::plainLabel(QString(), stylesheet::label(themeColorTextSecondary(), 12), this);
     m_messageLabel->setObjectName(QStringLiteral("mcp-message"));
     m_messageLabel->setWordWrap(true);
     m_messageLabel->hide();
@@ -224,8 +216,8 @@ QWidget* McpServerPanel::buildEndpointCard()
     layout->setSpacing(8);
 
     auto* titleRow = makeRowLayout(8);
-    titleRow->addWidget(
-        plainLabel(QStringLiteral("端点状态 · 仅本地 127.0.0.1"), stylesheet::label(themeColorText(), 13, 400), card));
+    titleRow->addWidget(stylesheet::plainLabel(QStringLiteral("端点状态 · 仅本地 127.0.0.1"),
+                                               stylesheet::label(themeColorText(), 13, 400), card));
     titleRow->addStretch(1);
     m_selfTestButton =
         makeButton(QStringLiteral("自检链路"), m_outlineButtonStyle,
@@ -235,15 +227,15 @@ QWidget* McpServerPanel::buildEndpointCard()
     layout->addLayout(titleRow);
 
     auto* pathRow = makeRowLayout(8);
-    pathRow->addWidget(
-        plainLabel(QStringLiteral("stdio 程序"), stylesheet::label(themeColorTextSecondary(), 12, 400), card));
-    QLabel* path =
-        plainLabel(mcpsetup::sidecarPath(),
-                   QStringLiteral("background: %1; border: 1px solid %2; border-radius: 8px; padding: 5px 9px; "
-                                  "%3 font-size: 12px; color: %4;")
-                       .arg(token(themeColorBackground()), token(themeColorBorder()), QLatin1String(kMonospace),
-                            token(themeColorTextSecondary())),
-                   card);
+    pathRow->addWidget(stylesheet::plainLabel(QStringLiteral("stdio 程序"),
+                                              stylesheet::label(themeColorTextSecondary(), 12, 400), card));
+    QLabel* path = stylesheet::plainLabel(
+        mcpsetup::sidecarPath(),
+        QStringLiteral("background: %1; border: 1px solid %2; border-radius: 8px; padding: 5px 9px; "
+                       "%3 font-size: 12px; color: %4;")
+            .arg(token(themeColorBackground()), token(themeColorBorder()), QLatin1String(kMonospace),
+                 token(themeColorTextSecondary())),
+        card);
     path->setObjectName(QStringLiteral("mcp-sidecar-path"));
     path->setWordWrap(true);
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -256,7 +248,8 @@ QWidget* McpServerPanel::buildEndpointCard()
     pathRow->addWidget(copyPath);
     const bool dev = mcpsetup::isDevBuild();
     const char* badgeColor = dev ? themeColorWarning() : themeColorSuccess();
-    QLabel* badge = plainLabel(dev ? QStringLiteral("● 开发构建") : QStringLiteral("● 生产构建"),
+    QLabel* badge =
+        stylesheet::plainLabel(dev ? QStringLiteral("● 开发构建") : QStringLiteral("● 生产构建"),
                                QStringLiteral("color: %1; border: 1px solid %1; border-radius: 8px; padding: 2px 10px; "
                                               "font-size: 12px; font-weight: 400;")
                                    .arg(token(badgeColor)),
@@ -283,11 +276,11 @@ QWidget* McpServerPanel::buildBulkRow()
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(2, 2, 2, 0);
     layout->setSpacing(8);
-    layout->addWidget(
-        plainLabel(QStringLiteral("一键接入 AI 客户端"), stylesheet::label(themeColorText(), 13, 400), row));
-    layout->addWidget(
-        plainLabel(QStringLiteral("stdio 传输无需令牌, 点一下即接入; 写入前自动备份 (.bak), 只动本程序 entry"),
-                   stylesheet::label(themeColorTextSecondary(), 12), row));
+    layout->addWidget(stylesheet::plainLabel(QStringLiteral("一键接入 AI 客户端"),
+                                             stylesheet::label(themeColorText(), 13, 400), row));
+    layout->addWidget(stylesheet::plainLabel(
+        QStringLiteral("stdio 传输无需令牌, 点一下即接入; 写入前自动备份 (.bak), 只动本程序 entry"),
+        stylesheet::label(themeColorTextSecondary(), 12), row));
     layout->addStretch(1);
     QPushButton* connectAllButton = makeButton(QStringLiteral("接入全部"), m_primaryButtonStyle,
                                                QStringLiteral("对所有未接入 / 指向旧程序的目标一次性接入"));
@@ -340,7 +333,7 @@ QWidget* McpServerPanel::buildClientCard(const mcpsetup::AiClient& client)
 
     const QList<mcpsetup::AiClientInstance> targets = mcpsetup::clientInstances(client, QString());
     auto* header = makeRowLayout(8);
-    header->addWidget(plainLabel(client.displayName, stylesheet::label(themeColorText(), 13, 400), card));
+    header->addWidget(stylesheet::plainLabel(client.displayName, stylesheet::label(themeColorText(), 13, 400), card));
     // Centred, so a chip keeps its text height beside the taller buttons.
     header->addWidget(makeChip(formatChip(client.format), themeColorTextSecondary(), card), 0, Qt::AlignVCenter);
     if (targets.size() > 1)
@@ -388,21 +381,21 @@ QWidget* McpServerPanel::buildClientRow(const mcpsetup::AiClient& client, const 
     blockLayout->setContentsMargins(0, 0, 0, 0);
     blockLayout->setSpacing(2);
     auto* titleLine = makeRowLayout(8);
-    titleLine->addWidget(plainLabel(instance.label, stylesheet::label(themeColorText(), 13, 400), block));
+    titleLine->addWidget(stylesheet::plainLabel(instance.label, stylesheet::label(themeColorText(), 13, 400), block));
     ClientRow row;
     row.configPath = instance.configPath;
     row.format = client.format;
     row.clientName = client.displayName;
     row.statusLabel =
-        plainLabel(QStringLiteral("检测中…"), stylesheet::label(themeColorTextSecondary(), 12, 400), block);
+        stylesheet::plainLabel(QStringLiteral("检测中…"), stylesheet::label(themeColorTextSecondary(), 12, 400), block);
     row.statusLabel->setObjectName(QStringLiteral("mcp-row-status"));
     titleLine->addWidget(row.statusLabel);
     titleLine->addStretch(1);
     blockLayout->addLayout(titleLine);
-    QLabel* path = plainLabel(instance.configPath,
-                              QStringLiteral("%1 font-size: 12px; color: %2;")
-                                  .arg(QLatin1String(kMonospace), token(themeColorTextSecondary())),
-                              block);
+    QLabel* path = stylesheet::plainLabel(instance.configPath,
+                                          QStringLiteral("%1 font-size: 12px; color: %2;")
+                                              .arg(QLatin1String(kMonospace), token(themeColorTextSecondary())),
+                                          block);
     path->setWordWrap(true);
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);
     blockLayout->addWidget(path);
@@ -430,7 +423,8 @@ QWidget* McpServerPanel::buildToolsCard()
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(14, 10, 14, 10);
     layout->setSpacing(6);
-    layout->addWidget(plainLabel(QStringLiteral("暴露的诊断工具"), stylesheet::label(themeColorText(), 13, 400), card));
+    layout->addWidget(
+        stylesheet::plainLabel(QStringLiteral("暴露的诊断工具"), stylesheet::label(themeColorText(), 13, 400), card));
     const QString lineStyle = QStringLiteral("%1 font-size: 12px; color: %2;")
                                   .arg(QLatin1String(kMonospace), token(themeColorTextSecondary()));
     layout->addWidget(richLabel(
