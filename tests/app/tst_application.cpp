@@ -1,6 +1,8 @@
 #include "app/Application.h"
 #include "guiservices/ConsentService.h"
 #include "guiservices/MonitorService.h"
+#include "mcp/ConsentProtocol.h"
+#include "platform/LocalEndpoint.h"
 #include "services/AlertService.h"
 #include "support/TestMain.h"
 
@@ -29,17 +31,20 @@ private slots:
         monitor.acquire();
         QVERIFY(monitor.isRunning());
         QVERIFY(ConsentService::instance().start());
-        int threadsWhileRunning = 0;
+        bool consentAnsweredWhileRunning = false;
         QTimer::singleShot(0, this, [&] {
+            // The alert watches end on their own on this platform, maybe before anyone counts
+            // their threads; the consent endpoint stays until it is stopped.
             AlertService::instance().start();
-            threadsWhileRunning = threadCount();
+            consentAnsweredWhileRunning = platform::localEndpointAnswers(consentServerName());
             QCoreApplication::quit();
         });
         QCoreApplication::exec();
 
-        QVERIFY(threadsWhileRunning > threadsBefore);
+        QVERIFY(consentAnsweredWhileRunning);
+        QVERIFY(!platform::localEndpointAnswers(consentServerName()));
         // A joined thread can linger in /proc for a moment after its QThread reported the end.
-        QTRY_COMPARE_WITH_TIMEOUT(threadCount(), threadsBefore, 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(threadCount() <= threadsBefore, 1000);
         QVERIFY(!monitor.isRunning());
     }
 };
