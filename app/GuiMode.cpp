@@ -8,8 +8,6 @@
 #include "gui/IconHelper.h"
 #include "gui/Theme.h"
 #include "guiservices/ActionManager.h"
-#include "guiservices/ConsentService.h"
-#include "guiservices/MonitorService.h"
 #include "guiservices/TrayService.h"
 #include "platform/DescriptorLimit.h"
 #include "platform/SystemThemeWatcher.h"
@@ -135,14 +133,13 @@ int runGuiMode(int& argc, char** argv)
     installQtTranslation(app, QStringLiteral(":/i18n"));
     ensureAppDataDirs();
 
+    app.startServices();
     SettingsService& settings = SettingsService::instance();
     applyTheme();
     auto* themeWatcher = new platform::SystemThemeWatcher(&app);
     themeWatcher->start();
     QObject::connect(themeWatcher, &platform::SystemThemeWatcher::systemThemeChanged, &settings,
                      &SettingsService::onSystemThemeChanged);
-    MonitorService::instance();
-    ConsentService::instance().start(); // a failure is logged there; the GUI runs on without consent answers
 
     MainWindow window;
     showAtStart(window, options, settings.startMinimized());

@@ -3,6 +3,7 @@
 
 #include "app/GuiMode.h"
 #include "core/AppIdentity.h"
+#include "core/ServiceLifetime.h"
 #include "core/SettingsService.h"
 #include "mcp/McpHttpServer.h"
 #include "mcp/McpServer.h"
@@ -63,6 +64,7 @@ int runHttpMode(int argc, char** argv)
 {
     tamberlode::platform::raiseDescriptorLimit();
     QCoreApplication app(argc, argv);
+    const tamberlode::ServiceLifetime::Scope services;
     tamberlode::applyApplicationIdentity();
     const quint16 requestedPort = httpPortArgument(argc, argv);
     tamberlode::McpServer server;

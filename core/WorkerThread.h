@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDeadlineTimer>
 #include <QObject>
 #include <QThread>
 #include <QtGlobal>
@@ -39,14 +38,12 @@ QThread* startWorkerThread(Worker* worker, EndingSignals... endingSignals)
 
 // Quits `thread` (its worker already cancelled) and waits for it at most kWorkerStopWaitMs. A
 // thread still running then is reported under `component` and ends on its own: it has no
-// parent and is deleted with its worker once it has finished. Returns whether it had ended.
-inline bool stopWorkerThread(QThread* thread, const char* component)
-{
-    thread->quit();
-    if (thread->wait(QDeadlineTimer(kWorkerStopWaitMs, Qt::CoarseTimer)))
-        return true;
-    qWarning("%s: thread did not stop within 3s", component);
-    return false;
-}
+// parent and is deleted with its worker once it has finished; it is reported again when the
+// services end if it still runs then. Returns whether it had ended.
+bool stopWorkerThread(QThread* thread, const char* component);
+
+// Logs each thread that stopWorkerThread gave up on and that is still running, under the
+// component that stopped it. Called when the services end.
+void reportWorkerThreadsStillRunning();
 
 } // namespace tamberlode

@@ -46,12 +46,6 @@ bool isAiProfileShareText(const QString& text)
 
 } // namespace
 
-ClipboardService& ClipboardService::instance()
-{
-    static ClipboardService service;
-    return service;
-}
-
 ClipboardService::ClipboardService()
 {
     load();

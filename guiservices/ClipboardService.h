@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Singleton.h"
 #include "guiservices/ClipboardItem.h"
 
 #include <QList>
@@ -12,12 +13,10 @@ namespace tamberlode {
 // The history of texts copied while the GUI runs, newest first and persisted in
 // "clipboard.json". Texts that the copying program marks as not for clipboard monitors,
 // history or password-manager watchers are never captured.
-class ClipboardService : public QObject {
+class ClipboardService : public QObject, public Singleton<ClipboardService> {
     Q_OBJECT
 public:
     static constexpr int kMaxItems = 200;
-
-    static ClipboardService& instance();
 
     // Loads the file; reached through instance() (tests build their own over a sandbox).
     ClipboardService();

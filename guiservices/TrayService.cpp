@@ -3,7 +3,6 @@
 #include "gui/IconHelper.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QMenu>
@@ -12,11 +11,11 @@ namespace tamberlode {
 
 TrayService::TrayService() = default;
 
+// The menu has no Qt parent. The service ends before the application object does, so the
+// menu goes while widgets still may.
 TrayService::~TrayService()
 {
-    // The menu has no Qt parent; a widget may only be destroyed while the application is.
-    if (QCoreApplication::instance())
-        delete m_menu;
+    delete m_menu;
 }
 
 void TrayService::setShowAction(QAction* action)

@@ -1,6 +1,7 @@
 #include "mcp/StdioMode.h"
 
 #include "core/AppIdentity.h"
+#include "core/ServiceLifetime.h"
 #include "mcp/McpServer.h"
 #include "mcp/ToolRegistry.h"
 
@@ -11,6 +12,7 @@ namespace tamberlode {
 int runStdioMode(int& argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const ServiceLifetime::Scope services;
     applyApplicationIdentity();
     McpServer server;
     registerTools(&server);

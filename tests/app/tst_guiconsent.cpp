@@ -220,7 +220,7 @@ private slots:
                 stays += QString::fromUtf8(staying.standardError());
                 return stays.contains(text);
             };
-            for (const QString tag : {QStringLiteral("[ConsentService] "), QStringLiteral("[DropBroker] ")}) {
+            for (const QString& tag : {QStringLiteral("[ConsentService] "), QStringLiteral("[DropBroker] ")}) {
                 const QString listened = tag + QStringLiteral("已监听 ");
                 const QString listenedAgain = tag + QStringLiteral("已重新监听 ");
                 // The one that stays either listened from the start or took over at the other's end.

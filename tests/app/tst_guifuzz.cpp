@@ -345,7 +345,7 @@ private slots:
     {
         test::TestSandbox::markUpdateCheckedNow();
         fillHome(test::TestSandbox::current()->root());
-        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server of its own (xvfb-run)");
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X server of its own (tests/support/xvfb_session)");
         QVERIFY2(xdotool({"version"}), "xdotool is missing");
         const QString start = startFromEnvironment();
         QVERIFY2(bindMissingCharacters(sidebarLabelOf(start) + paletteLabelOf(start)),

@@ -1,5 +1,5 @@
 // The GUI program on a real X server (Xvfb): the picture mode and the start out of sight.
-// The checks run inside one xvfb-run, where this program starts itself again as a probe
+// Each check runs the program under an X server of its own, where this program starts itself again as a probe
 // that looks at the screen beside the GUI.
 
 #include "support/ChildProcess.h"
@@ -26,11 +26,6 @@ constexpr int kStartMs = 60000;
 // by then is taken as not shown (absence can only be seen by looking for a while).
 constexpr int kDrawnMs = 3000;
 
-QString xvfbRun()
-{
-    return QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-}
-
 // Runs `arguments` under a fresh Xvfb with the xcb platform; the exit code, or -1.
 int runUnderXvfb(const QStringList& arguments, QByteArray* output, int timeoutMs = 2 * kStartMs)
 {
@@ -39,7 +34,7 @@ int runUnderXvfb(const QStringList& arguments, QByteArray* output, int timeoutMs
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(xvfbRun(), QStringList{"-a", "-s", "-screen 0 1600x1000x24"} + arguments);
+    process.start(QStringLiteral(TAMBERLODE_XVFB_SESSION), QStringList{"1600x1000x24"} + arguments);
     const bool finished = process.waitForFinished(timeoutMs);
     *output = process.readAll();
     if (!finished) {
@@ -109,7 +104,8 @@ private slots:
     void initTestCase()
     {
         // xvfb is on the package list: without it the install is broken, not the test optional.
-        QVERIFY2(!xvfbRun().isEmpty(), "xvfb-run is not installed (scripts/install-deps installs it)");
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty(),
+                 "Xvfb is not installed (scripts/install-deps installs it)");
         test::TestSandbox::markUpdateCheckedNow();
     }
 

@@ -145,9 +145,6 @@ QFileIconProvider& fileIconProvider()
 StartupPanel::StartupPanel(QWidget* parent)
     : PageWidget(parent)
 {
-    // The listing runs on pool threads; the services it reaches are made here, on the GUI thread.
-    StartupService::instance();
-    ServiceManagerService::instance();
     buildUi();
     QTimer::singleShot(50, this, &StartupPanel::onRefresh);
 }

@@ -64,6 +64,14 @@ QString dialogText(QDialog* dialog)
 }
 
 struct MenuEntry {
+    MenuEntry() = default;
+    MenuEntry(QString entryText, bool entryEnabled = true, QString entryToolTip = {})
+        : text(std::move(entryText))
+        , enabled(entryEnabled)
+        , toolTip(std::move(entryToolTip))
+    {
+    }
+
     QString text;
     bool enabled = true;
     QString toolTip;
