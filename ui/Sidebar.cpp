@@ -7,6 +7,7 @@
 #include "ui/PageTable.h"
 
 #include <QAction>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -173,9 +174,14 @@ QWidget* Sidebar::buildSearchStrip()
 QWidget* Sidebar::buildScrollArea()
 {
     auto* scroll = new QScrollArea(this);
+    m_scrollArea = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Not a Tab stop of its own, where the focus would vanish from sight between the search and
+    // the first header: the headers and rows are the stops, and the area scrolls to the one
+    // Tab or Shift+Tab reaches (eventFilter).
+    scroll->setFocusPolicy(Qt::NoFocus);
     // The handle sets its margin: the light application sheet's 2 px would leave none of this thin bar.
     setToolTipStyledSheet(
         scroll,
@@ -282,6 +288,7 @@ QToolButton* Sidebar::makeRowButton(const QString& panelId, const QString& label
     setRowSizing(button);
     button->setMinimumHeight(28);
     button->setCursor(Qt::PointingHandCursor);
+    button->installEventFilter(this);
     // Active first, so whoever answers the request already sees the row marked.
     connect(button, &QToolButton::clicked, this, [this, panelId] {
         setActivePanel(panelId);
@@ -401,6 +408,13 @@ void Sidebar::loadExpandedGroups()
 
 bool Sidebar::eventFilter(QObject* watched, QEvent* event)
 {
+    // Also when the focus comes from outside the area (the search field, the settings row, a
+    // wrap at the end of the window), which the area's own Tab handling does not see.
+    if (event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            m_scrollArea->ensureWidgetVisible(static_cast<QWidget*>(watched));
+    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

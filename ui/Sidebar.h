@@ -9,6 +9,7 @@
 class QAction;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 
@@ -54,7 +55,8 @@ signals:
     void panelRequested(QString panelId);
 
 protected:
-    // Return and Enter toggle a focused group header, as Space does.
+    // Return and Enter toggle a focused group header, as Space does; a header or row that Tab
+    // reaches is scrolled into view.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -77,6 +79,7 @@ private:
     void saveExpandedGroups();
     BadgeLabel* badgeFor(const QString& panelId) const;
 
+    QScrollArea* m_scrollArea = nullptr;
     QVBoxLayout* m_groupsLayout = nullptr;
     QLineEdit* m_searchEdit = nullptr;
     QList<Group*> m_groups;

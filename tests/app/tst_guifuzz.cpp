@@ -324,12 +324,12 @@ class TestGuiFuzz : public QObject {
         if (start == QLatin1String("unlocker"))
             return;
         // The sidebar's search leaves the page's row alone in its group; Tab reaches it after
-        // the list and the group's header, and Space opens it.
+        // the group's header, and Space opens it.
         if (const QString label = sidebarLabelOf(start); !label.isEmpty()) {
             xdotool({"mousemove", QString::number(window.x + kSidebarWidth / 2),
                      QString::number(window.y + kSearchFieldY), "click", "1", "sleep", "0.3", "type", "--delay", "30",
                      label});
-            xdotool({"sleep", "0.3", "key", "Tab", "Tab", "Tab", "space", "sleep", "0.5"});
+            xdotool({"sleep", "0.3", "key", "Tab", "Tab", "space", "sleep", "0.5"});
             return;
         }
         if (const QString label = paletteLabelOf(start); !label.isEmpty()) {

@@ -296,6 +296,48 @@ private slots:
         QVERIFY(!isOpen(network));
     }
 
+    // Every Tab stop shows where the focus is: from the search field the next one is the first
+    // header, and Shift+Tab comes back.
+    void tabGoesFromTheSearchToTheFirstHeaderAndBack()
+    {
+        Sidebar sidebar;
+        sidebar.show();
+        QVERIFY(QTest::qWaitForWindowActive(&sidebar));
+        auto* search = sidebar.findChild<QLineEdit*>(QStringLiteral("sidebar-search"));
+        search->setFocus();
+        QToolButton* firstHeader = headingButton(groupFrames(sidebar).at(0), false);
+        QTest::keyClick(search, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), firstHeader);
+        QTest::keyClick(firstHeader, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), search);
+    }
+
+    // In a short column the area scrolls to each stop Tab reaches, down to the last and back.
+    void tabKeepsTheFocusInView()
+    {
+        Sidebar sidebar;
+        sidebar.resize(220, 320);
+        sidebar.show();
+        QVERIFY(QTest::qWaitForWindowActive(&sidebar));
+        auto* area = sidebar.findChild<QScrollArea*>();
+        auto* search = sidebar.findChild<QLineEdit*>(QStringLiteral("sidebar-search"));
+        search->setFocus();
+        int scrolledStops = 0;
+        for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            for (int press = 0; press < 40; ++press) {
+                QTest::keyClick(QApplication::focusWidget(), key);
+                QWidget* focused = QApplication::focusWidget();
+                if (!area->widget()->isAncestorOf(focused))
+                    continue;
+                const QRect inView(focused->mapTo(area->viewport(), QPoint(0, 0)), focused->size());
+                QVERIFY2(area->viewport()->rect().contains(inView),
+                         qPrintable(static_cast<QToolButton*>(focused)->text()));
+                scrolledStops += area->verticalScrollBar()->value() > 0 ? 1 : 0;
+            }
+        }
+        QVERIFY(scrolledStops > 0); // the column was short enough to need scrolling
+    }
+
     void closingEveryGroupIsRemembered()
     {
         {

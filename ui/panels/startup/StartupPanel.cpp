@@ -851,7 +851,8 @@ void StartupPanel::showDetailDialog(int row)
 
     // On the stack: the dialog is gone when this returns, whichever way it was closed.
     QDialog dialog(this);
-    dialog.setWindowTitle(QStringLiteral("TamberLode — 启动项详情"));
+    // The title bar adds " — TamberLode" (the application's display name) itself.
+    dialog.setWindowTitle(QStringLiteral("启动项详情"));
     dialog.setModal(true);
     dialog.setMinimumWidth(560);
     dialog.setStyleSheet(

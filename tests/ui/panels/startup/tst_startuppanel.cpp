@@ -689,7 +689,7 @@ private slots:
         QCOMPARE(driver.dialogsSeen(), 1);
         QVERIFY(!driver.dialog(0)); // destroyed on return
 
-        QCOMPARE(seen.title, QStringLiteral("TamberLode — 启动项详情"));
+        QCOMPARE(seen.title, QStringLiteral("启动项详情"));
         QCOMPARE(seen.minimumWidth, 560);
         QCOMPARE(seen.header, header);
         QCOMPARE(seen.labels,
