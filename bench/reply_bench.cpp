@@ -14,6 +14,7 @@
 #include "ai/ChatSessionStore.h"
 #include "ai/pages/AiChatPanel.h"
 #include "core/AppIdentity.h"
+#include "core/ServiceLifetime.h"
 #include "core/SettingsService.h"
 #include "gui/Theme.h"
 
@@ -139,6 +140,7 @@ void showPanel(AiChatPanel& panel)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    const ServiceLifetime::Scope services;
     applyApplicationIdentity();
     QStandardPaths::setTestModeEnabled(true);
     int lines = 5000;
