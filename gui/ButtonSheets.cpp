@@ -1,0 +1,89 @@
+#include "gui/ButtonSheets.h"
+
+#include "gui/StyleSheets.h"
+#include "gui/Theme.h"
+
+namespace tamberlode::stylesheet {
+
+namespace {
+
+QString token(const char* color)
+{
+    return QString::fromLatin1(color);
+}
+
+// The base rule of a bordered button whose background, text and edge are all its own.
+struct Frame {
+    const char* background = "palette(base)";
+    const char* text = themeColorTextSecondary();
+    const char* border = themeColorBorder();
+    int radius = 8;
+    const char* padding = "5px 12px";
+    int pixelSize = 12;
+};
+
+QString framed(const Frame& frame)
+{
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4px; "
+                          "padding: %5; font-size: %6px; }")
+        .arg(token(frame.background), token(frame.text), token(frame.border), QString::number(frame.radius),
+             token(frame.padding), QString::number(frame.pixelSize));
+}
+
+// Border and text both turn accent under the pointer.
+QString accentUnderPointer()
+{
+    return QStringLiteral("QPushButton:hover { border-color: %1; color: %1; }").arg(token(themeColorAccent()));
+}
+
+// The filled buttons with 13 px text in the lighter weight.
+constexpr const char* kLargeFont = "font-size: 13px; font-weight: 400;";
+
+} // namespace
+
+QString dangerFilledButton()
+{
+    // Under the pointer the fill turns to the emphasis colour, as the accent ones do: the danger
+    // border's pale tint would leave the text unreadable.
+    return filledButton({.fill = themeColorDanger(),
+                         .hover = themeColorTextEmphasis(),
+                         .font = kLargeFont,
+                         .disabledBackground = themeColorDisabledBackground()});
+}
+
+QString startScanButton()
+{
+    return filledButton({.hover = themeColorTextEmphasis(), .padding = "5px 18px"});
+}
+
+QString cancelScanButton()
+{
+    return QStringLiteral("QPushButton { background: palette(base); border: 1px solid %1; color: %1; "
+                          "padding: 5px 14px; border-radius: 8px; font-size: 12px; }"
+                          "QPushButton:hover { background: %2; }")
+        .arg(token(themeColorDanger()), token(themeColorDangerSoft()));
+}
+
+QString browseButton()
+{
+    return QStringLiteral("QPushButton { background: palette(base); border: 1px solid %1; border-radius: 8px; "
+                          "padding: 5px 12px; font-size: 12px; color: %2; }")
+               .arg(token(themeColorBorderStrong()), token(themeColorText()))
+        + accentUnderPointer()
+        + QStringLiteral("QPushButton:disabled { color: %1; }").arg(token(themeColorTextSecondary()));
+}
+
+QString secondaryButton()
+{
+    return framed({.padding = "5px 14px"}) + accentUnderPointer()
+        + QStringLiteral("QPushButton:disabled { background: %1; color: %2; border-color: %3; }")
+              .arg(token(themeColorHover()), token(themeColorTextSecondary()), token(themeColorBorder()));
+}
+
+QString slimOutlineButton()
+{
+    return outlineButton() + buttonShapeRule("padding: 5px 14px;")
+        + QStringLiteral(" QPushButton:disabled { background: %1; }").arg(token(themeColorHover()));
+}
+
+} // namespace tamberlode::stylesheet
