@@ -41,6 +41,14 @@ constexpr const char* kLargeFont = "font-size: 13px; font-weight: 400;";
 
 } // namespace
 
+QString textButton()
+{
+    return QStringLiteral("QPushButton { border: none; background: transparent; color: %1; font-size: 12px; }\n"
+                          "QPushButton:hover { color: %2; }\n"
+                          "QPushButton:disabled { color: %3; }")
+        .arg(token(themeColorTextSoft()), token(themeColorAccent()), token(themeColorTextSecondary()));
+}
+
 QString dangerFilledButton()
 {
     // Under the pointer the fill turns to the emphasis colour, as the accent ones do: the danger
@@ -80,10 +88,64 @@ QString secondaryButton()
               .arg(token(themeColorHover()), token(themeColorTextSecondary()), token(themeColorBorder()));
 }
 
+QString quietOutlineButton()
+{
+    return outlineButton()
+        + QStringLiteral("QPushButton { color: %1; border-color: %2; padding: 5px 14px; }"
+                         "QPushButton:disabled { background: %3; color: %1; border-color: %2; }")
+              .arg(token(themeColorTextSecondary()), token(themeColorBorder()), token(themeColorHover()));
+}
+
 QString slimOutlineButton()
 {
     return outlineButton() + buttonShapeRule("padding: 5px 14px;")
         + QStringLiteral(" QPushButton:disabled { background: %1; }").arg(token(themeColorHover()));
+}
+
+QString accentOutlineButton()
+{
+    return QStringLiteral("QPushButton { background: palette(base); color: %1; border: 1px solid %1; "
+                          "border-radius: 8px; }"
+                          "QPushButton:hover:enabled { background: %2; color: %5; }"
+                          "QPushButton:disabled { color: %3; border-color: %4; }")
+        .arg(token(themeColorAccent()), token(themeColorAccentSoft()), token(themeColorTextSecondary()),
+             token(themeColorBorder()), token(themeColorTextEmphasis()));
+}
+
+QString compactPrimaryButton()
+{
+    return filledButton({.hover = themeColorTextEmphasis(),
+                         .padding = "5px 14px",
+                         .font = "font-size: 12px;",
+                         .disabledBackground = themeColorHover()});
+}
+
+QString compactOutlineButton()
+{
+    return framed({.text = themeColorText(), .border = themeColorBorderStrong()}) + accentUnderPointer()
+        + QStringLiteral("QPushButton:disabled { color: %1; border-color: %2; }")
+              .arg(token(themeColorTextSecondary()), token(themeColorBorder()));
+}
+
+QString compactDangerButton()
+{
+    // The fill is for enabled buttons only: a disabled row's action must not light up red.
+    return framed({.text = themeColorDanger(), .border = themeColorDangerBorder()})
+        + QStringLiteral("QPushButton:hover:enabled { background: %1; color: %2; border-color: %1; }"
+                         "QPushButton:disabled { color: %3; border-color: %4; }")
+              .arg(token(themeColorDanger()), token(textOnFill()), token(themeColorTextSecondary()),
+                   token(themeColorBorder()));
+}
+
+QString categoryButton(bool selected)
+{
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; "
+                          "padding: 7px 12px; font-size: 12px; font-weight: %4; }"
+                          "QPushButton:hover { border-color: %5; }")
+        .arg(token(selected ? themeColorAccentSoft() : themeColorBackgroundAlt()),
+             token(selected ? themeColorTextEmphasis() : themeColorTextSecondary()),
+             token(selected ? themeColorAccent() : themeColorBorder()), QString::number(selected ? 400 : 500),
+             token(themeColorAccent()));
 }
 
 } // namespace tamberlode::stylesheet

@@ -6,6 +6,10 @@
 // built the same way: from the theme tokens at the moment they are called, never kept.
 namespace tamberlode::stylesheet {
 
+// A borderless text button in the soft text colour, accent under the pointer: a quiet action
+// beside what it acts on.
+QString textButton();
+
 // A filled danger button (6px 16px, 13 px text) for an action that ends or destroys something,
 // on the disabled background while disabled.
 QString dangerFilledButton();
@@ -23,8 +27,24 @@ QString browseButton();
 // the pointer, on the hover background while disabled.
 QString secondaryButton();
 
+// The shared outline button in the same muted look, 5px 14px.
+QString quietOutlineButton();
+
 // The shared outline button, 5px 14px, on the hover background while disabled: a row of actions
 // that are often not available.
 QString slimOutlineButton();
+
+// An outline button in the accent colour, tinted with the accent under the pointer. Callers
+// append their own shape.
+QString accentOutlineButton();
+
+// The buttons of a dense list of rows (5px 12px or 14px, 12 px text): filled accent, outline,
+// and a danger outline that fills with the danger colour under the pointer while enabled.
+QString compactPrimaryButton();
+QString compactOutlineButton();
+QString compactDangerButton();
+
+// One button of a row of categories; the selected one is tinted with the accent.
+QString categoryButton(bool selected);
 
 } // namespace tamberlode::stylesheet
