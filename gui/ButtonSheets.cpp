@@ -41,12 +41,45 @@ constexpr const char* kLargeFont = "font-size: 13px; font-weight: 400;";
 
 } // namespace
 
+QString linkButton(const char* color)
+{
+    return QStringLiteral("QPushButton { background: transparent; border: none; color: %1; font-size: 12px; "
+                          "padding: 2px 7px; }QPushButton:hover { text-decoration: underline; }"
+                          "QPushButton:disabled { color: %2; }")
+        .arg(token(color), token(themeColorTextTertiary()));
+}
+
+QString highlightLinkButton()
+{
+    return QStringLiteral("QPushButton { background: transparent; border: none; color: %1; font-size: 12px; "
+                          "padding: 3px 4px; text-align: left; }"
+                          "QPushButton:hover { color: %2; background: %3; border-radius: 8px; }")
+        .arg(token(themeColorTextSecondary()), token(themeColorAccent()), token(themeColorHover()));
+}
+
 QString textButton()
 {
     return QStringLiteral("QPushButton { border: none; background: transparent; color: %1; font-size: 12px; }\n"
                           "QPushButton:hover { color: %2; }\n"
                           "QPushButton:disabled { color: %3; }")
         .arg(token(themeColorTextSoft()), token(themeColorAccent()), token(themeColorTextSecondary()));
+}
+
+QString suggestionButton()
+{
+    return QStringLiteral("QPushButton { background: palette(base); border: 1px solid %1; border-radius: 8px; "
+                          "padding: 9px 10px; text-align: left; color: %2; font-size: 12px; }"
+                          "QPushButton:hover { border-color: %3; color: %3; background: %4; }")
+        .arg(token(themeColorBorder()), token(themeColorText()), token(themeColorAccent()),
+             token(themeColorAccentSoft()));
+}
+
+QString accentFilledButton(const char* padding)
+{
+    return filledButton({.hover = themeColorTextEmphasis(),
+                         .padding = padding,
+                         .font = kLargeFont,
+                         .disabledBackground = themeColorBorderStrong()});
 }
 
 QString dangerFilledButton()
@@ -135,6 +168,18 @@ QString compactDangerButton()
                          "QPushButton:disabled { color: %3; border-color: %4; }")
               .arg(token(themeColorDanger()), token(textOnFill()), token(themeColorTextSecondary()),
                    token(themeColorBorder()));
+}
+
+QString ghostButton()
+{
+    return framed({.background = "transparent", .padding = "7px 18px"})
+        + QStringLiteral("QPushButton:hover { border-color: %1; }").arg(token(themeColorAccent()));
+}
+
+QString smallGhostButton()
+{
+    return framed({.background = "transparent", .radius = 6, .padding = "3px 12px", .pixelSize = 11})
+        + accentUnderPointer();
 }
 
 QString categoryButton(bool selected)

@@ -6,9 +6,24 @@
 // built the same way: from the theme tokens at the moment they are called, never kept.
 namespace tamberlode::stylesheet {
 
+// A borderless text button in the given colour that underlines under the pointer.
+QString linkButton(const char* color);
+
+// A borderless, left-aligned text button in the secondary colour that takes the accent on the
+// hover background under the pointer.
+QString highlightLinkButton();
+
 // A borderless text button in the soft text colour, accent under the pointer: a quiet action
 // beside what it acts on.
 QString textButton();
+
+// A left-aligned outline button for a prompt to pick: accent border and text on the accent tint
+// under the pointer.
+QString suggestionButton();
+
+// A filled accent button with 13 px text that greys out on the strong border colour while
+// disabled.
+QString accentFilledButton(const char* padding);
 
 // A filled danger button (6px 16px, 13 px text) for an action that ends or destroys something,
 // on the disabled background while disabled.
@@ -43,6 +58,13 @@ QString accentOutlineButton();
 QString compactPrimaryButton();
 QString compactOutlineButton();
 QString compactDangerButton();
+
+// A transparent button with a plain border and secondary text whose border turns accent under
+// the pointer: the button that closes a dialog.
+QString ghostButton();
+
+// A smaller one (11 px text, 6 px corners) whose text turns accent too.
+QString smallGhostButton();
 
 // One button of a row of categories; the selected one is tinted with the accent.
 QString categoryButton(bool selected);
