@@ -66,12 +66,21 @@ QString outlineButton(const OutlineLook& look)
              token(themeColorAccent()), token(themeColorTextSecondary()), token(disabledBorder));
 }
 
-QString primaryButton()
+QString filledButton(const FilledLook& look)
 {
-    return QStringLiteral("QPushButton { background: %1; color: %3; border: none; padding: 6px 16px; "
-                          "border-radius: 8px; font-size: 12px; font-weight: 500; }"
-                          "QPushButton:hover { background: %2; }")
-        .arg(token(themeColorAccent()), token(themeColorAccentHover()), token(textOnFill()));
+    QString sheet =
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; padding: %3; "
+                       "border-radius: 8px; %4 }QPushButton:hover { background: %5; }")
+            .arg(token(look.fill), token(textOnFill()), token(look.padding), token(look.font), token(look.hover));
+    if (look.disabledBackground)
+        sheet += QStringLiteral("QPushButton:disabled { background: %1; color: %2; }")
+                     .arg(token(look.disabledBackground), token(themeColorTextSecondary()));
+    return sheet;
+}
+
+QString primaryButton(const char* padding)
+{
+    return filledButton({.padding = padding});
 }
 
 QString dangerOutlineButton()

@@ -50,8 +50,19 @@ struct OutlineLook {
 };
 QString outlineButton(const OutlineLook& look);
 
+// A QPushButton filled with one colour, the text on fill, a deeper fill under the pointer.
+// Without a disabled background it has no disabled look of its own.
+struct FilledLook {
+    const char* fill = themeColorAccent();
+    const char* hover = themeColorAccentHover();
+    const char* padding = "6px 16px";
+    const char* font = "font-size: 12px; font-weight: 500;"; // the text's declarations
+    const char* disabledBackground = nullptr;
+};
+QString filledButton(const FilledLook& look);
+
 // A QPushButton for the one main action of a view: filled with the accent colour.
-QString primaryButton();
+QString primaryButton(const char* padding = "6px 16px");
 
 // A QPushButton whose action destroys or discards: the outline shape in the danger colours,
 // tinted on hover.

@@ -1,5 +1,6 @@
 #include "ui/AboutSection.h"
 
+#include "gui/ButtonSheets.h"
 #include "gui/StyleSheets.h"
 #include "gui/Theme.h"
 #include "gui/ToolTipStyle.h"
@@ -128,23 +129,12 @@ void addDialogButtons(QVBoxLayout* layout, const PromoEntry& entry, QDialog* dia
     row->setContentsMargins(0, 6, 0, 0);
     row->addStretch();
     if (!entry.url.isEmpty()) {
-        QPushButton* visit = dialogButton(
-            QStringLiteral("访问官网"),
-            QStringLiteral("QPushButton { background: %1; color: %3; border: none; padding: 7px 18px; "
-                           "border-radius: 8px; font-size: 12px; font-weight: 500; }"
-                           "QPushButton:hover { background: %2; }")
-                .arg(color(themeColorAccent()), color(themeColorAccentHover()), color(stylesheet::textOnFill())),
-            dialog);
+        QPushButton* visit = dialogButton(QStringLiteral("访问官网"), stylesheet::primaryButton("7px 18px"), dialog);
         const QUrl url(entry.url);
         QObject::connect(visit, &QPushButton::clicked, dialog, [url] { QDesktopServices::openUrl(url); });
         row->addWidget(visit);
     }
-    QPushButton* close = dialogButton(
-        QStringLiteral("关闭"),
-        QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 8px; "
-                       "padding: 7px 18px; font-size: 12px; }QPushButton:hover { border-color: %3; }")
-            .arg(color(themeColorTextSecondary()), color(themeColorBorder()), color(themeColorAccent())),
-        dialog);
+    QPushButton* close = dialogButton(QStringLiteral("关闭"), stylesheet::ghostButton(), dialog);
     QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
     row->addWidget(close);
     layout->addLayout(row);
@@ -211,12 +201,7 @@ QLabel* AboutSection::makeChip(const QString& text, QWidget* parent)
 
 QPushButton* AboutSection::makeSmallButton(const QString& text, QWidget* parent)
 {
-    return dialogButton(
-        text,
-        QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: 6px; "
-                       "padding: 3px 12px; font-size: 11px; }QPushButton:hover { border-color: %3; color: %3; }")
-            .arg(color(themeColorTextSecondary()), color(themeColorBorder()), color(themeColorAccent())),
-        parent);
+    return dialogButton(text, stylesheet::smallGhostButton(), parent);
 }
 
 QWidget* AboutSection::buildVersionBlock(QWidget* parent)

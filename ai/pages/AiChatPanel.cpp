@@ -4,8 +4,8 @@
 #include "ai/AiService.h"
 #include "ai/ChatSessionStore.h"
 #include "ai/pages/ReplyView.h"
+#include "gui/ButtonSheets.h"
 #include "gui/IconHelper.h"
-#include "gui/StyleSheets.h"
 #include "gui/Theme.h"
 #include "gui/ToolTipStyle.h"
 #include "guiservices/MonitorService.h"
@@ -67,23 +67,6 @@ QString sideStyle()
         .arg(color(themeColorBackgroundAlt()), color(themeColorBorder()));
 }
 
-QString linkStyle()
-{
-    return QStringLiteral("QPushButton { background: transparent; border: none; color: %1; font-size: 12px; "
-                          "padding: 3px 4px; text-align: left; }"
-                          "QPushButton:hover { color: %2; background: %3; border-radius: 8px; }")
-        .arg(color(themeColorTextSecondary()), color(themeColorAccent()), color(themeColorHover()));
-}
-
-QString presetStyle()
-{
-    return QStringLiteral("QPushButton { background: palette(base); border: 1px solid %1; border-radius: 8px; "
-                          "padding: 9px 10px; text-align: left; color: %2; font-size: 12px; }"
-                          "QPushButton:hover { border-color: %3; color: %3; background: %4; }")
-        .arg(color(themeColorBorder()), color(themeColorText()), color(themeColorAccent()),
-             color(themeColorAccentSoft()));
-}
-
 QString listStyle()
 {
     return QStringLiteral("QListWidget { background: transparent; border: none; outline: none; }"
@@ -100,17 +83,6 @@ QString badgeStyle()
                           "QToolButton:hover { background: %3; }"
                           "QToolButton::menu-indicator { image: none; width: 0; }")
         .arg(color(themeColorAccentSoft()), color(themeColorAccent()), color(themeColorAccentSubtle()));
-}
-
-// The filled accent buttons: send, inspection and the empty page's way to the settings.
-QString accentButtonStyle(const char* padding)
-{
-    return QStringLiteral("QPushButton { background: %1; color: %5; border: none; padding: %4; "
-                          "border-radius: 8px; font-size: 13px; font-weight: 400; }"
-                          "QPushButton:hover { background: %2; }"
-                          "QPushButton:disabled { background: %3; color: %6; }")
-        .arg(color(themeColorAccent()), color(themeColorTextEmphasis()), color(themeColorBorderStrong()),
-             QLatin1String(padding), color(stylesheet::textOnFill()), color(themeColorTextSecondary()));
 }
 
 QString columnTitleStyle()
@@ -135,7 +107,7 @@ QPushButton* newLinkButton(const QString& text, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(linkStyle());
+    button->setStyleSheet(stylesheet::highlightLinkButton());
     return button;
 }
 
@@ -314,7 +286,7 @@ QWidget* AiChatPanel::buildEmptyPage()
 
     auto* button = new QPushButton(QStringLiteral("打开 AI 设置"), page);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(accentButtonStyle("8px 24px"));
+    button->setStyleSheet(stylesheet::accentFilledButton("8px 24px"));
     connect(button, &QPushButton::clicked, this, &AiChatPanel::openAiSettingsRequested);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
@@ -492,7 +464,7 @@ QWidget* AiChatPanel::buildInputBox()
     row->addWidget(keys);
     m_sendButton = new QPushButton(kSendText, wrap);
     m_sendButton->setCursor(Qt::PointingHandCursor);
-    m_sendButton->setStyleSheet(accentButtonStyle("6px 18px"));
+    m_sendButton->setStyleSheet(stylesheet::accentFilledButton("6px 18px"));
     connect(m_sendButton, &QPushButton::clicked, this, &AiChatPanel::onSendClicked);
     row->addWidget(m_sendButton);
     layout->addLayout(row);
@@ -513,7 +485,7 @@ QWidget* AiChatPanel::buildQuickDiagnosisColumn()
     m_inspectionButton->setMinimumHeight(40);
     m_inspectionButton->setToolTip(
         QStringLiteral("采集实时指标 + 启动项 + 服务概览, 让 AI 出一份分档结构化报告 (不做健康分/一键清理)"));
-    m_inspectionButton->setStyleSheet(accentButtonStyle("9px 10px"));
+    m_inspectionButton->setStyleSheet(stylesheet::accentFilledButton("9px 10px"));
     connect(m_inspectionButton, &QPushButton::clicked, this, &AiChatPanel::runInspection);
     layout->addWidget(m_inspectionButton);
 
@@ -521,7 +493,7 @@ QWidget* AiChatPanel::buildQuickDiagnosisColumn()
         auto* button = new QPushButton(QString::fromUtf8(preset.title), column);
         button->setCursor(Qt::PointingHandCursor);
         button->setMinimumHeight(42);
-        button->setStyleSheet(presetStyle());
+        button->setStyleSheet(stylesheet::suggestionButton());
         const QString prompt = QString::fromUtf8(preset.prompt);
         connect(button, &QPushButton::clicked, this, [this, prompt] { fillInputWithPreset(prompt); });
         layout->addWidget(button);

@@ -4,6 +4,7 @@
 #include "ai/AiService.h"
 #include "ai/pages/ProfileConnectionTest.h"
 #include "ai/pages/ProfileEditDialog.h"
+#include "gui/ButtonSheets.h"
 #include "gui/GuardedMessageBox.h"
 #include "gui/IconHelper.h"
 #include "gui/StyleSheets.h"
@@ -106,14 +107,6 @@ QLabel* makeBadge(const QString& text, const char* background, const char* foreg
     auto* badge = new QLabel(text, parent);
     badge->setStyleSheet(stylesheet::chip(foreground, background) + QStringLiteral(" font-weight: 500;"));
     return badge;
-}
-
-QString linkButtonStyle(const char* color)
-{
-    return QStringLiteral("QPushButton { background: transparent; border: none; color: %1; font-size: 12px; "
-                          "padding: 2px 7px; }QPushButton:hover { text-decoration: underline; }"
-                          "QPushButton:disabled { color: %2; }")
-        .arg(QLatin1String(color), QLatin1String(themeColorTextTertiary()));
 }
 
 AiProfilePanel::AiProfilePanel(QWidget* parent)
@@ -249,19 +242,19 @@ QWidget* AiProfilePanel::buildCard(const AiProfile& profile, bool isActive)
 
     const QString id = profile.id;
     if (!isActive) {
-        QPushButton* activate = makeButton(QStringLiteral("激活"), linkButtonStyle(themeColorAccent()), card);
+        QPushButton* activate = makeButton(QStringLiteral("激活"), stylesheet::linkButton(themeColorAccent()), card);
         connect(activate, &QPushButton::clicked, this, [this, id] { activateProfile(id); });
         top->addWidget(activate);
     }
-    QPushButton* test = makeButton(QStringLiteral("测试"), linkButtonStyle(themeColorTextSecondary()), card);
+    QPushButton* test = makeButton(QStringLiteral("测试"), stylesheet::linkButton(themeColorTextSecondary()), card);
     top->addWidget(test);
-    QPushButton* share = makeButton(QStringLiteral("分享"), linkButtonStyle(themeColorTextSecondary()), card);
+    QPushButton* share = makeButton(QStringLiteral("分享"), stylesheet::linkButton(themeColorTextSecondary()), card);
     connect(share, &QPushButton::clicked, this, [this, profile] { shareProfile(profile); });
     top->addWidget(share);
-    QPushButton* edit = makeButton(QStringLiteral("编辑"), linkButtonStyle(themeColorTextSecondary()), card);
+    QPushButton* edit = makeButton(QStringLiteral("编辑"), stylesheet::linkButton(themeColorTextSecondary()), card);
     connect(edit, &QPushButton::clicked, this, [this, id] { openEditor(id); });
     top->addWidget(edit);
-    QPushButton* remove = makeButton(QStringLiteral("删除"), linkButtonStyle(themeColorDanger()), card);
+    QPushButton* remove = makeButton(QStringLiteral("删除"), stylesheet::linkButton(themeColorDanger()), card);
     connect(remove, &QPushButton::clicked, this, [this, id] { deleteProfile(id); });
     top->addWidget(remove);
     layout->addLayout(top);

@@ -13,8 +13,6 @@ namespace tamberlode {
 
 // A small rounded tag: text in `foreground` on `background`.
 QLabel* makeBadge(const QString& text, const char* background, const char* foreground, QWidget* parent);
-// A borderless text button that underlines on hover.
-QString linkButtonStyle(const char* color);
 
 // The AI profiles section of the settings page: a header with paste-import and "new", and one
 // card per stored profile with activate, test, share, edit and delete. It keeps no data of its

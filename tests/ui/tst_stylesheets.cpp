@@ -1,5 +1,6 @@
 #include "core/SettingsService.h"
 #include "core/records/ToolResult.h"
+#include "gui/ButtonSheets.h"
 #include "gui/StyleSheets.h"
 #include "gui/Theme.h"
 #include "support/GuiTestMain.h"
@@ -10,7 +11,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 using namespace tamberlode;
+
+using SheetOf = std::function<QString()>;
+Q_DECLARE_METATYPE(SheetOf)
 
 namespace {
 
@@ -165,6 +171,63 @@ private slots:
         const QImage image = widget->grab().toImage();
         QCOMPARE(image.pixelColor(60, 0), edge);
         QCOMPARE(image.pixelColor(4, 15), fill);
+    }
+
+    // The buttons the whole-window record never meets (a stored profile's card, the dialog of a
+    // recommended app), held to the text they have in each theme.
+    void buttonsOutsideTheWindowRecordKeepTheirSheet_data()
+    {
+        QTest::addColumn<SheetOf>("sheet");
+        QTest::addColumn<QString>("light");
+        QTest::addColumn<QString>("dark");
+        QTest::newRow("link, accent")
+            << SheetOf([] { return stylesheet::linkButton(themeColorAccent()); })
+            << QStringLiteral("QPushButton { background: transparent; border: none; color: #0078D4; font-size: 12px; "
+                              "padding: 2px 7px; }QPushButton:hover { text-decoration: underline; }"
+                              "QPushButton:disabled { color: #94A3B8; }")
+            << QStringLiteral("QPushButton { background: transparent; border: none; color: #3D9EFF; font-size: 12px; "
+                              "padding: 2px 7px; }QPushButton:hover { text-decoration: underline; }"
+                              "QPushButton:disabled { color: #707070; }");
+        QTest::newRow("link, secondary")
+            << SheetOf([] { return stylesheet::linkButton(themeColorTextSecondary()); })
+            << QStringLiteral("QPushButton { background: transparent; border: none; color: #64748B; font-size: 12px; "
+                              "padding: 2px 7px; }QPushButton:hover { text-decoration: underline; }"
+                              "QPushButton:disabled { color: #94A3B8; }")
+            << QStringLiteral("QPushButton { background: transparent; border: none; color: #A0A0A0; font-size: 12px; "
+                              "padding: 2px 7px; }QPushButton:hover { text-decoration: underline; }"
+                              "QPushButton:disabled { color: #707070; }");
+        QTest::newRow("link, danger")
+            << SheetOf([] { return stylesheet::linkButton(themeColorDanger()); })
+            << QStringLiteral("QPushButton { background: transparent; border: none; color: #DC2626; font-size: 12px; "
+                              "padding: 2px 7px; }QPushButton:hover { text-decoration: underline; }"
+                              "QPushButton:disabled { color: #94A3B8; }")
+            << QStringLiteral("QPushButton { background: transparent; border: none; color: #FF6B6B; font-size: 12px; "
+                              "padding: 2px 7px; }QPushButton:hover { text-decoration: underline; }"
+                              "QPushButton:disabled { color: #707070; }");
+        QTest::newRow("primary, dialog padding")
+            << SheetOf([] { return stylesheet::primaryButton("7px 18px"); })
+            << QStringLiteral("QPushButton { background: #0078D4; color: #FFFFFF; border: none; padding: 7px 18px; "
+                              "border-radius: 8px; font-size: 12px; font-weight: 500; }"
+                              "QPushButton:hover { background: #0A6CC0; }")
+            << QStringLiteral("QPushButton { background: #3D9EFF; color: #1E1E1E; border: none; padding: 7px 18px; "
+                              "border-radius: 8px; font-size: 12px; font-weight: 500; }"
+                              "QPushButton:hover { background: #5CB0FF; }");
+        QTest::newRow("ghost") << SheetOf(stylesheet::ghostButton)
+                               << QStringLiteral("QPushButton { background: transparent; color: #64748B; border: 1px "
+                                                 "solid #E2E8F0; border-radius: 8px; padding: 7px 18px; font-size: "
+                                                 "12px; }QPushButton:hover { border-color: #0078D4; }")
+                               << QStringLiteral("QPushButton { background: transparent; color: #A0A0A0; border: 1px "
+                                                 "solid #3A3A3A; border-radius: 8px; padding: 7px 18px; font-size: "
+                                                 "12px; }QPushButton:hover { border-color: #3D9EFF; }");
+    }
+
+    void buttonsOutsideTheWindowRecordKeepTheirSheet()
+    {
+        QFETCH_GLOBAL(QString, mode);
+        QFETCH(SheetOf, sheet);
+        QFETCH(QString, light);
+        QFETCH(QString, dark);
+        QCOMPARE(sheet(), mode == QLatin1String("dark") ? dark : light);
     }
 };
 

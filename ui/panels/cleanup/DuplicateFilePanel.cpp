@@ -1,6 +1,7 @@
 #include "ui/panels/cleanup/DuplicateFilePanel.h"
 
 #include "core/DisplayFormatters.h"
+#include "gui/ButtonSheets.h"
 #include "gui/ClipboardReport.h"
 #include "gui/MessageBoxes.h"
 #include "gui/StyleSheets.h"
@@ -144,7 +145,7 @@ void DuplicateFilePanel::buildBottomRow(QVBoxLayout* layout)
         row->addWidget(button);
         return button;
     };
-    const QString outline = scanpage::secondaryButton();
+    const QString outline = stylesheet::secondaryButton();
     m_openLocationButton = add(QStringLiteral("打开所在目录"), QString(), outline);
     m_copyPathButton = add(QStringLiteral("复制路径"), QString(), outline);
     m_recycleBinButton =

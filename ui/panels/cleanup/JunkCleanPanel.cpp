@@ -2,6 +2,7 @@
 
 #include "ai/AiService.h"
 #include "core/DisplayFormatters.h"
+#include "gui/ButtonSheets.h"
 #include "gui/HoverIconButton.h"
 #include "gui/MessageBoxes.h"
 #include "gui/StyleSheets.h"
@@ -106,8 +107,8 @@ void JunkCleanPanel::buildUi()
 void JunkCleanPanel::buildScanRow(QVBoxLayout* layout)
 {
     auto* row = scanpage::rowLayout(8);
-    m_startButton = stylesheet::button(QStringLiteral("开始扫描"), scanpage::startButton(), this);
-    m_cancelButton = stylesheet::button(QStringLiteral("取消"), scanpage::cancelButton(), this);
+    m_startButton = stylesheet::button(QStringLiteral("开始扫描"), stylesheet::startScanButton(), this);
+    m_cancelButton = stylesheet::button(QStringLiteral("取消"), stylesheet::cancelScanButton(), this);
     m_cancelButton->hide();
     connect(m_startButton, &QPushButton::clicked, this, &JunkCleanPanel::onStartScan);
     connect(m_cancelButton, &QPushButton::clicked, this, &JunkCleanPanel::onCancelScan);
@@ -160,7 +161,7 @@ void JunkCleanPanel::buildBottomRow(QVBoxLayout* layout)
         row->addWidget(scanpage::bottomButton(button, text, toolTip, styleSheet));
         return button;
     };
-    const QString outline = scanpage::secondaryButton();
+    const QString outline = stylesheet::secondaryButton();
     m_selectAllButton = add(new QPushButton(this), QStringLiteral("全选"), QString(), outline);
     m_selectSafeButton = add(new QPushButton(this), QStringLiteral("仅选安全项"), QString(), outline);
     m_selectNoneButton = add(new QPushButton(this), QStringLiteral("取消全选"), QString(), outline);

@@ -1,6 +1,7 @@
 #include "ui/panels/cleanup/LargeFilePanel.h"
 
 #include "core/DisplayFormatters.h"
+#include "gui/ButtonSheets.h"
 #include "gui/ClipboardReport.h"
 #include "gui/HoverIconButton.h"
 #include "gui/MessageBoxes.h"
@@ -185,7 +186,7 @@ void LargeFilePanel::buildBottomRow(QVBoxLayout* layout)
         row->addWidget(scanpage::bottomButton(button, text, toolTip, styleSheet));
         return button;
     };
-    const QString outline = scanpage::secondaryButton();
+    const QString outline = stylesheet::secondaryButton();
     m_openFolderButton = add(new QPushButton(this), QStringLiteral("打开所在目录"),
                              QStringLiteral("用系统文件管理器打开该文件所在目录"), outline);
     m_copyPathButton =

@@ -21,15 +21,6 @@ class HoverIconButton;
 // styles a widget; nothing is kept, since pages are rebuilt on a theme change.
 namespace tamberlode::scanpage {
 
-// The outline button beside a path field ("浏览…", the pickers): muted while disabled.
-QString browseButton();
-// The filled accent button that starts a scan.
-QString startButton();
-// The danger-coloured cancel button of a running scan.
-QString cancelButton();
-// The outline buttons of the bottom row.
-QString secondaryButton();
-
 // Adds the summary bar above a result table to `layout`: a card named `objectName` holding the
 // summary label (object name "summary", stretched, first text `text`) and, when given, the
 // legend at its right, both 12 px in the secondary colour. Returns the summary label.

@@ -1,5 +1,6 @@
 #include "ui/panels/cleanup/ScanRootRow.h"
 
+#include "gui/ButtonSheets.h"
 #include "gui/StyleSheets.h"
 #include "gui/ToolTipStyle.h"
 #include "ui/panels/cleanup/ScanPageWidgets.h"
@@ -35,7 +36,7 @@ ScanRootRow::ScanRootRow(QWidget* page, const QList<MinimumSize>& sizes, int sel
     m_rootEdit->setStyleSheet(stylesheet::textField());
     m_layout->addWidget(m_rootEdit, 1);
 
-    m_browseButton = rowButton(page, QStringLiteral("浏览…"), scanpage::browseButton());
+    m_browseButton = rowButton(page, QStringLiteral("浏览…"), stylesheet::browseButton());
     QObject::connect(m_browseButton, &QPushButton::clicked, page, [this, page] { pickRoot(page); });
     m_layout->addWidget(m_browseButton);
 
@@ -47,9 +48,9 @@ ScanRootRow::ScanRootRow(QWidget* page, const QList<MinimumSize>& sizes, int sel
     setToolTipStyledSheet(m_minSizeBox, stylesheet::comboBox());
     m_layout->addWidget(m_minSizeBox);
 
-    m_startButton = rowButton(page, QStringLiteral("开始扫描"), scanpage::startButton());
+    m_startButton = rowButton(page, QStringLiteral("开始扫描"), stylesheet::startScanButton());
     m_layout->addWidget(m_startButton);
-    m_cancelButton = rowButton(page, QStringLiteral("取消"), scanpage::cancelButton());
+    m_cancelButton = rowButton(page, QStringLiteral("取消"), stylesheet::cancelScanButton());
     m_cancelButton->hide();
     m_layout->addWidget(m_cancelButton);
 }

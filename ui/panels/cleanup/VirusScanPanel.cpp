@@ -1,6 +1,7 @@
 #include "ui/panels/cleanup/VirusScanPanel.h"
 
 #include "core/OperationLogService.h"
+#include "gui/ButtonSheets.h"
 #include "gui/MessageBoxes.h"
 #include "gui/StyleSheets.h"
 #include "gui/Theme.h"
@@ -38,7 +39,7 @@ QString token(const char* color)
 // The picker and whole-machine buttons.
 QPushButton* outlineButton(const QString& text, const QString& toolTip, QWidget* page)
 {
-    QPushButton* button = stylesheet::button(text, scanpage::browseButton(), page);
+    QPushButton* button = stylesheet::button(text, stylesheet::browseButton(), page);
     button->setToolTip(toolTip);
     return button;
 }
@@ -144,8 +145,8 @@ void VirusScanPanel::buildPathRow(QVBoxLayout* layout)
 
     m_folderButton = outlineButton(QStringLiteral("文件夹…"), QString(), this);
     m_fileButton = outlineButton(QStringLiteral("文件…"), QString(), this);
-    m_startButton = stylesheet::button(QStringLiteral("开始扫描"), scanpage::startButton(), this);
-    m_cancelButton = stylesheet::button(QStringLiteral("取消"), scanpage::cancelButton(), this);
+    m_startButton = stylesheet::button(QStringLiteral("开始扫描"), stylesheet::startScanButton(), this);
+    m_cancelButton = stylesheet::button(QStringLiteral("取消"), stylesheet::cancelScanButton(), this);
     m_cancelButton->hide();
     for (QPushButton* button : {m_folderButton, m_fileButton, m_startButton, m_cancelButton})
         row->addWidget(button);

@@ -1,6 +1,7 @@
 #include "ui/panels/mcp/McpServerPanel.h"
 
 #include "core/AppIdentity.h"
+#include "gui/ButtonSheets.h"
 #include "gui/StyleSheets.h"
 #include "gui/Theme.h"
 #include "gui/ToolTipStyle.h"
@@ -129,7 +130,6 @@ McpServerPanel::McpServerPanel(QWidget* parent)
 {
     setMinimumSize(0, 0);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    buildButtonStyles();
     buildUi();
 }
 
@@ -147,31 +147,6 @@ void McpServerPanel::shown()
 {
     // The files may have been edited by hand or by a client since the page was last seen.
     refreshAll();
-}
-
-void McpServerPanel::buildButtonStyles()
-{
-    m_primaryButtonStyle =
-        QStringLiteral("QPushButton { background: %1; color: %5; border: none; padding: 5px 14px; "
-                       "border-radius: 8px; font-size: 12px; }"
-                       "QPushButton:hover { background: %2; }"
-                       "QPushButton:disabled { background: %3; color: %4; }")
-            .arg(token(themeColorAccent()), token(themeColorTextEmphasis()), token(themeColorHover()),
-                 token(themeColorTextSecondary()), token(stylesheet::textOnFill()));
-    m_outlineButtonStyle = QStringLiteral("QPushButton { background: palette(base); color: %1; border: 1px solid %2; "
-                                          "border-radius: 8px; padding: 5px 12px; font-size: 12px; }"
-                                          "QPushButton:hover { border-color: %3; color: %3; }"
-                                          "QPushButton:disabled { color: %4; border-color: %5; }")
-                               .arg(token(themeColorText()), token(themeColorBorderStrong()), token(themeColorAccent()),
-                                    token(themeColorTextSecondary()), token(themeColorBorder()));
-    // The fill is for enabled buttons only: a disabled row's "取消接入" must not light up red.
-    m_dangerButtonStyle =
-        QStringLiteral("QPushButton { background: palette(base); color: %1; border: 1px solid %2; "
-                       "border-radius: 8px; padding: 5px 12px; font-size: 12px; }"
-                       "QPushButton:hover:enabled { background: %1; color: %5; border-color: %1; }"
-                       "QPushButton:disabled { color: %3; border-color: %4; }")
-            .arg(token(themeColorDanger()), token(themeColorDangerBorder()), token(themeColorTextSecondary()),
-                 token(themeColorBorder()), token(stylesheet::textOnFill()));
 }
 
 void McpServerPanel::buildUi()
@@ -220,7 +195,7 @@ QWidget* McpServerPanel::buildEndpointCard()
                                                stylesheet::label(themeColorText(), 13, 400), card));
     titleRow->addStretch(1);
     m_selfTestButton =
-        makeButton(QStringLiteral("自检链路"), m_outlineButtonStyle,
+        makeButton(QStringLiteral("自检链路"), stylesheet::compactOutlineButton(),
                    QStringLiteral("spawn 一次 MCP sidecar (tamberlode-mcp) 子进程跑 initialize + tools/list 握手"));
     connect(m_selfTestButton, &QPushButton::clicked, this, &McpServerPanel::runSelfTest);
     titleRow->addWidget(m_selfTestButton);
@@ -240,7 +215,7 @@ QWidget* McpServerPanel::buildEndpointCard()
     path->setWordWrap(true);
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);
     pathRow->addWidget(path, 1);
-    QPushButton* copyPath = makeButton(QStringLiteral("复制路径"), m_outlineButtonStyle);
+    QPushButton* copyPath = makeButton(QStringLiteral("复制路径"), stylesheet::compactOutlineButton());
     connect(copyPath, &QPushButton::clicked, this, [this] {
         const QString sidecar = mcpsetup::sidecarPath();
         copyToClipboard(sidecar, QStringLiteral("已复制程序路径: %1").arg(sidecar));
@@ -282,12 +257,12 @@ QWidget* McpServerPanel::buildBulkRow()
         QStringLiteral("stdio 传输无需令牌, 点一下即接入; 写入前自动备份 (.bak), 只动本程序 entry"),
         stylesheet::label(themeColorTextSecondary(), 12), row));
     layout->addStretch(1);
-    QPushButton* connectAllButton = makeButton(QStringLiteral("接入全部"), m_primaryButtonStyle,
+    QPushButton* connectAllButton = makeButton(QStringLiteral("接入全部"), stylesheet::compactPrimaryButton(),
                                                QStringLiteral("对所有未接入 / 指向旧程序的目标一次性接入"));
     connect(connectAllButton, &QPushButton::clicked, this, &McpServerPanel::connectAll);
     layout->addWidget(connectAllButton);
-    QPushButton* removeAllButton =
-        makeButton(QStringLiteral("全部取消"), m_dangerButtonStyle, QStringLiteral("从所有已接入目标移除本程序 entry"));
+    QPushButton* removeAllButton = makeButton(QStringLiteral("全部取消"), stylesheet::compactDangerButton(),
+                                              QStringLiteral("从所有已接入目标移除本程序 entry"));
     connect(removeAllButton, &QPushButton::clicked, this, &McpServerPanel::removeAll);
     layout->addWidget(removeAllButton);
     return row;
@@ -343,8 +318,8 @@ QWidget* McpServerPanel::buildClientCard(const mcpsetup::AiClient& client)
 
     const bool toml = client.format == ConfigFormat::TomlCodex;
     QPushButton* copySnippet =
-        makeButton(toml ? QStringLiteral("复制 TOML 片段") : QStringLiteral("复制 JSON 片段"), m_outlineButtonStyle,
-                   QStringLiteral("复制配置片段, 手动粘到该工具的 MCP 配置文件"));
+        makeButton(toml ? QStringLiteral("复制 TOML 片段") : QStringLiteral("复制 JSON 片段"),
+                   stylesheet::compactOutlineButton(), QStringLiteral("复制配置片段, 手动粘到该工具的 MCP 配置文件"));
     connect(copySnippet, &QPushButton::clicked, this, [this, format = client.format, toml] {
         copyToClipboard(mcpsetup::configSnippet(format),
                         toml ? QStringLiteral("TOML 配置片段已复制到剪贴板")
@@ -352,7 +327,8 @@ QWidget* McpServerPanel::buildClientCard(const mcpsetup::AiClient& client)
     });
     header->addWidget(copySnippet);
     if (!client.cliCommand.isEmpty()) {
-        QPushButton* copyCli = makeButton(QStringLiteral("复制 CLI 命令"), m_outlineButtonStyle, client.cliCommand);
+        QPushButton* copyCli =
+            makeButton(QStringLiteral("复制 CLI 命令"), stylesheet::compactOutlineButton(), client.cliCommand);
         connect(copyCli, &QPushButton::clicked, this, [this, command = client.cliCommand] {
             copyToClipboard(command, QStringLiteral("CLI 命令已复制: %1").arg(command));
         });
@@ -401,10 +377,10 @@ QWidget* McpServerPanel::buildClientRow(const mcpsetup::AiClient& client, const 
     blockLayout->addWidget(path);
     layout->addWidget(block, 1);
 
-    row.connectButton = makeButton(QStringLiteral("一键接入"), m_primaryButtonStyle);
+    row.connectButton = makeButton(QStringLiteral("一键接入"), stylesheet::compactPrimaryButton());
     row.connectButton->setObjectName(QStringLiteral("mcp-row-connect"));
     layout->addWidget(row.connectButton, 0, Qt::AlignVCenter);
-    row.removeButton = makeButton(QStringLiteral("取消接入"), m_dangerButtonStyle);
+    row.removeButton = makeButton(QStringLiteral("取消接入"), stylesheet::compactDangerButton());
     row.removeButton->setObjectName(QStringLiteral("mcp-row-remove"));
     layout->addWidget(row.removeButton, 0, Qt::AlignVCenter);
 

@@ -40,7 +40,6 @@ private:
         QPushButton* removeButton = nullptr;
     };
 
-    void buildButtonStyles();
     void buildUi();
     QWidget* buildEndpointCard();
     QWidget* buildBulkRow();
@@ -63,9 +62,6 @@ private:
     QList<ClientRow> m_rows;
     QLabel* m_messageLabel = nullptr;
     QPushButton* m_selfTestButton = nullptr;
-    QString m_primaryButtonStyle;
-    QString m_outlineButtonStyle;
-    QString m_dangerButtonStyle;
 };
 
 } // namespace tamberlode

@@ -2,6 +2,7 @@
 
 #include "core/DisplayFormatters.h"
 #include "core/records/SignatureStatus.h"
+#include "gui/ButtonSheets.h"
 #include "gui/ClipboardReport.h"
 #include "gui/HoverIconButton.h"
 #include "gui/IconHelper.h"
@@ -50,15 +51,6 @@ namespace {
 
 constexpr const char* kMonospace = " font-family: Consolas, monospace;";
 const QString kBaseBackground = QStringLiteral("palette(base)");
-
-// The footer buttons are a little slimmer than the shared outline buttons and grey out when
-// there is nothing to act on.
-QString footerButtonSheet()
-{
-    return stylesheet::outlineButton()
-        + QStringLiteral("QPushButton { padding: 5px 14px; } QPushButton:disabled { background: %1; }")
-              .arg(QLatin1String(themeColorHover()));
-}
 
 QString refreshButtonSheet()
 {
@@ -334,12 +326,12 @@ QWidget* NetMonitorPanel::buildFooter()
     stylesheet::showStatus(m_status, QStringLiteral("正在枚举网络端点…"), themeColorTextSecondary());
     layout->addWidget(m_status, 1);
 
-    m_openLocationButton = stylesheet::button(QStringLiteral("打开进程位置"), footerButtonSheet(), footer);
+    m_openLocationButton = stylesheet::button(QStringLiteral("打开进程位置"), stylesheet::slimOutlineButton(), footer);
     m_openLocationButton->setObjectName(QStringLiteral("net-open-location"));
     m_openLocationButton->setToolTip(QStringLiteral("按 PID 定位该连接所属进程的可执行文件目录"));
-    m_copyButton = stylesheet::button(QStringLiteral("复制连接信息"), footerButtonSheet(), footer);
+    m_copyButton = stylesheet::button(QStringLiteral("复制连接信息"), stylesheet::slimOutlineButton(), footer);
     m_copyButton->setObjectName(QStringLiteral("net-copy"));
-    m_snapshotButton = stylesheet::button(QStringLiteral("复制网络快照"), footerButtonSheet(), footer);
+    m_snapshotButton = stylesheet::button(QStringLiteral("复制网络快照"), stylesheet::slimOutlineButton(), footer);
     m_snapshotButton->setObjectName(QStringLiteral("net-snapshot"));
     m_snapshotButton->setToolTip(QStringLiteral("复制当前速率、连接统计和可见连接列表"));
     m_explainButton = stylesheet::explainButton(QStringLiteral("AI 解释选中连接"), "5px 14px", footer);

@@ -1,6 +1,7 @@
 #include "ui/panels/network/PortPanel.h"
 
 #include "core/DisplayFormatters.h"
+#include "gui/ButtonSheets.h"
 #include "gui/MessageBoxes.h"
 #include "gui/StyleSheets.h"
 #include "gui/Theme.h"
@@ -59,18 +60,6 @@ QString tableSheet()
                "QTableWidget::item:selected { background: %6; color: %5; }")
         .arg(token(themeColorBackgroundAlt()), token(themeColorBorder()), token(themeColorHover()),
              token(themeColorTextSecondary()), token(themeColorText()), token(themeColorAccentSoft()));
-}
-
-QString killButtonSheet()
-{
-    // On hover the fill turns to the emphasis colour, as the filled scan buttons do: the danger
-    // border's pale tint would leave the text unreadable.
-    return QStringLiteral("QPushButton { background: %1; color: %5; border: none; padding: 6px 16px; "
-                          "border-radius: 8px; font-size: 13px; font-weight: 400; }"
-                          "QPushButton:hover { background: %2; }"
-                          "QPushButton:disabled { background: %3; color: %4; }")
-        .arg(token(themeColorDanger()), token(themeColorTextEmphasis()), token(themeColorDisabledBackground()),
-             token(themeColorTextSecondary()), token(stylesheet::textOnFill()));
 }
 
 QString remoteText(const NetConnection& c)
@@ -204,7 +193,7 @@ QWidget* PortPanel::buildFooter()
                            themeColorTextSecondary(), kStatusLook);
     layout->addWidget(m_statusLabel, 1);
 
-    m_killButton = stylesheet::button(QStringLiteral("结束选中进程"), killButtonSheet(), footer);
+    m_killButton = stylesheet::button(QStringLiteral("结束选中进程"), stylesheet::dangerFilledButton(), footer);
     m_killButton->setObjectName(QStringLiteral("port-kill"));
     layout->addWidget(m_killButton);
     connect(m_killButton, &QPushButton::clicked, this, &PortPanel::killSelected);

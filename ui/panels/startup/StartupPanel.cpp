@@ -2,6 +2,7 @@
 
 #include "core/OperationLogService.h"
 #include "core/records/SignatureStatus.h"
+#include "gui/ButtonSheets.h"
 #include "gui/ClipboardReport.h"
 #include "gui/HoverIconButton.h"
 #include "gui/IconHelper.h"
@@ -385,14 +386,7 @@ void StartupPanel::updateCategoryButtons()
 {
     for (int index = 0; index < m_categoryButtons.size(); ++index) {
         const bool selected = index == m_currentSource;
-        m_categoryButtons.at(index)->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; "
-                           "padding: 7px 12px; font-size: 12px; font-weight: %4; }"
-                           "QPushButton:hover { border-color: %5; }")
-                .arg(color(selected ? themeColorAccentSoft() : themeColorBackgroundAlt()),
-                     color(selected ? themeColorTextEmphasis() : themeColorTextSecondary()),
-                     color(selected ? themeColorAccent() : themeColorBorder()), QString::number(selected ? 400 : 500),
-                     color(themeColorAccent())));
+        m_categoryButtons.at(index)->setStyleSheet(stylesheet::categoryButton(selected));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/panels/tools/AlertPanel.h"
 
+#include "gui/ButtonSheets.h"
 #include "gui/ClipboardReport.h"
 #include "gui/HoverIconButton.h"
 #include "gui/IconHelper.h"
@@ -346,11 +347,7 @@ void AlertPanel::buildBottomBar(QVBoxLayout* layout)
     row->setSpacing(10);
     row->addStretch(1);
 
-    const QString quiet = stylesheet::outlineButton()
-        + QStringLiteral("QPushButton { color: %1; border-color: %2; padding: 5px 14px; }"
-                         "QPushButton:disabled { background: %3; color: %4; border-color: %2; }")
-              .arg(QLatin1String(themeColorTextSecondary()), QLatin1String(themeColorBorder()),
-                   QLatin1String(themeColorHover()), QLatin1String(themeColorTextSecondary()));
+    const QString quiet = stylesheet::quietOutlineButton();
     const auto addButton = [&](const QString& text, const char* objectName, const QString& tip) {
         QPushButton* button = stylesheet::button(text, quiet, this);
         button->setObjectName(QLatin1String(objectName));

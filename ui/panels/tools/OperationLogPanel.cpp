@@ -2,6 +2,7 @@
 
 #include "core/DisplayFormatters.h"
 #include "core/OperationLogService.h"
+#include "gui/ButtonSheets.h"
 #include "gui/MessageBoxes.h"
 #include "gui/StyleSheets.h"
 #include "gui/Theme.h"
@@ -111,14 +112,7 @@ const QString kBarButtonShape = stylesheet::buttonShapeRule("padding: 5px 14px; 
 
 QString undoButtonSheet()
 {
-    return QStringLiteral("QPushButton { background: palette(base); color: %1; border: 1px solid %1; "
-                          "border-radius: 8px; }"
-                          "QPushButton:hover:enabled { background: %2; color: %5; }"
-                          "QPushButton:disabled { color: %3; border-color: %4; }")
-               .arg(QLatin1String(themeColorAccent()), QLatin1String(themeColorAccentSoft()),
-                    QLatin1String(themeColorTextSecondary()), QLatin1String(themeColorBorder()),
-                    QLatin1String(themeColorTextEmphasis()))
-        + kBarButtonShape;
+    return stylesheet::accentOutlineButton() + kBarButtonShape;
 }
 
 } // namespace

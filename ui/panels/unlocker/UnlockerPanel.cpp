@@ -1,5 +1,6 @@
 #include "ui/panels/unlocker/UnlockerPanel.h"
 
+#include "gui/ButtonSheets.h"
 #include "gui/ClipboardReport.h"
 #include "gui/IconHelper.h"
 #include "gui/StyleSheets.h"
@@ -252,13 +253,8 @@ void UnlockerPanel::buildActions(QVBoxLayout* layout)
 
 void UnlockerPanel::buildLog(QVBoxLayout* layout)
 {
-    m_clearLog =
-        makeButton(QStringLiteral("清空日志"), QStringLiteral("清空当前页操作日志,不会删除磁盘中的操作记录"),
-                   QStringLiteral("QPushButton { border: none; background: transparent; color: %1; "
-                                  "font-size: 12px; }\n"
-                                  "QPushButton:hover { color: %2; }\n"
-                                  "QPushButton:disabled { color: %3; }")
-                       .arg(color(themeColorTextSoft()), color(themeColorAccent()), color(themeColorTextSecondary())));
+    m_clearLog = makeButton(QStringLiteral("清空日志"), QStringLiteral("清空当前页操作日志,不会删除磁盘中的操作记录"),
+                            stylesheet::textButton());
     m_log = new QTextEdit;
     m_log->setReadOnly(true);
     m_log->setMinimumHeight(80);
