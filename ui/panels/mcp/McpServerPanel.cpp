@@ -60,6 +60,14 @@ RowLook rowLook(EntryStatus status)
     return {QStringLiteral("○ 未接入"), themeColorTextTertiary(), connect, true, false};
 }
 
+// A label ends a line after a hyphen even inside a nowrap span, so each hyphen of a command in
+// running text is tied to what follows by a word joiner (U+2060, which draws nothing; the note
+// is not selectable, so no copy carries it).
+QString unbreakableCommand(QString command)
+{
+    return command.replace(QLatin1Char('-'), QStringLiteral("-\u2060"));
+}
+
 QLabel* richLabel(const QString& html, const QString& styleSheet, QWidget* parent)
 {
     auto* label = new QLabel(html, parent);
@@ -238,9 +246,9 @@ QWidget* McpServerPanel::buildEndpointCard()
     layout->addWidget(
         richLabel(QStringLiteral("本地客户端 (Claude Code / Cursor / Codex 等) 通过 stdio 直接拉起本程序, "
                                  "无需令牌。Streamable HTTP 端点为可选: 运行 <span "
-                                 "style='font-family:Consolas,monospace; white-space:nowrap;'>%1 "
-                                 "--mcp-http</span> 启用, 仅绑 127.0.0.1, 供浏览器扩展 / 远程连接器。")
-                      .arg(kGuiProgramFile),
+                                 "style='font-family:Consolas,monospace; white-space:nowrap;'>%1</span> 启用, "
+                                 "仅绑 127.0.0.1, 供浏览器扩展 / 远程连接器。")
+                      .arg(unbreakableCommand(kGuiProgramFile + QStringLiteral(" --mcp-http"))),
                   stylesheet::label(themeColorTextSecondary(), 12), card));
     return card;
 }

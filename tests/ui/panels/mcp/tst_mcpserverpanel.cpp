@@ -24,6 +24,9 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSet>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <sys/stat.h>
 
@@ -553,6 +556,43 @@ private slots:
     }
 
     // Run under Xvfb: the page as a person sees it, in both themes.
+    // The HTTP command in the note is one unit: at no width of the card does a line end inside
+    // it, neither at its space nor at one of its hyphens.
+    // The HTTP command in the note is one unit: at no width of the card does a line end inside
+    // it, neither at its space nor at one of its hyphens.
+    void httpCommandIsNeverCutAtALineEnd()
+    {
+        const test::WidgetShot::ProgramFont font;
+        McpServerPanel panel;
+        const QList<QLabel*> labels = panel.findChildren<QLabel*>();
+        const auto found = std::find_if(labels.cbegin(), labels.cend(),
+                                        [](const QLabel* label) { return label->text().contains("Streamable HTTP"); });
+        QVERIFY(found != labels.cend());
+        // Laid out by a label of its own, as the card's label does, at every width in turn.
+        QLabel note((*found)->text());
+        note.setTextFormat((*found)->textFormat());
+        note.setWordWrap(true);
+        note.setStyleSheet((*found)->styleSheet());
+        note.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&note));
+        QStringList cuts;
+        for (int width = 240; width <= 1000; ++width) {
+            note.setFixedSize(width, note.heightForWidth(width));
+            note.repaint(); // lays the text out at this width
+            const auto* document = note.findChild<QTextDocument*>();
+            QVERIFY(document);
+            const QTextBlock block = document->begin();
+            const qsizetype start = block.text().indexOf(QStringLiteral("tamber"));
+            const qsizetype end = block.text().indexOf(QStringLiteral("http"), start) + 4;
+            QVERIFY(start >= 0 && end > start);
+            const QTextLayout* layout = block.layout();
+            if (layout->lineForTextPosition(int(start)).lineNumber()
+                != layout->lineForTextPosition(int(end) - 1).lineNumber())
+                cuts.append(QString::number(width));
+        }
+        QVERIFY2(cuts.isEmpty(), qPrintable(QStringLiteral("cut at widths ") + cuts.join(QLatin1Char(' '))));
+    }
+
     void picturesInBothThemes()
     {
         QDir().mkpath(codexInstanceFolder(1));
