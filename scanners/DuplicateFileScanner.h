@@ -33,11 +33,11 @@ public slots:
 private:
     using SizeClass = DigestPipeline::SizeClass;
 
-    bool collectSizeClasses(const QString& absoluteRoot, std::vector<SizeClass>& classes, int& scanned,
-                            int& unreadableFolders);
+    bool collectSizeClasses(const QString& absoluteRoot, PathStore& paths, std::vector<SizeClass>& classes,
+                            int& scanned, int& unreadableFolders);
     // Appends the groups of one size class; false once maxResults items are held.
-    bool appendGroups(const SizeClass& sizeClass, const std::vector<QString>& digests, QList<DuplicateFileItem>& items,
-                      int& groupCount);
+    bool appendGroups(const PathStore& paths, const SizeClass& sizeClass, const std::vector<QString>& digests,
+                      QList<DuplicateFileItem>& items, int& groupCount);
 
     QString m_rootPath;
     qint64 m_minSizeBytes;
