@@ -3,6 +3,7 @@
 #include "core/CancellableWorker.h"
 #include "scanners/DigestPipeline.h"
 #include "scanners/DuplicateFileItem.h"
+#include "scanners/PathStore.h"
 
 #include <vector>
 
