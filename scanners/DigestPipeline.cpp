@@ -26,9 +26,10 @@ constexpr std::chrono::milliseconds kCancelPoll(10);
 
 } // namespace
 
-DigestPipeline::DigestPipeline(const std::vector<SizeClass>& classes, const std::atomic_bool& cancel,
-                               const Limits& limits)
-    : m_classes(classes)
+DigestPipeline::DigestPipeline(const PathStore& paths, const std::vector<SizeClass>& classes,
+                               const std::atomic_bool& cancel, const Limits& limits)
+    : m_paths(paths)
+    , m_classes(classes)
     , m_cancel(cancel)
     , m_limits(limits)
 {
@@ -98,7 +99,7 @@ void DigestPipeline::admitStretches()
             admittedClass.pending = sizeClass.paths.size();
             admittedClass.members.reserve(sizeClass.paths.size());
             for (std::size_t i = 0; i < sizeClass.paths.size(); ++i) {
-                admittedClass.members.push_back({&sizeClass.paths[i], &sizeClass.identities[i], {}, {}, false});
+                admittedClass.members.push_back({sizeClass.paths[i], &sizeClass.identities[i], {}, {}, false});
                 jobs.push_back({&admittedClass, i});
             }
             stretchBytes += sizeClass.sizeBytes * qint64(sizeClass.paths.size());
@@ -166,6 +167,7 @@ std::size_t DigestPipeline::unreadableFiles() const
 
 void DigestPipeline::readLoop()
 {
+    QByteArray path;
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_workQueued.wait(lock, [this] { return stopping() || !m_digests.empty() || !m_queue.empty(); });
@@ -184,7 +186,7 @@ void DigestPipeline::readLoop()
         lock.unlock();
         const long sleepsBefore = platform::threadSleepCount();
         const long shortagesBefore = platform::FileReader::descriptorShortages();
-        run(job);
+        run(job, path);
         // A read that waited for a free descriptor is no reason for another reader, which
         // would only hold one more.
         const bool waited = platform::threadSleepCount() > sleepsBefore
@@ -198,18 +200,19 @@ void DigestPipeline::readLoop()
 
 // Each member is written by the one reader that runs its job; the scan thread and the
 // narrowing read it only after that job's completion, under the mutex.
-void DigestPipeline::run(const Job& job)
+void DigestPipeline::run(const Job& job, QByteArray& path)
 {
     if (stopping() || m_cancel.load(std::memory_order_relaxed))
         return;
     AdmittedClass& owner = *job.owner;
     Member& member = owner.members[job.member];
+    m_paths.pathInto(member.path, path);
     if (owner.narrowing) {
-        member.fingerprint = FileContentHasher::firstBlockFingerprint(*member.path, *member.identity,
-                                                                      std::min(owner.sizeBytes, kPrefetchBytes));
+        member.fingerprint =
+            FileContentHasher::firstBlockFingerprint(path, *member.identity, std::min(owner.sizeBytes, kPrefetchBytes));
         member.unreadable = !member.fingerprint;
     } else {
-        member.digest = FileContentHasher::sha256Hex(*member.path, *member.identity, owner.sizeBytes, m_stop);
+        member.digest = FileContentHasher::sha256Hex(path, *member.identity, owner.sizeBytes, m_stop);
         member.unreadable = member.digest.isEmpty();
     }
 }
@@ -253,6 +256,7 @@ void DigestPipeline::narrow(AdmittedClass& owner)
 
 void DigestPipeline::prefetchLoop()
 {
+    QByteArray path;
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_readerTook.wait(lock, [this] {
@@ -268,7 +272,8 @@ void DigestPipeline::prefetchLoop()
         const Member& member = job.owner->members[job.member];
         const qint64 bytes = std::min(job.owner->sizeBytes, kPrefetchBytes);
         lock.unlock();
-        platform::FileReader::prefetch(*member.path, *member.identity, bytes);
+        m_paths.pathInto(member.path, path);
+        platform::FileReader::prefetch(path, *member.identity, bytes);
         lock.lock();
     }
 }

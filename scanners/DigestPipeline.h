@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ListedIdentity.h"
+#include "scanners/PathStore.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,10 +29,10 @@ namespace tamberlode {
 // by their files' first blocks, as a file whose first block no other file of its class shares cannot have a twin.
 class DigestPipeline {
 public:
-    // The files of one size, each a different file; paths in the platform's encoding.
+    // The files of one size, each a different file, by their paths in the scan's store.
     struct SizeClass {
         qint64 sizeBytes = 0;
-        std::vector<QByteArray> paths;                    // in the order the walk met them
+        std::vector<PathStore::Id> paths;                 // in the order the walk met them
         std::vector<platform::ListedIdentity> identities; // beside the paths: what the walk saw there
     };
 
@@ -48,7 +49,9 @@ public:
 
     // Starts the threads at once. `cancel` is the scan's flag: once it is set, takeClass()
     // returns false and the threads stop within one read.
-    DigestPipeline(const std::vector<SizeClass>& classes, const std::atomic_bool& cancel, const Limits& limits);
+    // `paths` holds the paths the classes name; both outlive the pipeline.
+    DigestPipeline(const PathStore& paths, const std::vector<SizeClass>& classes, const std::atomic_bool& cancel,
+                   const Limits& limits);
     // Stops the threads, abandoning a read under way, and waits for them.
     ~DigestPipeline();
     DigestPipeline(const DigestPipeline&) = delete;
@@ -67,7 +70,7 @@ public:
 
 private:
     struct Member {
-        const QByteArray* path = nullptr;
+        PathStore::Id path = 0;
         const platform::ListedIdentity* identity = nullptr;
         std::optional<quint64> fingerprint;
         QString digest;
@@ -92,11 +95,13 @@ private:
     void queueJobs(std::vector<Job>& jobs, std::deque<Job>& queue);
     void readLoop();
     void prefetchLoop();
-    void run(const Job& job);
+    // `path` is the reader's own buffer for the file's full path.
+    void run(const Job& job, QByteArray& path);
     void complete(const Job& job);
     void narrow(AdmittedClass& admitted);
     bool stopping() const;
 
+    const PathStore& m_paths;
     const std::vector<SizeClass>& m_classes;
     const std::atomic_bool& m_cancel;
     const Limits m_limits;

@@ -49,16 +49,17 @@ DuplicateFileScanner::DuplicateFileScanner(const QString& rootPath, qint64 minSi
     registerScannerMetaTypes();
 }
 
-bool DuplicateFileScanner::collectSizeClasses(const QString& absoluteRoot, std::vector<SizeClass>& classes,
-                                              int& scanned, int& unreadableFolders)
+bool DuplicateFileScanner::collectSizeClasses(const QString& absoluteRoot, PathStore& paths,
+                                              std::vector<SizeClass>& classes, int& scanned, int& unreadableFolders)
 {
     // The walk goes at the pace of its visitor, which sees every file of the tree, so it only
-    // records what it is given. Paths stay encoded; only those that end in a group are decoded.
-    // A file with content always has its identity: the walk read its status.
+    // records what it is given. Paths stay encoded, in the compact store; only those that end
+    // in a group are decoded. A file with content always has its identity: the walk read its
+    // status.
     struct Listed {
         qint64 sizeBytes;
         platform::ListedIdentity identity;
-        QByteArray path;
+        PathStore::Id path;
     };
     // A deque grows in blocks, without the spare half a growing vector may hold.
     std::vector<Listed> listed;
@@ -70,7 +71,7 @@ bool DuplicateFileScanner::collectSizeClasses(const QString& absoluteRoot, std::
             return true;
         ++scanned;
         if (entry.hasIdentity && entry.sizeBytes > 0 && entry.sizeBytes >= m_minSizeBytes)
-            listed.push_back({entry.sizeBytes, entry.identity(), entry.encodedPath()});
+            listed.push_back({entry.sizeBytes, entry.identity(), paths.add(entry)});
         if (scanned % kProgressEvery == 0)
             emit progress(scanned, 0);
         return true;
@@ -103,7 +104,7 @@ bool DuplicateFileScanner::collectSizeClasses(const QString& absoluteRoot, std::
             sizeClass.paths.reserve(std::size_t(last - first));
             sizeClass.identities.reserve(std::size_t(last - first));
             for (auto it = first; it != last; ++it) {
-                sizeClass.paths.push_back(std::move(listed[*it].path));
+                sizeClass.paths.push_back(listed[*it].path);
                 sizeClass.identities.push_back(listed[*it].identity);
             }
         }
@@ -112,8 +113,9 @@ bool DuplicateFileScanner::collectSizeClasses(const QString& absoluteRoot, std::
     return true;
 }
 
-bool DuplicateFileScanner::appendGroups(const SizeClass& sizeClass, const std::vector<QString>& digests,
-                                        QList<DuplicateFileItem>& items, int& groupCount)
+bool DuplicateFileScanner::appendGroups(const PathStore& paths, const SizeClass& sizeClass,
+                                        const std::vector<QString>& digests, QList<DuplicateFileItem>& items,
+                                        int& groupCount)
 {
     // Groups in the order of their first member, members in walk order.
     std::unordered_map<QString, std::size_t> groupOf;
@@ -132,7 +134,7 @@ bool DuplicateFileScanner::appendGroups(const SizeClass& sizeClass, const std::v
             continue;
         ++groupCount;
         for (std::size_t i : members) {
-            const QString path = platform::decodePath(sizeClass.paths[i]);
+            const QString path = platform::decodePath(paths.path(sizeClass.paths[i]));
             const QFileInfo info(path);
             items.append({QDir::fromNativeSeparators(path), info.size(), info.lastModified(), groupCount, digests[i]});
             if (items.size() >= m_maxResults)
@@ -149,18 +151,19 @@ void DuplicateFileScanner::process()
         emit failed(QStringLiteral("目录不存在或不可访问: %1").arg(m_rootPath));
         return;
     }
+    PathStore paths;
     std::vector<SizeClass> classes;
     int scanned = 0;
     int unreadableFolders = 0;
 
-    if (!collectSizeClasses(QDir::cleanPath(root.absoluteFilePath()), classes, scanned, unreadableFolders)) {
+    if (!collectSizeClasses(QDir::cleanPath(root.absoluteFilePath()), paths, classes, scanned, unreadableFolders)) {
         emit cancelled();
         return;
     }
 
     DigestPipeline::Limits limits;
     limits.readers = std::clamp(QThread::idealThreadCount(), 1, kMaxReaders);
-    DigestPipeline pipeline(classes, cancelFlag(), limits);
+    DigestPipeline pipeline(paths, classes, cancelFlag(), limits);
     QList<DuplicateFileItem> items;
     int groupCount = 0;
     std::vector<QString> digests;
@@ -169,7 +172,7 @@ void DuplicateFileScanner::process()
             emit cancelled();
             return;
         }
-        const bool belowLimit = appendGroups(sizeClass, digests, items, groupCount);
+        const bool belowLimit = appendGroups(paths, sizeClass, digests, items, groupCount);
         emit progress(scanned, int(items.size()));
         if (!belowLimit)
             break;

@@ -3,6 +3,7 @@
 #include "core/CancellableWorker.h"
 #include "scanners/DigestPipeline.h"
 #include "scanners/DuplicateFileItem.h"
+#include "scanners/PathStore.h"
 
 #include <vector>
 
@@ -33,11 +34,11 @@ public slots:
 private:
     using SizeClass = DigestPipeline::SizeClass;
 
-    bool collectSizeClasses(const QString& absoluteRoot, std::vector<SizeClass>& classes, int& scanned,
-                            int& unreadableFolders);
+    bool collectSizeClasses(const QString& absoluteRoot, PathStore& paths, std::vector<SizeClass>& classes,
+                            int& scanned, int& unreadableFolders);
     // Appends the groups of one size class; false once maxResults items are held.
-    bool appendGroups(const SizeClass& sizeClass, const std::vector<QString>& digests, QList<DuplicateFileItem>& items,
-                      int& groupCount);
+    bool appendGroups(const PathStore& paths, const SizeClass& sizeClass, const std::vector<QString>& digests,
+                      QList<DuplicateFileItem>& items, int& groupCount);
 
     QString m_rootPath;
     qint64 m_minSizeBytes;

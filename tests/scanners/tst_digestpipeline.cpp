@@ -30,9 +30,23 @@ platform::ListedIdentity identityOf(const QString& path)
     return {quint64(status.st_ino), quint64(status.st_dev), false};
 }
 
+// The file at `path` in the store, as a walk would have added it.
+PathStore::Id stored(PathStore& paths, const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    const qsizetype slash = encoded.lastIndexOf('/');
+    const QByteArray folder = encoded.left(slash);
+    const QByteArray name = encoded.mid(slash + 1);
+    platform::FileTreeEntry entry;
+    entry.directory = &folder;
+    entry.name = name.constData();
+    return paths.add(entry);
+}
+
 // Size classes over fixture files, with the digests the pipeline must give for them.
 struct Fixture {
     FileTree tree;
+    PathStore paths;
     std::vector<DigestPipeline::SizeClass> classes;
     std::vector<std::vector<QString>> expected;
 
@@ -45,7 +59,7 @@ struct Fixture {
         for (const auto& [content, digest] : files) {
             const QString path = tree.file(QStringLiteral("c%1/f%2").arg(classes.size()).arg(digests.size()), content);
             sizeClass.sizeBytes = content.size();
-            sizeClass.paths.push_back(QFile::encodeName(path));
+            sizeClass.paths.push_back(stored(paths, path));
             sizeClass.identities.push_back(identityOf(path));
             digests.push_back(digest);
         }
@@ -105,7 +119,7 @@ private slots:
         limits.readers = readers;
         limits.prefetchFiles = std::size_t(prefetchFiles);
         limits.prefetchAtStart = true;
-        DigestPipeline pipeline(fixture.classes, cancel, limits);
+        DigestPipeline pipeline(fixture.paths, fixture.classes, cancel, limits);
         QCOMPARE(takeAll(pipeline, fixture.classes.size()), fixture.expected);
     }
 
@@ -122,7 +136,7 @@ private slots:
         std::atomic_bool cancel{false};
         DigestPipeline::Limits limits;
         limits.stretchFiles = 16;
-        DigestPipeline pipeline(fixture.classes, cancel, limits);
+        DigestPipeline pipeline(fixture.paths, fixture.classes, cancel, limits);
         // Let the readers run ahead of a slow scan thread.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         QCOMPARE(takeAll(pipeline, fixture.classes.size()), fixture.expected);
@@ -137,12 +151,13 @@ private slots:
     void cancelAbandonsAReadUnderWay()
     {
         FileTree tree;
+        PathStore paths;
         constexpr qint64 kHuge = qint64(64) << 30; // minutes to hash; a hole, no disk space
         DigestPipeline::SizeClass sizeClass;
         sizeClass.sizeBytes = kHuge;
         for (const QString& name : {QStringLiteral("a"), QStringLiteral("b")}) {
             const QString path = tree.sparseFile(name, kHuge);
-            sizeClass.paths.push_back(QFile::encodeName(path));
+            sizeClass.paths.push_back(stored(paths, path));
             sizeClass.identities.push_back(identityOf(path));
         }
         const std::vector<DigestPipeline::SizeClass> classes{sizeClass};
@@ -151,7 +166,7 @@ private slots:
         clock.start();
         std::vector<QString> digests;
         {
-            DigestPipeline pipeline(classes, cancel, DigestPipeline::Limits{});
+            DigestPipeline pipeline(paths, classes, cancel, DigestPipeline::Limits{});
             std::thread canceller([&cancel] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 cancel = true;
@@ -165,8 +180,9 @@ private slots:
     void noClassesEndAtOnce()
     {
         std::atomic_bool cancel{false};
+        const PathStore paths;
         const std::vector<DigestPipeline::SizeClass> none;
-        DigestPipeline pipeline(none, cancel, DigestPipeline::Limits{});
+        DigestPipeline pipeline(paths, none, cancel, DigestPipeline::Limits{});
         std::vector<QString> digests;
         QVERIFY(!pipeline.takeClass(digests));
     }

@@ -272,6 +272,37 @@ private slots:
         QCOMPARE(expectedGroup, groups);
     }
 
+    // Members spread over many folders under names other folders share: each group holds
+    // exactly its own files' full paths, largest group first.
+    void groupsAcrossManyFoldersNameTheirOwnFiles()
+    {
+        FileTree tree;
+        constexpr int kFolders = 40;
+        QList<QStringList> expected;
+        for (int g = 0; g < 30; ++g) {
+            const QByteArray content = QByteArray::number(g).repeated(40 - g).left(40 - g);
+            QStringList& members = expected.emplaceBack();
+            for (int m = 0; m < 2 + g % 4; ++m)
+                members << tree.file(QStringLiteral("p%1/q%2/f%3")
+                                         .arg((g * 7 + m * 13) % kFolders % 5)
+                                         .arg((g * 7 + m * 13) % kFolders)
+                                         .arg(m),
+                                     content);
+            members.sort();
+            QByteArray other = content;
+            other[0] = '#'; // same size, different content
+            tree.file(QStringLiteral("p%1/q%2/f%3").arg(g % 5).arg((g * 11 + 3) % kFolders).arg(9), other);
+        }
+        const Run run = scan(tree.root(), 1, 5000);
+        QCOMPARE(run.endings, kFinished);
+        QList<QStringList> groups(run.groupCount);
+        for (const DuplicateFileItem& item : run.items)
+            groups[item.groupId - 1] << item.path;
+        for (QStringList& members : groups)
+            members.sort();
+        QCOMPARE(groups, expected);
+    }
+
     void aLinkOrSecondHardLinkIsNoDuplicate()
     {
         FileTree tree;
