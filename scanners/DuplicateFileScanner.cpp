@@ -61,7 +61,6 @@ bool DuplicateFileScanner::collectSizeClasses(const QString& absoluteRoot, PathS
         platform::ListedIdentity identity;
         PathStore::Id path;
     };
-    // A deque grows in blocks, without the spare half a growing vector may hold.
     std::vector<Listed> listed;
     const auto visit = [&](const platform::FileTreeEntry& entry) {
         if (isCancelled())
