@@ -269,11 +269,15 @@ void DigestPipeline::prefetchLoop()
         m_prefetchedCount = std::max(m_prefetchedCount, m_takenCount);
         const Job job = m_queue[m_prefetchedCount - m_takenCount];
         ++m_prefetchedCount;
+        // Copied while the lock is held: once it is released the class may be completed and
+        // taken, and its members freed. The identity lives in the size class, which stays.
         const Member& member = job.owner->members[job.member];
+        const PathStore::Id pathId = member.path;
+        const platform::ListedIdentity* identity = member.identity;
         const qint64 bytes = std::min(job.owner->sizeBytes, kPrefetchBytes);
         lock.unlock();
-        m_paths.pathInto(member.path, path);
-        platform::FileReader::prefetch(path, *member.identity, bytes);
+        m_paths.pathInto(pathId, path);
+        platform::FileReader::prefetch(path, *identity, bytes);
         lock.lock();
     }
 }

@@ -11,7 +11,6 @@
 #include <deque>
 #include <numeric>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace tamberlode {
 
@@ -25,16 +24,36 @@ constexpr int kMaxReaders = 8;
 struct FileIdentity {
     quint64 device;
     quint64 inode;
-    bool operator==(const FileIdentity&) const = default;
-};
-
-struct FileIdentityHash {
-    std::size_t operator()(const FileIdentity& id) const { return std::size_t(id.inode * 31 + id.device); }
+    auto operator<=>(const FileIdentity&) const = default;
 };
 
 FileIdentity fileOf(const platform::ListedIdentity& listed)
 {
     return {quint64(listed.device), listed.inode};
+}
+
+// Keeps the first entry of each file, in the order given, and drops the later ones.
+template <typename Entry, typename IdentityOf>
+void dropRepeatedFiles(std::vector<Entry>& entries, IdentityOf identityOf)
+{
+    std::vector<quint32> byFile(entries.size());
+    std::iota(byFile.begin(), byFile.end(), 0);
+    // Each file's entries together, the first met first among them.
+    std::sort(byFile.begin(), byFile.end(), [&](quint32 a, quint32 b) {
+        const FileIdentity first = identityOf(entries[a]);
+        const FileIdentity second = identityOf(entries[b]);
+        return first != second ? first < second : a < b;
+    });
+    std::vector<bool> repeated(entries.size());
+    for (std::size_t i = 1; i < byFile.size(); ++i)
+        repeated[byFile[i]] = identityOf(entries[byFile[i]]) == identityOf(entries[byFile[i - 1]]);
+    byFile = {};
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!repeated[i])
+            entries[kept++] = std::move(entries[i]);
+    }
+    entries.resize(kept);
 }
 
 } // namespace
@@ -81,13 +100,10 @@ bool DuplicateFileScanner::collectSizeClasses(const QString& absoluteRoot, PathS
     // A link to a file, or a second hard link, is the same file again, not a duplicate of
     // it: deleting "the duplicate" would lose the only copy or reclaim nothing. So each file
     // is a candidate once, under the first name the walk meets.
-    // Filtered in place, and the set freed before the classes are built: with a million
-    // files each copy of the list would cost tens of megabytes.
-    {
-        std::unordered_set<FileIdentity, FileIdentityHash> seen;
-        seen.reserve(listed.size());
-        std::erase_if(listed, [&seen](const Listed& file) { return !seen.insert(fileOf(file.identity)).second; });
-    }
+    // Filtered in place: with a million files each copy of the list, or a set of the
+    // identities seen, would cost tens of megabytes; the positions sorted by file cost four
+    // bytes a file.
+    dropRepeatedFiles(listed, [](const Listed& file) { return fileOf(file.identity); });
     // Largest first: when the result limit cuts, the groups that free the most space stay.
     // The files of a size keep their walk order. What is sorted is their positions, whose
     // stable sort needs far less room than that of the entries.
