@@ -400,8 +400,14 @@ int main(int argc, char** argv)
     settings.driver = QDir(here).filePath(QStringLiteral("scan_driver"));
     settings.floor = QDir(here).filePath(QStringLiteral("read_floor"));
 
-    QTemporaryDir temp(work.isEmpty() ? QDir::tempPath() + QStringLiteral("/scanner_bench-XXXXXX")
-                                      : QDir(work).filePath(QStringLiteral("scanner_bench-XXXXXX")));
+    // A work folder that does not exist yet is made, as the trees inside it are.
+    const QString parent = work.isEmpty() ? QDir::tempPath() : work;
+    QDir().mkpath(parent);
+    QTemporaryDir temp(QDir(parent).filePath(QStringLiteral("scanner_bench-XXXXXX")));
+    if (!temp.isValid()) {
+        out << "could not make a folder for the trees in " << parent << ": " << temp.errorString() << Qt::endl;
+        return 1;
+    }
     std::vector<std::pair<QString, QString>> trees; // label, root
     QString walkRoot = userRoot;
     const QString manyHits = temp.filePath(QStringLiteral("d"));
@@ -411,7 +417,7 @@ int main(int argc, char** argv)
         quint64 counter = 0, random = 7;
         QElapsedTimer generation;
         generation.start();
-        if (!temp.isValid() || !makeIdenticalGroups(a) || !makeEqualSizeUnique(b) || !QDir().mkpath(c)
+        if (!makeIdenticalGroups(a) || !makeEqualSizeUnique(b) || !QDir().mkpath(c)
             || !makeDeepTree(c, 6, counter, random) || !makeManyHits(manyHits) || (million && !makeMillionTiny(e))) {
             out << "could not generate the trees in " << temp.path() << Qt::endl;
             return 1;
