@@ -7,11 +7,6 @@ namespace tamberlode::stylesheet {
 
 namespace {
 
-QString token(const char* color)
-{
-    return QString::fromLatin1(color);
-}
-
 // The base rule of a bordered button whose background, text and edge are all its own.
 struct Frame {
     const char* background = "palette(base)";
@@ -26,14 +21,14 @@ QString framed(const Frame& frame)
 {
     return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4px; "
                           "padding: %5; font-size: %6px; }")
-        .arg(token(frame.background), token(frame.text), token(frame.border), QString::number(frame.radius),
-             token(frame.padding), QString::number(frame.pixelSize));
+        .arg(tokenText(frame.background), tokenText(frame.text), tokenText(frame.border), QString::number(frame.radius),
+             tokenText(frame.padding), QString::number(frame.pixelSize));
 }
 
 // Border and text both turn accent under the pointer.
 QString accentUnderPointer()
 {
-    return QStringLiteral("QPushButton:hover { border-color: %1; color: %1; }").arg(token(themeColorAccent()));
+    return QStringLiteral("QPushButton:hover { border-color: %1; color: %1; }").arg(tokenText(themeColorAccent()));
 }
 
 // The filled buttons with 13 px text in the lighter weight.
@@ -46,7 +41,7 @@ QString linkButton(const char* color)
     return QStringLiteral("QPushButton { background: transparent; border: none; color: %1; font-size: 12px; "
                           "padding: 2px 7px; }QPushButton:hover { text-decoration: underline; }"
                           "QPushButton:disabled { color: %2; }")
-        .arg(token(color), token(themeColorTextTertiary()));
+        .arg(tokenText(color), tokenText(themeColorTextTertiary()));
 }
 
 QString highlightLinkButton()
@@ -54,7 +49,7 @@ QString highlightLinkButton()
     return QStringLiteral("QPushButton { background: transparent; border: none; color: %1; font-size: 12px; "
                           "padding: 3px 4px; text-align: left; }"
                           "QPushButton:hover { color: %2; background: %3; border-radius: 8px; }")
-        .arg(token(themeColorTextSecondary()), token(themeColorAccent()), token(themeColorHover()));
+        .arg(tokenText(themeColorTextSecondary()), tokenText(themeColorAccent()), tokenText(themeColorHover()));
 }
 
 QString textButton()
@@ -62,7 +57,7 @@ QString textButton()
     return QStringLiteral("QPushButton { border: none; background: transparent; color: %1; font-size: 12px; }\n"
                           "QPushButton:hover { color: %2; }\n"
                           "QPushButton:disabled { color: %3; }")
-        .arg(token(themeColorTextSoft()), token(themeColorAccent()), token(themeColorTextSecondary()));
+        .arg(tokenText(themeColorTextSoft()), tokenText(themeColorAccent()), tokenText(themeColorTextSecondary()));
 }
 
 QString suggestionButton()
@@ -70,8 +65,8 @@ QString suggestionButton()
     return QStringLiteral("QPushButton { background: palette(base); border: 1px solid %1; border-radius: 8px; "
                           "padding: 9px 10px; text-align: left; color: %2; font-size: 12px; }"
                           "QPushButton:hover { border-color: %3; color: %3; background: %4; }")
-        .arg(token(themeColorBorder()), token(themeColorText()), token(themeColorAccent()),
-             token(themeColorAccentSoft()));
+        .arg(tokenText(themeColorBorder()), tokenText(themeColorText()), tokenText(themeColorAccent()),
+             tokenText(themeColorAccentSoft()));
 }
 
 QString accentFilledButton(const char* padding)
@@ -102,23 +97,23 @@ QString cancelScanButton()
     return QStringLiteral("QPushButton { background: palette(base); border: 1px solid %1; color: %1; "
                           "padding: 5px 14px; border-radius: 8px; font-size: 12px; }"
                           "QPushButton:hover { background: %2; }")
-        .arg(token(themeColorDanger()), token(themeColorDangerSoft()));
+        .arg(tokenText(themeColorDanger()), tokenText(themeColorDangerSoft()));
 }
 
 QString browseButton()
 {
     return QStringLiteral("QPushButton { background: palette(base); border: 1px solid %1; border-radius: 8px; "
                           "padding: 5px 12px; font-size: 12px; color: %2; }")
-               .arg(token(themeColorBorderStrong()), token(themeColorText()))
+               .arg(tokenText(themeColorBorderStrong()), tokenText(themeColorText()))
         + accentUnderPointer()
-        + QStringLiteral("QPushButton:disabled { color: %1; }").arg(token(themeColorTextSecondary()));
+        + QStringLiteral("QPushButton:disabled { color: %1; }").arg(tokenText(themeColorTextSecondary()));
 }
 
 QString secondaryButton()
 {
     return framed({.padding = "5px 14px"}) + accentUnderPointer()
         + QStringLiteral("QPushButton:disabled { background: %1; color: %2; border-color: %3; }")
-              .arg(token(themeColorHover()), token(themeColorTextSecondary()), token(themeColorBorder()));
+              .arg(tokenText(themeColorHover()), tokenText(themeColorTextSecondary()), tokenText(themeColorBorder()));
 }
 
 QString quietOutlineButton()
@@ -126,13 +121,13 @@ QString quietOutlineButton()
     return outlineButton()
         + QStringLiteral("QPushButton { color: %1; border-color: %2; padding: 5px 14px; }"
                          "QPushButton:disabled { background: %3; color: %1; border-color: %2; }")
-              .arg(token(themeColorTextSecondary()), token(themeColorBorder()), token(themeColorHover()));
+              .arg(tokenText(themeColorTextSecondary()), tokenText(themeColorBorder()), tokenText(themeColorHover()));
 }
 
 QString slimOutlineButton()
 {
     return outlineButton() + buttonShapeRule("padding: 5px 14px;")
-        + QStringLiteral(" QPushButton:disabled { background: %1; }").arg(token(themeColorHover()));
+        + QStringLiteral(" QPushButton:disabled { background: %1; }").arg(tokenText(themeColorHover()));
 }
 
 QString accentOutlineButton()
@@ -141,8 +136,8 @@ QString accentOutlineButton()
                           "border-radius: 8px; }"
                           "QPushButton:hover:enabled { background: %2; color: %5; }"
                           "QPushButton:disabled { color: %3; border-color: %4; }")
-        .arg(token(themeColorAccent()), token(themeColorAccentSoft()), token(themeColorTextSecondary()),
-             token(themeColorBorder()), token(themeColorTextEmphasis()));
+        .arg(tokenText(themeColorAccent()), tokenText(themeColorAccentSoft()), tokenText(themeColorTextSecondary()),
+             tokenText(themeColorBorder()), tokenText(themeColorTextEmphasis()));
 }
 
 QString compactPrimaryButton()
@@ -157,7 +152,7 @@ QString compactOutlineButton()
 {
     return framed({.text = themeColorText(), .border = themeColorBorderStrong()}) + accentUnderPointer()
         + QStringLiteral("QPushButton:disabled { color: %1; border-color: %2; }")
-              .arg(token(themeColorTextSecondary()), token(themeColorBorder()));
+              .arg(tokenText(themeColorTextSecondary()), tokenText(themeColorBorder()));
 }
 
 QString compactDangerButton()
@@ -166,14 +161,14 @@ QString compactDangerButton()
     return framed({.text = themeColorDanger(), .border = themeColorDangerBorder()})
         + QStringLiteral("QPushButton:hover:enabled { background: %1; color: %2; border-color: %1; }"
                          "QPushButton:disabled { color: %3; border-color: %4; }")
-              .arg(token(themeColorDanger()), token(textOnFill()), token(themeColorTextSecondary()),
-                   token(themeColorBorder()));
+              .arg(tokenText(themeColorDanger()), tokenText(textOnFill()), tokenText(themeColorTextSecondary()),
+                   tokenText(themeColorBorder()));
 }
 
 QString ghostButton()
 {
     return framed({.background = "transparent", .padding = "7px 18px"})
-        + QStringLiteral("QPushButton:hover { border-color: %1; }").arg(token(themeColorAccent()));
+        + QStringLiteral("QPushButton:hover { border-color: %1; }").arg(tokenText(themeColorAccent()));
 }
 
 QString smallGhostButton()
@@ -187,10 +182,10 @@ QString categoryButton(bool selected)
     return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; "
                           "padding: 7px 12px; font-size: 12px; font-weight: %4; }"
                           "QPushButton:hover { border-color: %5; }")
-        .arg(token(selected ? themeColorAccentSoft() : themeColorBackgroundAlt()),
-             token(selected ? themeColorTextEmphasis() : themeColorTextSecondary()),
-             token(selected ? themeColorAccent() : themeColorBorder()), QString::number(selected ? 400 : 500),
-             token(themeColorAccent()));
+        .arg(tokenText(selected ? themeColorAccentSoft() : themeColorBackgroundAlt()),
+             tokenText(selected ? themeColorTextEmphasis() : themeColorTextSecondary()),
+             tokenText(selected ? themeColorAccent() : themeColorBorder()), QString::number(selected ? 400 : 500),
+             tokenText(themeColorAccent()));
 }
 
 } // namespace tamberlode::stylesheet

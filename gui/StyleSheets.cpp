@@ -12,15 +12,6 @@
 
 namespace tamberlode::stylesheet {
 
-namespace {
-
-QString token(const char* color)
-{
-    return QString::fromLatin1(color);
-}
-
-} // namespace
-
 const char* textOnFill()
 {
     return themeIsDark() ? themeColorBackground() : themeColorWhite();
@@ -28,7 +19,7 @@ const char* textOnFill()
 
 QString label(const char* color, int pixelSize, int weight)
 {
-    QString sheet = QStringLiteral("color: %1; font-size: %2px;").arg(token(color), QString::number(pixelSize));
+    QString sheet = QStringLiteral("color: %1; font-size: %2px;").arg(tokenText(color), QString::number(pixelSize));
     if (weight > 0)
         sheet += QStringLiteral(" font-weight: %1;").arg(weight);
     return sheet;
@@ -38,14 +29,14 @@ QString card(const QString& objectName, int radius, const QString& background)
 {
     return QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }"
                           "QFrame#%1 QLabel { background: transparent; }")
-        .arg(objectName, background.isEmpty() ? token(themeColorBackgroundAlt()) : background,
-             token(themeColorBorder()), QString::number(radius));
+        .arg(objectName, background.isEmpty() ? tokenText(themeColorBackgroundAlt()) : background,
+             tokenText(themeColorBorder()), QString::number(radius));
 }
 
 QString chip(const char* color, const char* background, const char* padding)
 {
     return QStringLiteral("padding: %3; border-radius: 8px; font-size: 11px; background: %1; color: %2;")
-        .arg(token(background), token(color), token(padding));
+        .arg(tokenText(background), tokenText(color), tokenText(padding));
 }
 
 QString outlineButton()
@@ -62,19 +53,20 @@ QString outlineButton(const OutlineLook& look)
                           "border-radius: 8px; color: %4; font-size: %5px; }"
                           "%1:hover { border-color: %6; color: %6; }"
                           "%1:disabled { color: %7; border-color: %8; }")
-        .arg(token(look.selector), token(border), token(look.padding), token(text), QString::number(look.fontSize),
-             token(themeColorAccent()), token(themeColorTextSecondary()), token(disabledBorder));
+        .arg(tokenText(look.selector), tokenText(border), tokenText(look.padding), tokenText(text),
+             QString::number(look.fontSize), tokenText(themeColorAccent()), tokenText(themeColorTextSecondary()),
+             tokenText(disabledBorder));
 }
 
 QString filledButton(const FilledLook& look)
 {
-    QString sheet =
-        QStringLiteral("QPushButton { background: %1; color: %2; border: none; padding: %3; "
-                       "border-radius: 8px; %4 }QPushButton:hover { background: %5; }")
-            .arg(token(look.fill), token(textOnFill()), token(look.padding), token(look.font), token(look.hover));
+    QString sheet = QStringLiteral("QPushButton { background: %1; color: %2; border: none; padding: %3; "
+                                   "border-radius: 8px; %4 }QPushButton:hover { background: %5; }")
+                        .arg(tokenText(look.fill), tokenText(textOnFill()), tokenText(look.padding),
+                             tokenText(look.font), tokenText(look.hover));
     if (look.disabledBackground)
         sheet += QStringLiteral("QPushButton:disabled { background: %1; color: %2; }")
-                     .arg(token(look.disabledBackground), token(themeColorTextSecondary()));
+                     .arg(tokenText(look.disabledBackground), tokenText(themeColorTextSecondary()));
     return sheet;
 }
 
@@ -90,7 +82,7 @@ QString dangerOutlineButton()
 
 void setPageBackground(QWidget* page)
 {
-    setToolTipStyledSheet(page, QStringLiteral("background: %1;").arg(token(themeColorBackground())));
+    setToolTipStyledSheet(page, QStringLiteral("background: %1;").arg(tokenText(themeColorBackground())));
 }
 
 QPushButton* button(const QString& text, const QString& styleSheet, QWidget* parent)
@@ -112,8 +104,9 @@ QToolButton* segmentButton(const QString& text, QWidget* parent)
                        "padding: 6px 16px; font-size: 12px; color: %2; }"
                        "QToolButton:hover { border-color: %3; }"
                        "QToolButton:checked { background: %4; border-color: %3; color: %5; font-weight: 500; }")
-            .arg(token(themeColorBorderStrong()), token(themeColorTextSecondary()), token(themeColorAccent()),
-                 token(themeColorAccentSoft()), token(themeColorTextEmphasis())));
+            .arg(tokenText(themeColorBorderStrong()), tokenText(themeColorTextSecondary()),
+                 tokenText(themeColorAccent()), tokenText(themeColorAccentSoft()),
+                 tokenText(themeColorTextEmphasis())));
     return segment;
 }
 
@@ -123,30 +116,31 @@ QString dangerOutlineFillButton()
                           "border-radius: 8px; padding: 5px 14px; font-size: 12px; font-weight: 500; }"
                           "QPushButton:hover { background: %1; color: %5; }"
                           "QPushButton:disabled { background: %2; color: %3; border-color: %4; }")
-        .arg(token(themeColorDanger()), token(themeColorHover()), token(themeColorTextSecondary()),
-             token(themeColorBorder()), token(textOnFill()));
+        .arg(tokenText(themeColorDanger()), tokenText(themeColorHover()), tokenText(themeColorTextSecondary()),
+             tokenText(themeColorBorder()), tokenText(textOnFill()));
 }
 
 QString borderedButton(const char* border, const char* text, const QString& hoverRules, const ButtonShape& shape)
 {
-    QString base = QStringLiteral("background: palette(base); border: 1px solid %1; border-radius: 8px; "
-                                  "padding: %2; font-size: %3px; color: %4;")
-                       .arg(token(border), token(shape.padding), QString::number(shape.pixelSize), token(text));
+    QString base =
+        QStringLiteral("background: palette(base); border: 1px solid %1; border-radius: 8px; "
+                       "padding: %2; font-size: %3px; color: %4;")
+            .arg(tokenText(border), tokenText(shape.padding), QString::number(shape.pixelSize), tokenText(text));
     if (shape.weight > 0)
         base += QStringLiteral(" font-weight: %1;").arg(shape.weight);
-    QString disabled =
-        QStringLiteral("color: %1; border-color: %2;").arg(token(themeColorTextSecondary()), token(themeColorBorder()));
+    QString disabled = QStringLiteral("color: %1; border-color: %2;")
+                           .arg(tokenText(themeColorTextSecondary()), tokenText(themeColorBorder()));
     if (shape.disabledBackground)
-        disabled += QStringLiteral(" background: %1;").arg(token(shape.disabledBackground));
+        disabled += QStringLiteral(" background: %1;").arg(tokenText(shape.disabledBackground));
     return QStringLiteral("QPushButton { %1 }\nQPushButton:enabled:hover { %2 }\nQPushButton:disabled { %3 }")
         .arg(base, hoverRules, disabled);
 }
 
 QString tintedHover(const char* soft, const char* edge, const char* text)
 {
-    QString rules = QStringLiteral("background: %1; border-color: %2;").arg(token(soft), token(edge));
+    QString rules = QStringLiteral("background: %1; border-color: %2;").arg(tokenText(soft), tokenText(edge));
     if (text)
-        rules += QStringLiteral(" color: %1;").arg(token(text));
+        rules += QStringLiteral(" color: %1;").arg(tokenText(text));
     return rules;
 }
 
@@ -162,8 +156,9 @@ QString aiButton(const char* padding, int weight)
                           "font-size: 12px; font-weight: %7; }\n"
                           "QPushButton:enabled:hover { background: %2; color: %4; }\n"
                           "QPushButton:disabled { background: %5; color: %6; }")
-        .arg(token(themeColorAccentSubtle()), token(themeColorAccentHover()), token(padding), token(textOnFill()),
-             token(themeColorHover()), token(themeColorTextSecondary()), QString::number(weight));
+        .arg(tokenText(themeColorAccentSubtle()), tokenText(themeColorAccentHover()), tokenText(padding),
+             tokenText(textOnFill()), tokenText(themeColorHover()), tokenText(themeColorTextSecondary()),
+             QString::number(weight));
 }
 
 HoverIconButton* explainButton(const QString& text, const char* padding, QWidget* parent)
@@ -175,8 +170,8 @@ HoverIconButton* explainButton(const QString& text, const char* padding, QWidget
     button->setStyleSheet(aiButton(padding));
     button->setIconSize(QSize(iconSize, iconSize));
     const QString sparkles = QStringLiteral("app/sparkles.svg");
-    button->setIcons(IconHelper::icon(sparkles, QColor(token(themeColorAccent())), iconSize),
-                     IconHelper::icon(sparkles, QColor(token(textOnFill())), iconSize));
+    button->setIcons(IconHelper::icon(sparkles, QColor(tokenText(themeColorAccent())), iconSize),
+                     IconHelper::icon(sparkles, QColor(tokenText(textOnFill())), iconSize));
     return button;
 }
 
@@ -185,7 +180,7 @@ QString textField()
     return QStringLiteral("QLineEdit { background: palette(base); border: 1px solid %1; border-radius: 8px; "
                           "padding: 5px 10px; font-size: 12px; color: %2; }"
                           "QLineEdit:focus { border-color: %3; }")
-        .arg(token(themeColorBorderStrong()), token(themeColorText()), token(themeColorAccent()));
+        .arg(tokenText(themeColorBorderStrong()), tokenText(themeColorText()), tokenText(themeColorAccent()));
 }
 
 void showStatus(QLabel* status, const QString& text, const char* color, StatusLook look)
@@ -203,7 +198,7 @@ QString comboBox()
 {
     return QStringLiteral("QComboBox { background: palette(base); border: 1px solid %1; border-radius: 8px; "
                           "padding: 4px 8px; color: %2; font-size: 12px; }")
-        .arg(token(themeColorBorderStrong()), token(themeColorText()));
+        .arg(tokenText(themeColorBorderStrong()), tokenText(themeColorText()));
 }
 
 QLabel* plainLabel(const QString& text, const QString& styleSheet, QWidget* parent)
@@ -232,7 +227,7 @@ QLabel* elidedLabel(const QString& text, const QString& styleSheet, QWidget* par
 
 QString plainBorderWhenDisabled()
 {
-    return QStringLiteral("QPushButton:disabled { border-color: %1; }").arg(token(themeColorBorder()));
+    return QStringLiteral("QPushButton:disabled { border-color: %1; }").arg(tokenText(themeColorBorder()));
 }
 
 QString buttonShapeRule(const char* declarations)

@@ -10,6 +10,12 @@ namespace tamberlode {
 // The stored theme mode: "dark" and "light" decide, anything else follows the desktop.
 bool themeIsDark();
 
+// A token as text, for the %-arguments of a style sheet or an HTML colour.
+inline QString tokenText(const char* token)
+{
+    return QString::fromLatin1(token);
+}
+
 const char* themeColorBackground();
 const char* themeColorBackgroundAlt();
 const char* themeColorHover();

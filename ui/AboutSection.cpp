@@ -30,11 +30,6 @@ constexpr int kCopiedShownMs = 1200;
 // Everything the author card and the banners link to lies under a reserved example domain.
 const QString kSite = QStringLiteral("https://tamberlode.example");
 
-QString color(const char* token)
-{
-    return QString::fromLatin1(token);
-}
-
 QList<ContactEntry> contactEntries()
 {
     return {
@@ -105,7 +100,7 @@ void addFeatureCard(QVBoxLayout* layout, const QString& title, const QString& te
     auto* card = new QFrame(dialog);
     card->setObjectName(QStringLiteral("feat-card"));
     card->setStyleSheet(QStringLiteral("QFrame#feat-card { background: %1; border: 1px solid %2; border-radius: 6px; }")
-                            .arg(color(themeColorBackground()), color(themeColorBorder())));
+                            .arg(tokenText(themeColorBackground()), tokenText(themeColorBorder())));
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(12, 8, 12, 9);
     cardLayout->setSpacing(3);
@@ -289,7 +284,7 @@ QWidget* AboutSection::buildPromoList(QWidget* section, const QList<PromoEntry>&
     const QString bannerStyle =
         QStringLiteral("QFrame#promo-banner { background: %1; border: 1px solid %2; border-radius: 8px; }"
                        "QFrame#promo-banner:hover { border-color: %3; }")
-            .arg(color(themeColorBackground()), color(themeColorBorder()), color(themeColorAccent()));
+            .arg(tokenText(themeColorBackground()), tokenText(themeColorBorder()), tokenText(themeColorAccent()));
     const QString transparent = QStringLiteral(" background: transparent;");
     for (const PromoEntry& entry : entries) {
         auto* banner = new ClickableCard(list);
@@ -330,7 +325,7 @@ QDialog* AboutSection::showPromoDetail(QWidget* parent, const PromoEntry& entry)
     dialog->setWindowTitle(entry.title);
     dialog->setMinimumWidth(460);
     dialog->setStyleSheet(QStringLiteral("QDialog { background: %1; } QLabel { background: transparent; }")
-                              .arg(color(themeColorBackgroundAlt())));
+                              .arg(tokenText(themeColorBackgroundAlt())));
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(22, 20, 22, 18);
     layout->setSpacing(12);

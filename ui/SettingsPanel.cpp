@@ -40,11 +40,6 @@ constexpr int kAutoStartMessageMs = 5000;
 // Theme button ids, in the order the buttons stand.
 const QStringList kThemeModes{QStringLiteral("light"), QStringLiteral("dark"), QStringLiteral("system")};
 
-QString color(const char* token)
-{
-    return QString::fromLatin1(token);
-}
-
 } // namespace
 
 SettingsPanel::SettingsPanel(QWidget* parent)
@@ -69,7 +64,8 @@ QString SettingsPanel::spinBoxStyle()
                           "QSpinBox::up-arrow { image: url(:/icons/misc/chevron-up.svg); width: 10px; height: 10px; }"
                           "QSpinBox::down-arrow { image: url(:/icons/misc/chevron-down.svg); width: 10px; "
                           "height: 10px; }")
-        .arg(color(themeColorText()), color(themeColorBorder()), color(themeColorAccent()), color(themeColorHover()));
+        .arg(tokenText(themeColorText()), tokenText(themeColorBorder()), tokenText(themeColorAccent()),
+             tokenText(themeColorHover()));
 }
 
 QSpinBox* SettingsPanel::makeSpinBox(int minimum, int maximum, int step, const QString& suffix,
@@ -173,7 +169,7 @@ void SettingsPanel::setupUi()
                            "border: 2px solid %2; background: palette(base); }"
                            "QRadioButton::indicator:hover { border-color: %3; }"
                            "QRadioButton::indicator:checked { border: 5px solid %3; width: 8px; height: 8px; }")
-                .arg(color(themeColorText()), color(themeColorTextSecondary()), color(themeColorAccent())));
+                .arg(tokenText(themeColorText()), tokenText(themeColorTextSecondary()), tokenText(themeColorAccent())));
         m_themeGroup->addButton(button, id);
         themesLayout->addWidget(button);
     }

@@ -31,11 +31,6 @@ const QString kProbingText = QStringLiteral("正在检测 Windows Defender 状�
 const QString kQuickScanLabel = QStringLiteral("快速扫描");
 const QString kFullScanLabel = QStringLiteral("全盘扫描");
 
-QString token(const char* color)
-{
-    return QString::fromLatin1(color);
-}
-
 // The picker and whole-machine buttons.
 QPushButton* outlineButton(const QString& text, const QString& toolTip, QWidget* page)
 {
@@ -48,7 +43,7 @@ QString busyBarSheet()
 {
     return QStringLiteral("QProgressBar { background: %1; border: none; border-radius: 3px; }"
                           "QProgressBar::chunk { background: %2; border-radius: 3px; }")
-        .arg(token(themeColorHover()), token(themeColorAccent()));
+        .arg(tokenText(themeColorHover()), tokenText(themeColorAccent()));
 }
 
 const char* severityColor(const QString& severity)
@@ -313,7 +308,7 @@ void VirusScanPanel::setBannerColors(const char* background, const char* border,
 {
     m_banner->setStyleSheet(QStringLiteral("QLabel { background: %1; border: 1px solid %2; color: %3; "
                                            "border-radius: 8px; padding: 8px 12px; font-size: 12px; }")
-                                .arg(token(background), token(border), token(text)));
+                                .arg(tokenText(background), tokenText(border), tokenText(text)));
 }
 
 // Failure texts carry what Defender or PowerShell printed: shown as typed, never as markup.
@@ -334,7 +329,7 @@ void VirusScanPanel::applyDefenderStatus(const DefenderStatus& status)
     const QString signature =
         status.sigdate.isEmpty() ? status.sigver : QStringLiteral("%1 (%2)").arg(status.sigver, status.sigdate);
     const QString realtime = QStringLiteral("<span style='color:%1;'>%2</span>")
-                                 .arg(token(status.realtime ? themeColorSuccess() : themeColorWarning()),
+                                 .arg(tokenText(status.realtime ? themeColorSuccess() : themeColorWarning()),
                                       status.realtime ? QStringLiteral("实时保护 开") : QStringLiteral("实时保护 关"));
     m_banner->setTextFormat(Qt::RichText);
     m_banner->setText(

@@ -30,11 +30,6 @@ namespace {
 constexpr int kSelfTestTimeoutMs = 8000;
 constexpr const char* kMonospace = "font-family: Consolas, 'Cascadia Code', monospace;";
 
-QString token(const char* color)
-{
-    return QString::fromLatin1(color);
-}
-
 // What a row shows for the state of its entry.
 struct RowLook {
     QString statusText;
@@ -83,7 +78,7 @@ QLabel* makeChip(const QString& text, const char* color, QWidget* parent)
         text,
         QStringLiteral("font-size: 12px; color: %1; border: 1px solid %1; border-radius: 3px; "
                        "padding: 0px 5px; background: transparent;")
-            .arg(token(color)),
+            .arg(tokenText(color)),
         parent);
 }
 
@@ -216,8 +211,8 @@ QWidget* McpServerPanel::buildEndpointCard()
         mcpsetup::sidecarPath(),
         QStringLiteral("background: %1; border: 1px solid %2; border-radius: 8px; padding: 5px 9px; "
                        "%3 font-size: 12px; color: %4;")
-            .arg(token(themeColorBackground()), token(themeColorBorder()), QLatin1String(kMonospace),
-                 token(themeColorTextSecondary())),
+            .arg(tokenText(themeColorBackground()), tokenText(themeColorBorder()), QLatin1String(kMonospace),
+                 tokenText(themeColorTextSecondary())),
         card);
     path->setObjectName(QStringLiteral("mcp-sidecar-path"));
     path->setWordWrap(true);
@@ -235,7 +230,7 @@ QWidget* McpServerPanel::buildEndpointCard()
         stylesheet::plainLabel(dev ? QStringLiteral("● 开发构建") : QStringLiteral("● 生产构建"),
                                QStringLiteral("color: %1; border: 1px solid %1; border-radius: 8px; padding: 2px 10px; "
                                               "font-size: 12px; font-weight: 400;")
-                                   .arg(token(badgeColor)),
+                                   .arg(tokenText(badgeColor)),
                                card);
     badge->setObjectName(QStringLiteral("mcp-build-badge"));
     badge->setToolTip(dev ? QStringLiteral("本地编译版, entry name = \"tamberlode-dev\" (与生产版隔离, 可同时挂)。")
@@ -354,7 +349,7 @@ QWidget* McpServerPanel::buildClientRow(const mcpsetup::AiClient& client, const 
     auto* frame = new QFrame;
     frame->setObjectName(QStringLiteral("mcp-row"));
     frame->setProperty("configPath", instance.configPath);
-    setToolTipStyledSheet(frame, stylesheet::card(QStringLiteral("mcp-row"), 8, token(themeColorBackground())));
+    setToolTipStyledSheet(frame, stylesheet::card(QStringLiteral("mcp-row"), 8, tokenText(themeColorBackground())));
     auto* layout = new QHBoxLayout(frame);
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(10);
@@ -378,7 +373,7 @@ QWidget* McpServerPanel::buildClientRow(const mcpsetup::AiClient& client, const 
     blockLayout->addLayout(titleLine);
     QLabel* path = stylesheet::plainLabel(instance.configPath,
                                           QStringLiteral("%1 font-size: 12px; color: %2;")
-                                              .arg(QLatin1String(kMonospace), token(themeColorTextSecondary())),
+                                              .arg(QLatin1String(kMonospace), tokenText(themeColorTextSecondary())),
                                           block);
     path->setWordWrap(true);
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -410,19 +405,19 @@ QWidget* McpServerPanel::buildToolsCard()
     layout->addWidget(
         stylesheet::plainLabel(QStringLiteral("暴露的诊断工具"), stylesheet::label(themeColorText(), 13, 400), card));
     const QString lineStyle = QStringLiteral("%1 font-size: 12px; color: %2;")
-                                  .arg(QLatin1String(kMonospace), token(themeColorTextSecondary()));
+                                  .arg(QLatin1String(kMonospace), tokenText(themeColorTextSecondary()));
     layout->addWidget(richLabel(
         QStringLiteral("<b style='color:%1;'>只读 (随时可调)</b> · list_processes · list_network_connections · "
                        "get_system_metrics · verify_signatures · scan_junk · find_large_files · list_services · "
                        "list_startup_items · list_uninstall_entries · get_process_tree · get_process_command_line · "
                        "find_process_by_port")
-            .arg(token(themeColorSuccess())),
+            .arg(tokenText(themeColorSuccess())),
         lineStyle, card));
     layout->addWidget(
         richLabel(QStringLiteral("<b style='color:%1;'>写操作 (调用时在主程序弹窗授权)</b> · kill_process · "
                                  "kill_by_port · unlock_file · clean_junk · set_startup_item_enabled · "
                                  "start_service · stop_service · set_service_start_type")
-                      .arg(token(themeColorDanger())),
+                      .arg(tokenText(themeColorDanger())),
                   lineStyle, card));
     return card;
 }
@@ -432,7 +427,7 @@ void McpServerPanel::refreshRow(const ClientRow& row)
     const RowLook look = rowLook(mcpsetup::checkEntry(row.configPath, row.format).status);
     row.statusLabel->setText(look.statusText);
     row.statusLabel->setStyleSheet(
-        QStringLiteral("font-size: 12px; font-weight: 400; color: %1;").arg(token(look.statusColor)));
+        QStringLiteral("font-size: 12px; font-weight: 400; color: %1;").arg(tokenText(look.statusColor)));
     row.connectButton->setText(look.connectText);
     row.connectButton->setEnabled(look.connectEnabled);
     row.removeButton->setEnabled(look.removeEnabled);
@@ -544,7 +539,7 @@ void McpServerPanel::copyToClipboard(const QString& text, const QString& confirm
 void McpServerPanel::showMessage(const QString& text, const char* color)
 {
     m_messageLabel->setText(text);
-    m_messageLabel->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(token(color)));
+    m_messageLabel->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(tokenText(color)));
     m_messageLabel->setVisible(!text.isEmpty());
 }
 

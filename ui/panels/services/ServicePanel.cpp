@@ -53,11 +53,6 @@ const QString kStartTitle = QStringLiteral("启动服务");
 const QString kStopTitle = QStringLiteral("停止服务");
 const QString kStartTypeTitle = QStringLiteral("设服务启动类型");
 
-QString token(const char* color)
-{
-    return QString::fromLatin1(color);
-}
-
 QString shownName(const ServiceItem& s)
 {
     return s.displayName.isEmpty() ? s.name : s.displayName;
@@ -246,7 +241,8 @@ void ServicePanel::buildActionRow(QVBoxLayout* layout)
 
     m_explainButton = new HoverIconButton(row);
     m_explainButton->setText(QStringLiteral("AI 解释服务风险"));
-    const QIcon sparkles = IconHelper::icon(QStringLiteral("app/sparkles.svg"), QColor(token(themeColorAccent())), 14);
+    const QIcon sparkles =
+        IconHelper::icon(QStringLiteral("app/sparkles.svg"), QColor(tokenText(themeColorAccent())), 14);
     m_explainButton->setIcons(
         sparkles, IconHelper::icon(QStringLiteral("app/sparkles.svg"), QColor(stylesheet::textOnFill()), 14));
     m_explainButton->setIcon(sparkles);
@@ -269,7 +265,7 @@ void ServicePanel::buildStartTypeButton()
     m_startTypeButton->setObjectName(QStringLiteral("svc-starttype"));
     m_startTypeButton->setText(QStringLiteral("启动类型"));
     m_startTypeButton->setIcon(
-        IconHelper::icon(QStringLiteral("nav/chevron-down.svg"), QColor(token(themeColorTextSoft())), 12));
+        IconHelper::icon(QStringLiteral("nav/chevron-down.svg"), QColor(tokenText(themeColorTextSoft())), 12));
     m_startTypeButton->setIconSize(QSize(12, 12));
     m_startTypeButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_startTypeButton->setPopupMode(QToolButton::InstantPopup);
@@ -373,8 +369,8 @@ QWidget* ServicePanel::buildDetailCard()
                        "QTreeWidget::item { padding: 3px 4px; }"
                        "QTreeWidget::item:hover { background: %3; }"
                        "QTreeWidget::item:selected { background: %4; color: %5; }")
-            .arg(token(themeColorBorder()), token(themeColorText()), token(themeColorHover()),
-                 token(themeColorAccentSoft()), token(themeColorTextEmphasis())));
+            .arg(tokenText(themeColorBorder()), tokenText(themeColorText()), tokenText(themeColorHover()),
+                 tokenText(themeColorAccentSoft()), tokenText(themeColorTextEmphasis())));
     connect(m_dependencyTree, &QTreeWidget::itemDoubleClicked, this, &ServicePanel::onDependencyActivated);
     content->addWidget(m_dependencyTree, 1);
 

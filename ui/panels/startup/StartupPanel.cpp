@@ -53,11 +53,6 @@ namespace {
 // only with this narrower padding.
 constexpr const char* kActionPadding = "5px 8px";
 
-QString color(const char* token)
-{
-    return QLatin1String(token);
-}
-
 // Every attempt is one record; only a success carries what the operation-log page needs to
 // switch the entry back.
 void recordStartupChange(int scope, const QString& name, bool enable, const ToolResult& result)
@@ -103,7 +98,7 @@ QString placeholderSheet(bool withLineHeight)
 {
     return QStringLiteral("color: %1; font-size: 13px; %4border: 1px dashed %2; border-radius: 8px; background: %3; "
                           "padding: 18px;")
-        .arg(color(themeColorTextTertiary()), color(themeColorBorder()), color(themeColorBackgroundAlt()),
+        .arg(tokenText(themeColorTextTertiary()), tokenText(themeColorBorder()), tokenText(themeColorBackgroundAlt()),
              withLineHeight ? QStringLiteral("line-height: 150%; ") : QString());
 }
 
@@ -126,7 +121,7 @@ void addDetailRow(QGridLayout* grid, int& row, const QString& label, const QStri
     grid->addWidget(name, row, 0, Qt::AlignLeft | Qt::AlignTop);
     QLabel* shown = plainLabel(value.isEmpty() ? QStringLiteral("—") : value,
                                QStringLiteral("color: %1; font-size: 12px;%2")
-                                   .arg(valueColor.isEmpty() ? color(themeColorText()) : valueColor,
+                                   .arg(valueColor.isEmpty() ? tokenText(themeColorText()) : valueColor,
                                         monospace ? QStringLiteral(" font-family: Consolas, monospace;") : QString()),
                                grid->parentWidget());
     shown->setWordWrap(true);
@@ -254,7 +249,7 @@ QWidget* StartupPanel::buildSearchRow()
         QStringLiteral("QLineEdit { background: palette(base); border: 1px solid %1; border-radius: 8px; "
                        "padding: 5px 10px; font-size: 12px; color: %2; }"
                        "QLineEdit:focus { border-color: %3; }")
-            .arg(color(themeColorBorderStrong()), color(themeColorText()), color(themeColorAccent())));
+            .arg(tokenText(themeColorBorderStrong()), tokenText(themeColorText()), tokenText(themeColorAccent())));
     connect(m_searchEdit, &QLineEdit::textChanged, this, &StartupPanel::onSearchTextChanged);
     layout->addWidget(m_searchEdit, 1);
 
@@ -266,7 +261,7 @@ QWidget* StartupPanel::buildSearchRow()
     m_suspiciousCheck = new QCheckBox(QStringLiteral("仅看可疑"), row);
     m_suspiciousCheck->setToolTip(QStringLiteral("只显示未签名 / 签名无效的启动项 (需先点「验证可见行签名」)"));
     m_suspiciousCheck->setStyleSheet(
-        QStringLiteral("QCheckBox { color: %1; font-size: 12px; }").arg(color(themeColorText())));
+        QStringLiteral("QCheckBox { color: %1; font-size: 12px; }").arg(tokenText(themeColorText())));
     connect(m_suspiciousCheck, &QCheckBox::toggled, this, &StartupPanel::onSuspiciousToggled);
     layout->addWidget(m_suspiciousCheck);
     m_refreshStamp = new RefreshStamp(m_refreshButton, layout);
@@ -292,7 +287,7 @@ void StartupPanel::buildCardArea()
                        "QScrollBar::handle:vertical { background: %1; border-radius: 4px; min-height: 24px; }"
                        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
                        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-            .arg(color(themeColorBorderStrong())));
+            .arg(tokenText(themeColorBorderStrong())));
 }
 
 QWidget* StartupPanel::buildActionRow()
@@ -325,7 +320,7 @@ QWidget* StartupPanel::buildActionRow()
     // The secondary actions fade onto the hover colour while nothing is selected.
     const QString secondary =
         stylesheet::outlineButton({.padding = kActionPadding, .textColor = themeColorTextSecondary()})
-        + QStringLiteral("QPushButton:disabled { background: %1; }").arg(color(themeColorHover()));
+        + QStringLiteral("QPushButton:disabled { background: %1; }").arg(tokenText(themeColorHover()));
     auto addSecondary = [&](const QString& text, const QString& toolTip) {
         QPushButton* button = stylesheet::button(text, secondary, row);
         button->setToolTip(toolTip);
@@ -369,10 +364,10 @@ QWidget* StartupPanel::buildActionRow()
     m_explainButton->setText(QStringLiteral("AI 解释启动项"));
     m_explainButton->setCursor(Qt::PointingHandCursor);
     m_explainButton->setIcons(
-        IconHelper::icon(QStringLiteral("app/sparkles.svg"), QColor(color(themeColorAccent())), 14),
+        IconHelper::icon(QStringLiteral("app/sparkles.svg"), QColor(tokenText(themeColorAccent())), 14),
         IconHelper::icon(QStringLiteral("app/sparkles.svg"), QColor(stylesheet::textOnFill()), 14));
     m_explainButton->setIcon(
-        IconHelper::icon(QStringLiteral("app/sparkles.svg"), QColor(color(themeColorAccent())), 14));
+        IconHelper::icon(QStringLiteral("app/sparkles.svg"), QColor(tokenText(themeColorAccent())), 14));
     m_explainButton->setIconSize(QSize(14, 14));
     m_explainButton->setStyleSheet(stylesheet::aiButton(kActionPadding));
     m_explainButton->setEnabled(false);
@@ -448,8 +443,8 @@ QWidget* StartupPanel::buildCard(const StartupItem& item, int row)
     card->setStyleSheet(
         QStringLiteral("QFrame#startupCard { background: palette(base); border: 1px solid %1; %2border-radius: 8px; }"
                        "QFrame#startupCard QLabel { background: transparent; }")
-            .arg(color(row == m_selectedRow ? themeColorAccent() : themeColorBorder()),
-                 suspicious ? QStringLiteral("border-left: 4px solid %1; ").arg(color(themeColorDanger()))
+            .arg(tokenText(row == m_selectedRow ? themeColorAccent() : themeColorBorder()),
+                 suspicious ? QStringLiteral("border-left: 4px solid %1; ").arg(tokenText(themeColorDanger()))
                             : QString()));
     auto* layout = new QHBoxLayout(card);
     layout->setContentsMargins(14, 12, 14, 12);
@@ -468,9 +463,9 @@ QWidget* StartupPanel::buildCard(const StartupItem& item, int row)
     title->addWidget(plainLabel(item.name.isEmpty() ? QStringLiteral("未命名启动项") : item.name,
                                 stylesheet::label(themeColorText(), 14, 400), card));
     const QString signatureChip = suspicious ? stylesheet::chip(themeColorDanger(), themeColorDangerSoft(), "2px 6px")
-            + QStringLiteral(" border: 1px solid %1;").arg(color(themeColorDangerBorder()))
+            + QStringLiteral(" border: 1px solid %1;").arg(tokenText(themeColorDangerBorder()))
                                              : stylesheet::chip(themeColorTextSecondary(), themeColorHover(), "2px 6px")
-            + QStringLiteral(" border: 1px solid %1;").arg(color(themeColorBorder()));
+            + QStringLiteral(" border: 1px solid %1;").arg(tokenText(themeColorBorder()));
     title->addWidget(plainLabel(startuptexts::signatureText(startuptexts::cachedStatus(item)), signatureChip, card));
     title->addWidget(plainLabel(impactText(item, row),
                                 suspicious ? stylesheet::chip(themeColorWarning(), themeColorWarningSoft(), "2px 6px")
@@ -532,15 +527,15 @@ QLabel* StartupPanel::buildIconTile(const StartupItem& item, const IconTileSize&
         tile->setPixmap(icon.pixmap(QSize(size.icon, size.icon), QIcon::Normal, QIcon::Off));
         tile->setStyleSheet(
             QStringLiteral("background: %1; border-radius: %2px;")
-                .arg(color(suspicious ? themeColorDangerSoft() : themeColorHover()), QString::number(size.radius)));
+                .arg(tokenText(suspicious ? themeColorDangerSoft() : themeColorHover()), QString::number(size.radius)));
         return tile;
     }
     tile->setTextFormat(Qt::PlainText);
     tile->setText(startuptexts::avatarLetter(item));
     tile->setStyleSheet(
         QStringLiteral("background: %1; color: %2; border-radius: %3px; font-size: %4px; font-weight: 400;")
-            .arg(color(suspicious ? themeColorDangerSoft() : themeColorAccentSoft()),
-                 color(suspicious ? themeColorDanger() : themeColorAccent()), QString::number(size.radius),
+            .arg(tokenText(suspicious ? themeColorDangerSoft() : themeColorAccentSoft()),
+                 tokenText(suspicious ? themeColorDanger() : themeColorAccent()), QString::number(size.radius),
                  QString::number(size.letterPixels)));
     return tile;
 }
@@ -866,7 +861,7 @@ void StartupPanel::showDetailDialog(int row)
     addDetailRow(grid, next, QStringLiteral("注册表路径"), startuptexts::sourceLocation(item), true, {});
     // Anything not found suspicious reads as good here, the not-yet-verified included.
     addDetailRow(grid, next, QStringLiteral("签名状态"), startuptexts::signatureText(status), false,
-                 color(suspicious ? themeColorDanger() : themeColorSuccess()));
+                 tokenText(suspicious ? themeColorDanger() : themeColorSuccess()));
     addDetailRow(grid, next, QStringLiteral("签名者"),
                  signer.isEmpty() ? QStringLiteral("(未缓存, 可点『验证可见行签名』)") : signer, false, {});
     addDetailRow(grid, next, QStringLiteral("启动影响"), impactText(item, row), false, {});

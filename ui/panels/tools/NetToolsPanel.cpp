@@ -18,11 +18,6 @@ namespace {
 // The page's status line: 12 px.
 constexpr stylesheet::StatusLook kStatusLook{12, false};
 
-QString token(const char* color)
-{
-    return QString::fromLatin1(color);
-}
-
 QString sectionLabelSheet()
 {
     return stylesheet::label(themeColorTextTertiary(), 12, 400) + QStringLiteral(" letter-spacing: 1px;");
@@ -33,8 +28,8 @@ QString editorSheet()
     return QStringLiteral("QPlainTextEdit { background: %1; color: %2; border: 1px solid %3;   border-radius: 8px; "
                           "padding: 8px;   font-family: 'Consolas','Cascadia Code',monospace; font-size: 12px; }"
                           "QPlainTextEdit:focus { border-color: %4; }")
-        .arg(token(themeColorBackgroundAlt()), token(themeColorText()), token(themeColorBorder()),
-             token(themeColorAccent()));
+        .arg(tokenText(themeColorBackgroundAlt()), tokenText(themeColorText()), tokenText(themeColorBorder()),
+             tokenText(themeColorAccent()));
 }
 
 // The preset and flush buttons sit in a denser row than the hosts buttons.
